@@ -1,0 +1,14 @@
+# `cmake --build build --target run-samples` validates the shipped samples in
+# a scratch copy of the data folder inside the build tree.
+set(_sample_programs $<TARGET_FILE:contract_validator>)
+set(_sample_deps contract_validator)
+if(TARGET staff_validator)
+  list(APPEND _sample_deps staff_validator)
+endif()
+add_custom_target(run-samples
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/run-samples.sh
+          ${VALIDATOR_DATA_DIR} ${CMAKE_BINARY_DIR}/samples-run
+          $<TARGET_FILE:contract_validator>
+          $<$<TARGET_EXISTS:staff_validator>:$<TARGET_FILE:staff_validator>>
+  DEPENDS ${_sample_deps}
+  USES_TERMINAL)

@@ -1,0 +1,4 @@
+#include "run_state.hpp"
+namespace engine {
+void finish_run(char**, int) {}
+}  // namespace engine

@@ -1,0 +1,105 @@
+// Helpers for end-to-end tests: a scratch directory, files in it, and a run
+// of a program inside it with its console output captured.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+namespace fs = std::filesystem;
+
+inline std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void write_file(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+struct RunResult {
+    int status = -1;   // exit status 0..255, or -1 when killed by a signal
+    std::string out;
+    std::string err;
+};
+
+// A fresh directory under the system temp dir, removed with the object.
+class ScratchDir {
+public:
+    ScratchDir() {
+        std::string tmpl = (fs::temp_directory_path() / "validator-test-XXXXXX").string();
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back('\0');
+        if (!mkdtemp(buf.data())) std::abort();
+        path_ = buf.data();
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(path_, ec);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const fs::path& path() const { return path_; }
+    fs::path operator/(const std::string& name) const { return path_ / name; }
+    void write(const std::string& name, const std::string& bytes) const { write_file(path_ / name, bytes); }
+    std::string read(const std::string& name) const { return read_file(path_ / name); }
+    bool exists(const std::string& name) const { return fs::exists(path_ / name); }
+
+    // Copies a file of the shipped data folder into this directory.
+    void copy_data(const std::string& name, const std::string& as = "") const {
+        fs::copy_file(fs::path(VALIDATOR_DATA_DIR) / name, path_ / (as.empty() ? name : as),
+                      fs::copy_options::overwrite_existing);
+    }
+
+    // Runs program with args (args[0] is the program name it sees) in this
+    // directory; stdin is empty unless input is given.
+    RunResult run(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& input = "") const {
+        fs::path out = path_ / ".stdout", err = path_ / ".stderr", in = path_ / ".stdin";
+        write_file(in, input);
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(path_.c_str()) != 0) _exit(127);
+            int fi = open(in.c_str(), O_RDONLY);
+            int fo = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fi, 0);
+            dup2(fo, 1);
+            dup2(fe, 2);
+            std::vector<char*> argv;
+            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(program.c_str(), argv.data());
+            _exit(127);
+        }
+        int wstatus = 0;
+        waitpid(pid, &wstatus, 0);
+        RunResult r;
+        r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+        r.out = read_file(out);
+        r.err = read_file(err);
+        fs::remove(out);
+        fs::remove(err);
+        fs::remove(in);
+        return r;
+    }
+
+private:
+    fs::path path_;
+};
+
+}  // namespace testsupport

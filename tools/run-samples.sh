@@ -1,0 +1,26 @@
+#!/bin/sh
+# run-samples.sh DATA_DIR RUN_DIR CONTRACT_PROGRAM [STAFF_PROGRAM]
+# Validates the shipped sample files with the shipped reference data.
+set -u
+data=$1 run=$2 contract=$3 staff=${4:-}
+rm -rf "$run"
+mkdir -p "$run"
+cp "$data"/* "$run"/ 2>/dev/null
+cd "$run" || exit 1
+status=0
+sample() {
+  program=$1 file=$2; shift 2
+  [ -f "$file" ] || return 0
+  echo "==> $(basename "$program") $file $*"
+  "$program" "$file" "$@"
+  echo "    exit status $?"
+  err=$(basename "$program").err
+  [ -f "$err" ] && { echo "---- $err"; cat "$err"; echo "----"; }
+}
+sample "$contract" contract-sample.csv -x -q
+sample "$contract" contract-sample.asc -tf -x -q
+if [ -n "$staff" ]; then
+  sample "$staff" staff-sample.csv -x -q
+  sample "$staff" staff-sample.asc -tf -x -q
+fi
+exit $status

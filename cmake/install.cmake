@@ -1,0 +1,62 @@
+# Install rules and the Debian package.
+include(GNUInstallDirs)
+
+set(VALIDATOR_SHARE_DIR ${CMAKE_INSTALL_DATADIR}/staff-return-validators)
+
+install(TARGETS contract_validator RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET staff_validator)
+  install(TARGETS staff_validator RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+if(TARGET ruletext)
+  install(TARGETS ruletext RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+if(TARGET validator-report)
+  install(TARGETS validator-report RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+set(_man_pages ${CMAKE_CURRENT_SOURCE_DIR}/man/ruletext.1)
+install(FILES ${_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The example reference data, rule texts and samples.
+file(GLOB _data_files CONFIGURE_DEPENDS ${VALIDATOR_DATA_DIR}/*.csv ${VALIDATOR_DATA_DIR}/*.asc
+     ${VALIDATOR_DATA_DIR}/*.txt)
+install(FILES ${_data_files} DESTINATION ${VALIDATOR_SHARE_DIR})
+foreach(bin IN ITEMS 93042.bin 93041.bin)
+  install(FILES ${CMAKE_BINARY_DIR}/data/${bin} DESTINATION ${VALIDATOR_SHARE_DIR} OPTIONAL)
+endforeach()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME staff-return-validators)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "Data collection software team <validators@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "Record validators for the annual staff return of higher-education institutions")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+include(CPack)
+
+# The two programs' manual pages come from one template.
+foreach(spec IN ITEMS "93042;contract;32;87;126;93142;42;93041" "93041;staff;23;49;88;93141;41;93042")
+  list(GET spec 0 PROGRAM)
+  list(GET spec 1 KIND)
+  list(GET spec 2 FIELDS)
+  list(GET spec 3 RULES)
+  list(GET spec 4 LINE)
+  list(GET spec 5 VARIANT)
+  list(GET spec 6 NUMBER)
+  list(GET spec 7 OTHER)
+  set(VERSION ${PROJECT_VERSION})
+  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/man/validator.1.in ${CMAKE_BINARY_DIR}/man/${PROGRAM}.1 @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/man/${PROGRAM}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
+
+if(VALIDATOR_TESTS)
+  add_test(NAME manual_pages COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/check-man.sh
+           ${CMAKE_BINARY_DIR}/man/93042.1 ${CMAKE_BINARY_DIR}/man/93041.1
+           ${CMAKE_CURRENT_SOURCE_DIR}/man/ruletext.1)
+  set_tests_properties(manual_pages PROPERTIES SKIP_RETURN_CODE 77)
+  add_test(NAME install_and_package COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/check-install.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(install_and_package PROPERTIES RUN_SERIAL TRUE)
+endif()

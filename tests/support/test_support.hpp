@@ -68,38 +68,50 @@ public:
     // Runs program with args (args[0] is the program name it sees) in this
     // directory; stdin is empty unless input is given.
     RunResult run(const std::string& program, const std::vector<std::string>& args,
-                  const std::string& input = "") const {
-        fs::path out = path_ / ".stdout", err = path_ / ".stderr", in = path_ / ".stdin";
-        write_file(in, input);
-        pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(path_.c_str()) != 0) _exit(127);
-            int fi = open(in.c_str(), O_RDONLY);
-            int fo = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(fi, 0);
-            dup2(fo, 1);
-            dup2(fe, 2);
-            std::vector<char*> argv;
-            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(program.c_str(), argv.data());
-            _exit(127);
-        }
-        int wstatus = 0;
-        waitpid(pid, &wstatus, 0);
-        RunResult r;
-        r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-        r.out = read_file(out);
-        r.err = read_file(err);
-        fs::remove(out);
-        fs::remove(err);
-        fs::remove(in);
-        return r;
-    }
+                  const std::string& input = "") const;
 
 private:
     fs::path path_;
 };
+
+// Runs program with args in directory cwd, capturing its console output in
+// files beside cwd's own entries only for the duration of the run.
+inline RunResult run_program(const fs::path& cwd, const std::string& program,
+                             const std::vector<std::string>& args, const std::string& input = "") {
+    char tmpl[] = "/tmp/validator-io-XXXXXX";
+    if (!mkdtemp(tmpl)) std::abort();
+    fs::path io = tmpl;
+    fs::path out = io / "stdout", err = io / "stderr", in = io / "stdin";
+    write_file(in, input);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(cwd.c_str()) != 0) _exit(127);
+        int fi = open(in.c_str(), O_RDONLY);
+        int fo = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fi, 0);
+        dup2(fo, 1);
+        dup2(fe, 2);
+        std::vector<char*> argv;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    RunResult r;
+    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    r.out = read_file(out);
+    r.err = read_file(err);
+    std::error_code ec;
+    fs::remove_all(io, ec);
+    return r;
+}
+
+inline RunResult ScratchDir::run(const std::string& program, const std::vector<std::string>& args,
+                                 const std::string& input) const {
+    return run_program(path_, program, args, input);
+}
 
 }  // namespace testsupport

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/engine.hpp"
@@ -106,6 +107,10 @@ struct RunState {
     // Rule texts.
     std::vector<RuleTextEntry> rule_index;
     std::shared_ptr<void> rule_text_cache;   // owned by rule_texts.cpp
+
+    // stdio buffers of the output streams (run_files.cpp); each is freed by
+    // close_output, so a stream must be closed before the state is reset.
+    std::vector<std::pair<FILE*, std::unique_ptr<char[]>>> stream_buffers;
     char short_buf[33] = {};
     char long_buf[600] = {};
 };

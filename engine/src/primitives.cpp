@@ -1,15 +1,107 @@
+// Field-check primitives other than dates: ranges, masks, check digits,
+// percentages, printable text and the padded text of the field dump.
+#include <cstdio>
+#include <cstring>
+
+#include "char_class.hpp"
 #include "run_state.hpp"
+
 namespace engine {
-int numeric_in_range(uint32_t, uint32_t, uint32_t) { return 0; }
-int match_mask(const char*, const char*) { return 0; }
-int parse_date(uint32_t, Date*) { return 0; }
-int32_t day_number(int32_t, int32_t, int32_t) { return 0; }
-int32_t days_between(const char*, const char*) { return 0; }
-const char* format_date(uint32_t) { return ""; }
-int staffid_check_digit() { return 0; }
-int is_leap_year(uint32_t) { return 0; }
-int percent_in_range(uint32_t) { return 0; }
-int printable_within(uint32_t) { return 0; }
-int historic_institution(const char*) { return 0; }
-const char* padded_field_text(uint32_t) { return ""; }
+
+int numeric_in_range(uint32_t index, uint32_t lo, uint32_t hi) {
+    const char* t = field_text(index);
+    size_t len = std::strlen(t);
+    const FLD& row = state().fields[index];
+    if (len == 0 || row.length < 0 || len != static_cast<size_t>(row.length)) return 0;
+    // Digits only, so the value has no sign or blanks; saturate rather than
+    // wrap so that a long digit string never lands inside the range.
+    uint64_t v = 0;
+    for (size_t k = 0; k < len; ++k) {
+        if (!is_digit_char(t[k])) return 0;
+        if (v <= UINT32_MAX) v = v * 10 + static_cast<uint64_t>(t[k] - '0');
+    }
+    return v >= lo && v <= hi ? 1 : 0;
+}
+
+int match_mask(const char* mask, const char* text) {
+    size_t markers = 0, mask_len = 0;
+    for (const char* m = mask; *m; ++m, ++mask_len)
+        if (*m == '?' || *m == '\\') ++markers;
+    if (std::strlen(text) + markers != mask_len) return 0;
+    const char* m = mask;
+    for (const char* t = text; *t; ++t) {
+        char c = *t;
+        char e = *m;
+        if (e == '\0') return 0;
+        ++m;
+        bool ok;
+        switch (e) {
+            case 'n': ok = is_digit_char(c); break;
+            case 'A': ok = is_letter_char(c) || is_digit_char(c); break;
+            case 'C': ok = is_letter_char(c); break;
+            case 'w': ok = is_space_char(c); break;
+            case '?':
+            case '\\':
+                if (*m == '\0') return 0;
+                ok = c == *m++;
+                break;
+            default: ok = false;
+        }
+        if (!ok) return 0;
+    }
+    return 1;
+}
+
+int is_leap_year(uint32_t year) {
+    return (year % 400 == 0 || (year % 4 == 0 && year % 100 != 0)) ? 1 : 0;
+}
+
+int staffid_check_digit() {
+    const char* t = field_fixed(current_field());
+    size_t len = 0;
+    for (; t[len]; ++len)
+        if (!is_digit_char(t[len]) && !(len < 2 && t[len] == 'X')) return 0;
+    const FLD& row = state().fields[current_field()];
+    if (len == 0 || row.length < 0 || len != static_cast<size_t>(row.length)) return 0;
+    // The weights repeat every four positions, so any width stays in bounds.
+    static const unsigned kWeights[4] = {1, 3, 7, 9};
+    unsigned sum = 0;
+    for (size_t k = 0; k + 1 < len; ++k)
+        if (is_digit_char(t[k])) sum += static_cast<unsigned>(t[k] - '0') * kWeights[k % 4];
+    unsigned r = sum % 10;
+    char last = t[len - 1];
+    if (r == 0) return last == '0' ? 1 : 0;
+    return last == static_cast<char>('0' + (10 - r)) ? 1 : 0;
+}
+
+int percent_in_range(uint32_t lo) {
+    const char* t = field_text(current_field());
+    if (!(is_digit_char(t[0]) && is_digit_char(t[1]) && is_digit_char(t[2]) && t[3] == '.' &&
+          is_digit_char(t[4]) && t[5] == '\0'))
+        return 0;
+    uint32_t value = static_cast<uint32_t>((t[0] - '0') * 1000 + (t[1] - '0') * 100 +
+                                           (t[2] - '0') * 10 + (t[4] - '0'));
+    return lo <= value && value <= 1000 ? 1 : 0;
+}
+
+int printable_within(uint32_t n) {
+    const char* t = field_text(current_field());
+    size_t len = 0;
+    for (; t[len]; ++len) {
+        unsigned char c = static_cast<unsigned char>(t[len]);
+        if (c < 32 || c > 127) return 0;
+    }
+    return len == 0 || len > n ? 0 : 1;
+}
+
+const char* padded_field_text(uint32_t index) {
+    RunState& s = state();
+    const FLD& row = s.fields[index];
+    // Only dates are shown differently; any other type reads as plain text.
+    const char* text = row.type == 3 ? format_date(index) : field_fixed(index);
+    int width = row.length < 0 ? 0 : row.length;
+    std::snprintf(s.padded_buf, sizeof s.padded_buf, "%-*s", width, text);
+    return s.padded_buf;
+}
+
 }  // namespace engine

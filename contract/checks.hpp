@@ -1,0 +1,55 @@
+// Small tests shared by the contract validators. Every test reads the record
+// afresh through the field operations, whose buffers the next call reuses,
+// so none of them hands out a pointer into those buffers.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "engine/engine.hpp"
+
+namespace contract {
+
+// 0-based row indexes of the contract fields.
+enum Field : uint32_t {
+    RECID, INSTID, CAMPID, STAFFID, CONTID, TERMS, MOEMP, ACEMPFUN, CONFTE, TCHWLH,
+    GRADE, SMPH, SOBS, PSCAG, SSOBS, SPOINT, SALREF, NHSCON, NHSCONGR, HSPEC,
+    HEIJOINT, STARTCON, ENDCON, ACT1, CCENTRE1, CCPROP1, ACT2, CCENTRE2, CCPROP2,
+    ACT3, CCENTRE3, CCPROP3,
+};
+
+constexpr uint32_t kError = 99;
+constexpr uint32_t kWarning = 9;
+
+// The whole text of the field equals value exactly.
+inline bool is(uint32_t field, const char* value) {
+    return std::strcmp(engine::field_text(field), value) == 0;
+}
+
+inline bool is_valid_code(uint32_t field) {
+    return engine::in_code_list(engine::field_row(field), engine::field_text(field)) != 0;
+}
+
+inline bool is_number(uint32_t field, uint32_t lo, uint32_t hi) {
+    return engine::numeric_in_range(field, lo, hi) != 0;
+}
+
+// Character k (from 1) of the field, or 0 when the field's text is shorter:
+// a position past the field's end must never read the next field.
+inline char character(uint32_t field, uint32_t k) {
+    const char* lead = engine::field_part(field, 0, k);
+    return std::strlen(lead) >= k ? lead[k - 1] : '\0';
+}
+
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+inline bool between(char c, char lo, char hi) { return c != '\0' && c >= lo && c <= hi; }
+
+// What the terms and grade rules need to know about ACT1..ACT3.
+struct Activities {
+    bool any_2a;      // at least one activity is 2A
+    bool all_listed;  // every activity is in the list that demands X / XX
+};
+
+Activities read_activities();
+
+}  // namespace contract

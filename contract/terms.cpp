@@ -1,0 +1,191 @@
+// TERMS, MOEMP, ACEMPFUN, CONFTE, TCHWLH, GRADE, SMPH, SOBS, PSCAG and SSOBS.
+#include "checks.hpp"
+#include "contract_validators.hpp"
+
+namespace contract {
+
+using engine::raise_rule;
+
+namespace {
+
+// Activities for which the functional and grade fields must be left as X/XX.
+bool is_listed_activity(const char* text) {
+    static const char* const kListed[] = {"1", "2B", "3A", "3B", "3C", "4A", "4B", "5", "6", "7", "8", "9", "XX"};
+    for (const char* listed : kListed)
+        if (std::strcmp(text, listed) == 0) return true;
+    return false;
+}
+
+const char kListedText[] =
+    "If (ACT1 and ACT2 and ACT3 = 1, 2B, 3A, 3B, 3C, 4A, 4B, 5, 6, 7, 8, 9 or XX) for this contract then this field "
+    "must be X";
+
+}  // namespace
+
+Activities read_activities() {
+    Activities a{false, true};
+    for (uint32_t field : {ACT1, ACT2, ACT3}) {
+        const char* text = engine::field_text(field);
+        a.any_2a = a.any_2a || std::strcmp(text, "2A") == 0;
+        a.all_listed = a.all_listed && is_listed_activity(text);
+    }
+    return a;
+}
+
+uint32_t validate_terms() {
+    engine::set_severity(0);
+    if (!is_valid_code(TERMS))
+        if (uint32_t r = raise_rule(31554, kError, "This field must contain a valid code.")) return r;
+    const bool terms3 = is(TERMS, "3");
+    if (is(RECID, "93142") && !terms3)
+        if (uint32_t r = raise_rule(31555, kError, "If RECID=93142 then this field must be 3.")) return r;
+    if (is(MOEMP, "5") && !terms3)
+        if (uint32_t r = raise_rule(33612, kError, "If MOEMP=5 then this field must be 3.")) return r;
+    return 0;
+}
+
+uint32_t validate_moemp() {
+    engine::set_severity(0);
+    if (!is_valid_code(MOEMP))
+        if (uint32_t r = raise_rule(31556, kError, "This field must contain a valid code.")) return r;
+    if (is(TERMS, "3") && !is_number(MOEMP, 3, 5))
+        if (uint32_t r = raise_rule(31557, kError, "If TERMS=3 then this field must be 3,4 or 5.")) return r;
+    return 0;
+}
+
+uint32_t validate_acempfun() {
+    engine::set_severity(0);
+    if (!is_valid_code(ACEMPFUN))
+        if (uint32_t r = raise_rule(31558, kError, "This field must contain a valid code.")) return r;
+    const Activities act = read_activities();
+    const bool x = is(ACEMPFUN, "X");
+    if (act.any_2a && !is(TERMS, "3") && x)
+        if (uint32_t r = raise_rule(31559, kError,
+                                    "If ((ACT1 or ACT2 or ACT3 =2A) and TERMS<>3) for this contract then this field "
+                                    "must not be X."))
+            return r;
+    if (act.all_listed && !x)
+        if (uint32_t r = raise_rule(31614, kError, kListedText)) return r;
+    return 0;
+}
+
+uint32_t validate_confte() {
+    engine::set_severity(0);
+    if (!engine::percent_in_range(0))
+        if (uint32_t r = raise_rule(31560, kError, "This field must contain a valid code.")) return r;
+    // Unsigned on purpose: a negative end date counts as a late one.
+    const uint32_t end = static_cast<uint32_t>(engine::field_long(ENDCON));
+    const bool open_end = is(ENDCON, "99991231");
+    const bool zero = is(CONFTE, "000.0");
+    if (end > 20070731u && !open_end && zero)
+        if (uint32_t r = raise_rule(31561, kError, "If ENDCON>20070731 for this contract then this field must not be 000.0"))
+            return r;
+    if (open_end && zero)
+        if (uint32_t r = raise_rule(31562, kError, "If ENDCON=99991231 for this contract then this field must not be 000.0"))
+            return r;
+    if (end <= 20070731u && !zero)
+        if (uint32_t r = raise_rule(31563, kError, "If ENDCON<=20070731 for this contract then this field must be 000.0"))
+            return r;
+    return 0;
+}
+
+uint32_t validate_tchwlh() {
+    engine::set_severity(0);
+    if (!is_valid_code(TCHWLH))
+        if (uint32_t r = raise_rule(31564, kError, "This field must contain a valid code.")) return r;
+    const engine::RunSettings& s = engine::settings();
+    const Activities act = read_activities();
+    const bool x = is(TCHWLH, "X");
+    if (act.any_2a && !is(TERMS, "3") && s.wales && x)
+        if (uint32_t r = raise_rule(31565, kError,
+                                    "If ((ACT1 or ACT2 or ACT3 =2A) and TERMS<>3) for this contract  and the "
+                                    "institution is in Wales then this field must not be X."))
+            return r;
+    if ((s.england || s.scotland || s.northern_ireland) && !x)
+        if (uint32_t r = raise_rule(31566, kError,
+                                    "If this institution is in England, Scotland or Northern Ireland then this field "
+                                    "must be X."))
+            return r;
+    if (act.all_listed && !x)
+        if (uint32_t r = raise_rule(31615, kError, kListedText)) return r;
+    return 0;
+}
+
+uint32_t validate_grade() {
+    engine::set_severity(0);
+    if (!is_valid_code(GRADE))
+        if (uint32_t r = raise_rule(31567, kError, "This field must contain a valid code.")) return r;
+    const Activities act = read_activities();
+    const bool xx = is(GRADE, "XX");
+    if (act.any_2a && !is(TERMS, "3") && xx)
+        if (uint32_t r = raise_rule(31568, kError,
+                                    "If ((ACT1 or ACT2 or ACT3 =2A) and TERMS<>3) for this contract then this field "
+                                    "must not be XX."))
+            return r;
+    if (act.all_listed && !xx)
+        if (uint32_t r = raise_rule(31608, kError,
+                                    "If (ACT1 and ACT2 and ACT3 = 1, 2B, 3A, 3B, 3C, 4A, 4B, 5, 6, 7, 8, 9 or XX) for "
+                                    "this contract then this field must be XX."))
+            return r;
+    return 0;
+}
+
+uint32_t validate_smph() {
+    engine::set_severity(0);
+    if (!is_valid_code(SMPH))
+        if (uint32_t r = raise_rule(31569, kError, "This field must contain a valid code.")) return r;
+    const bool terms3 = is(TERMS, "3");
+    const bool x = is(SMPH, "X");
+    if (!terms3 && x)
+        if (uint32_t r = raise_rule(31609, kError, "If TERMS<>3 for this contract then this field must not be X."))
+            return r;
+    if (terms3 && !x)
+        if (uint32_t r = raise_rule(31616, kError, "If TERMS=3 for this contract then this field must be X")) return r;
+    return 0;
+}
+
+uint32_t validate_sobs() {
+    engine::set_severity(0);
+    if (!is_valid_code(SOBS))
+        if (uint32_t r = raise_rule(31570, kError, "This field must contain a valid code.")) return r;
+    if (!is(TERMS, "3") && is(SOBS, "XX"))
+        if (uint32_t r = raise_rule(31610, kError, "If TERMS<>3 for this contract then this field must not be XX."))
+            return r;
+    return 0;
+}
+
+uint32_t validate_pscag() {
+    engine::set_severity(0);
+    const bool xxxxx = is(PSCAG, "XXXXX");
+    if (!engine::percent_in_range(0) && !xxxxx)
+        if (uint32_t r = raise_rule(31571, kError,
+                                    "This field must be a 5 character code with one decimal place in the format "
+                                    "nnn.n in the range 000.0 to 100.0 or XXXXX."))
+            return r;
+    const bool sobs01 = is(SOBS, "01");
+    const bool whole = is(PSCAG, "100.0");
+    if (sobs01 && (!is(SSOBS, "01") || !whole))
+        if (uint32_t r = raise_rule(31572, kError, "If SOBS=01 then SSOBS must be 01 and this field must be 100.0."))
+            return r;
+    if (!sobs01 && whole)
+        if (uint32_t r = raise_rule(31573, kError, "If SOBS <> 01 then this field must be <> 100.0")) return r;
+    if (!is(TERMS, "3") && xxxxx)
+        if (uint32_t r = raise_rule(31611, kError, "If TERMS<>3 for this contract then this field must not be XXXXX."))
+            return r;
+    return 0;
+}
+
+uint32_t validate_ssobs() {
+    engine::set_severity(0);
+    if (!is_valid_code(SSOBS))
+        if (uint32_t r = raise_rule(31574, kError, "This field must contain a valid code.")) return r;
+    const bool ssobs01 = is(SSOBS, "01");
+    if (is(SOBS, "01") && !ssobs01)
+        if (uint32_t r = raise_rule(31575, kError, "If SOBS = 01 then this field must be 01")) return r;
+    if (!is(TERMS, "3") && is(SSOBS, "XX"))
+        if (uint32_t r = raise_rule(31612, kError, "If TERMS<>3 for this contract then this field must not be XX."))
+            return r;
+    return 0;
+}
+
+}  // namespace contract

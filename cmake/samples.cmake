@@ -2,11 +2,15 @@
 # a scratch copy of the data folder inside the build tree.
 set(_sample_programs $<TARGET_FILE:contract_validator>)
 set(_sample_deps contract_validator)
+if(TARGET rule_text_files)
+  list(APPEND _sample_deps rule_text_files)
+endif()
 if(TARGET staff_validator)
   list(APPEND _sample_deps staff_validator)
 endif()
 add_custom_target(run-samples
-  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/run-samples.sh
+  COMMAND ${CMAKE_COMMAND} -E env RULE_TEXT_DIR=${CMAKE_BINARY_DIR}/data
+          ${CMAKE_CURRENT_SOURCE_DIR}/tools/run-samples.sh
           ${VALIDATOR_DATA_DIR} ${CMAKE_BINARY_DIR}/samples-run
           $<TARGET_FILE:contract_validator>
           $<$<TARGET_EXISTS:staff_validator>:$<TARGET_FILE:staff_validator>>

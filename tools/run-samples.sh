@@ -6,6 +6,8 @@ data=$1 run=$2 contract=$3 staff=${4:-}
 rm -rf "$run"
 mkdir -p "$run"
 cp "$data"/* "$run"/ 2>/dev/null
+# The binary rule texts are built, not shipped in the data folder.
+[ -n "${RULE_TEXT_DIR:-}" ] && cp "$RULE_TEXT_DIR"/*.bin "$run"/ 2>/dev/null
 cd "$run" || exit 1
 status=0
 sample() {

@@ -1,15 +1,270 @@
+// Splitting the current line into fields, its shape checks, and the field
+// operations through which everything else reads the record.
+#include <cstdio>
+#include <cstring>
+
 #include "run_state.hpp"
+
 namespace engine {
-void copy_record_type() {}
-int is_main_type(const char*) { return 0; }
-void split_record() {}
-int split_csv_line(char*, FLD*, int) { return 0; }
-int split_tab_line(char*, uint32_t, FLD*, int) { return 0; }
-int trim_fixed_line(char*, uint32_t, FLD*, int) { return 0; }
-const char* field_text(uint32_t) { return ""; }
-const char* field_fixed(uint32_t) { return ""; }
-int32_t field_long(uint32_t) { return 0; }
-const char* field_part(uint32_t, uint32_t, uint32_t) { return ""; }
-uint32_t field_index(const char*) { return 0; }
-const FLD& field_row(uint32_t index) { return state().fields[index]; }
+namespace {
+
+bool is_white(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Fields a short line does not reach start at the line's own terminating NUL,
+// so they read as empty and never see columns of an earlier line.
+void point_missing_at(FLD* rows, int from, int row_count, size_t end) {
+    for (int k = from; k < row_count; ++k) rows[k].start = static_cast<int32_t>(end);
+}
+
+const FLD* row_at(uint32_t index) {
+    const RunState& s = state();
+    return index < s.fields.size() ? &s.fields[index] : nullptr;
+}
+
+// Start of a field in the line buffer; columns outside the text read as the
+// always-NUL column just past the longest line.
+const char* field_start(const FLD& row) {
+    const RunState& s = state();
+    uint32_t start = row.start < 0 ? kMaxLineText : static_cast<uint32_t>(row.start);
+    if (start > kMaxLineText) start = kMaxLineText;
+    return s.line + start;
+}
+
+bool fixed_input() { return state().settings.input_format == 3; }
+
+// Up to max characters from p, ending at the first NUL.
+size_t bounded_length(const char* p, size_t max) {
+    const void* nul = std::memchr(p, 0, max);
+    return nul ? static_cast<size_t>(static_cast<const char*>(nul) - p) : max;
+}
+
+// bounded_length for a pointer into the line buffer, never past its end.
+size_t line_text_length(const char* p, size_t max) {
+    const RunState& s = state();
+    size_t room = static_cast<size_t>(s.line + sizeof(s.line) - p);
+    return bounded_length(p, max < room ? max : room);
+}
+
+uint32_t clamp_length(int32_t length) {
+    if (length < 0) return 0;
+    return static_cast<uint32_t>(length) > kFieldTextMax ? kFieldTextMax : static_cast<uint32_t>(length);
+}
+
+const FLD kEmptyRow{};
+
+}  // namespace
+
+void copy_record_type() {
+    RunState& s = state();
+    uint32_t start = (s.settings.input_format != 2 && s.settings.input_format != 3 && s.line[0] == '"') ? 1 : 0;
+    uint32_t max = s.fields.empty() ? 0 : clamp_length(s.fields[0].length);
+    if (max > sizeof(s.record_type) - 1) max = sizeof(s.record_type) - 1;
+    size_t n = bounded_length(s.line + start, max);
+    std::memcpy(s.record_type, s.line + start, n);
+    s.record_type[n] = '\0';
+}
+
+int is_main_type(const char* record_type) {
+    return record_type[0] != '\0' && record_type[1] != '\0' && record_type[2] == '0';
+}
+
+int split_csv_line(char* line, FLD* rows, int row_count) {
+    if (row_count <= 0) return 0;
+    int found = 1;
+    size_t pos = 0;
+    bool quoted = false;
+    bool field_quoted = false;  // the current field began with a quote
+    rows[0].start = 0;
+    if (line[0] == '"') {
+        line[0] = '\0';
+        rows[0].start = 1;
+        quoted = field_quoted = true;
+        pos = 1;
+    }
+    while (line[pos] != '\0' && found < row_count) {
+        char c = line[pos];
+        if (c == '"') {
+            quoted = !quoted;
+            if (!quoted) {
+                char next = line[pos + 1];
+                if (next != '\0' && next != ',' && next != '\n' && next != '\r') {
+                    point_missing_at(rows, found, row_count, pos + std::strlen(line + pos));
+                    return -1;
+                }
+            }
+        } else if (c == ',' && !quoted) {
+            if (pos > 0 && line[pos - 1] == '"') line[pos - 1] = '\0';
+            line[pos] = '\0';
+            if (line[pos + 1] == '"') {
+                line[pos + 1] = '\0';
+                rows[found].start = static_cast<int32_t>(pos + 2);
+                quoted = field_quoted = true;
+                ++pos;
+            } else {
+                rows[found].start = static_cast<int32_t>(pos + 1);
+                field_quoted = false;
+            }
+            if (found == row_count - 1) {
+                char* last = line + rows[found].start;
+                size_t len = std::strlen(last);
+                if (len > 0 && last[len - 1] == '"') last[len - 1] = '\0';
+            }
+            ++found;
+        }
+        ++pos;
+    }
+    if (found < row_count) {
+        // A short line's last quoted field loses its closing quote too.
+        size_t start = static_cast<size_t>(rows[found - 1].start);
+        if (field_quoted && pos > start && line[pos - 1] == '"') line[pos - 1] = '\0';
+        point_missing_at(rows, found, row_count, pos);
+    }
+    return found;
+}
+
+int split_tab_line(char* line, uint32_t line_length, FLD* rows, int row_count) {
+    if (row_count <= 0) return 0;
+    int found = 1;
+    rows[0].start = 0;
+    size_t pos = 0;
+    for (; pos < line_length && line[pos] != '\0'; ++pos) {
+        // Tabs past the last field's start stay in its text.
+        if (line[pos] == '\t' && found < row_count) {
+            line[pos] = '\0';
+            rows[found++].start = static_cast<int32_t>(pos + 1);
+        }
+    }
+    while (line[pos] != '\0') ++pos;
+    point_missing_at(rows, found, row_count, pos);
+    return found;
+}
+
+int trim_fixed_line(char* line, uint32_t line_length, FLD* rows, int row_count) {
+    int full = 0;
+    for (; full < row_count; ++full) {
+        const FLD& row = rows[full];
+        if (row.start < 0 || row.length <= 0) break;
+        uint64_t end = static_cast<uint64_t>(row.start) + static_cast<uint64_t>(row.length);
+        if (end > line_length) break;
+        for (uint64_t p = end; p > static_cast<uint64_t>(row.start) && is_white(line[p - 1]); --p)
+            line[p - 1] = '\0';
+    }
+    return full;
+}
+
+void split_record() {
+    RunState& s = state();
+    const int n = static_cast<int>(s.fields.size());
+    if (s.line_length == 0) {
+        std::snprintf(s.message, sizeof(s.message), "Zero length line(ln= %08lu) in Data File.", s.line_number);
+        structure_error();
+        return;
+    }
+    // The text may end before line_length at a NUL byte read from the data.
+    const uint32_t text_length = static_cast<uint32_t>(bounded_length(s.line, s.line_length));
+    switch (s.settings.input_format) {
+        case 2:
+            split_tab_line(s.line, text_length, s.fields.data(), n);
+            break;
+        case 3: {
+            int full = trim_fixed_line(s.line, text_length, s.fields.data(), n);
+            if (full < n && is_main_type(s.record_type)) {
+                std::snprintf(s.message, sizeof(s.message), "Only %d full field(s) in Line %08lu\n", full,
+                              s.line_number);
+                structure_error();
+            }
+            break;
+        }
+        default: {
+            int found = split_csv_line(s.line, s.fields.data(), n);
+            if (found == -1) {
+                std::snprintf(s.message, sizeof(s.message), "Illegal character (\") in Data File\n");
+                structure_error();
+            }
+            if (found < n && is_main_type(s.record_type)) {
+                std::snprintf(s.message, sizeof(s.message), "Only %d fields in Line %08lu\n", found,
+                              s.line_number);
+                structure_error();
+            }
+            break;
+        }
+    }
+}
+
+const char* field_text(uint32_t index) {
+    const FLD* row = row_at(index);
+    if (!row) return "";
+    RunState& s = state();
+    const char* p = field_start(*row);
+    size_t len;
+    if (fixed_input()) {
+        len = line_text_length(p, clamp_length(row->length));
+    } else {
+        len = line_text_length(p, kFieldTextMax + 1);
+        if (len <= kFieldTextMax) return p;  // already NUL-terminated in the line
+        len = kFieldTextMax;
+    }
+    std::memcpy(s.text_buf, p, len);
+    s.text_buf[len] = '\0';
+    return s.text_buf;
+}
+
+const char* field_fixed(uint32_t index) {
+    const FLD* row = row_at(index);
+    if (!row) return "";
+    RunState& s = state();
+    const char* p = field_start(*row);
+    uint32_t max = clamp_length(row->length);
+    size_t len = line_text_length(p, max);
+    if (len < max || p[len] == '\0') return p;  // ends at its NUL within the length
+    std::memcpy(s.fixed_buf, p, len);
+    s.fixed_buf[len] = '\0';
+    return s.fixed_buf;
+}
+
+int32_t field_long(uint32_t index) {
+    const char* p = field_fixed(index);
+    while (is_white(*p)) ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    // Unsigned arithmetic wraps, so long digit strings stay defined.
+    uint32_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) value = value * 10u + static_cast<uint32_t>(*p - '0');
+    if (negative) value = 0u - value;
+    return static_cast<int32_t>(value);
+}
+
+const char* field_part(uint32_t index, uint32_t offset, uint32_t count) {
+    RunState& s = state();
+    s.part_buf[0] = '\0';
+    const FLD* row = row_at(index);
+    if (!row) return s.part_buf;
+    const char* p = field_start(*row);
+    // The field's own text: to its NUL, and in fixed input also within its width.
+    uint64_t limit = fixed_input() ? clamp_length(row->length) : kLineBufferSize;
+    uint64_t want = static_cast<uint64_t>(offset) + count;
+    if (want < limit) limit = want;
+    size_t len = line_text_length(p, static_cast<size_t>(limit));
+    if (offset >= len) return s.part_buf;
+    size_t n = len - offset;
+    if (n > kFieldTextMax) n = kFieldTextMax;
+    std::memcpy(s.part_buf, p + offset, n);
+    s.part_buf[n] = '\0';
+    return s.part_buf;
+}
+
+uint32_t field_index(const char* name) {
+    const RunState& s = state();
+    for (uint32_t i = 0; i < s.fields.size(); ++i)
+        if (std::strncmp(s.fields[i].name, name, sizeof(s.fields[i].name)) == 0) return i;
+    return 0;
+}
+
+const FLD& field_row(uint32_t index) {
+    const FLD* row = row_at(index);
+    return row ? *row : kEmptyRow;
+}
+
 }  // namespace engine

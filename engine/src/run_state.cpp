@@ -1,6 +1,16 @@
 #include "run_state.hpp"
 
 namespace engine {
+namespace {
+
+void close_stream(FILE*& stream) {
+    const RunState& s = state();
+    if (stream && stream != stdout && stream != stderr && stream != s.con_out && stream != s.con_err)
+        std::fclose(stream);
+    stream = nullptr;
+}
+
+}  // namespace
 
 RunState& state() {
     static RunState s;
@@ -25,6 +35,16 @@ void begin_run(const RecordDef& def) {
     s.fields.assign(def.fields, def.fields + def.field_count);
     s.rules.assign(def.rules, def.rules + def.rule_count);
     s.error_file = def.error_file;
+}
+
+void end_run_cleanup() {
+    RunState& s = state();
+    for (FILE** stream : {&s.data, &s.error_out, &s.dump, &s.long_texts, &s.summary, &s.errors, &s.warnings,
+                          &s.rule_texts})
+        close_stream(*stream);
+    std::fflush(s.con_out);
+    std::fflush(s.con_err);
+    free_code_lists();
 }
 
 }  // namespace engine

@@ -1,0 +1,212 @@
+// Short-text loading and lookup, long-text lookup, and the shipped text files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "contract_record.hpp"
+#include "run_state.hpp"
+#include "test_support.hpp"
+
+namespace {
+
+using engine::state;
+using testsupport::ScratchDir;
+
+std::string big_endian(uint32_t v) {
+    return {char(v >> 24), char((v >> 16) & 0xFF), char((v >> 8) & 0xFF), char(v & 0xFF)};
+}
+
+// Texts shorter than 32 bytes are NUL-padded; longer ones are cut.
+std::string short_file(const std::vector<std::pair<uint32_t, std::string>>& entries) {
+    std::string bytes = big_endian(uint32_t(entries.size()));
+    for (const auto& e : entries) bytes += big_endian(e.first);
+    for (const auto& e : entries) {
+        std::string text = e.second.substr(0, 32);
+        text.resize(32, '\0');
+        bytes += text;
+    }
+    return bytes;
+}
+
+// A console stream whose text can be read back.
+struct Capture {
+    FILE* file = std::tmpfile();
+    ~Capture() { std::fclose(file); }
+    std::string text() const {
+        std::fflush(file);
+        std::string out;
+        std::rewind(file);
+        for (int c; (c = std::fgetc(file)) != EOF;) out.push_back(char(c));
+        return out;
+    }
+};
+
+class RuleTexts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        bin_path = (dir / "rules.bin").string();
+        csv_path = (dir / "rules.csv").string();
+        def.rule_text_file = bin_path.c_str();
+        def.long_text_file = csv_path.c_str();
+        engine::begin_run(def);
+        state().con_out = out.file;
+        state().con_err = err.file;
+        state().settings.explain = 1;
+    }
+    void TearDown() override {
+        engine::release_rule_texts();
+        if (state().long_texts) std::fclose(state().long_texts);
+        state().long_texts = nullptr;
+        state().con_out = stdout;
+        state().con_err = stderr;
+    }
+    void open_long_texts(const std::string& text) {
+        dir.write("rules.csv", text);
+        state().long_texts = std::fopen(csv_path.c_str(), "r");
+        ASSERT_NE(state().long_texts, nullptr);
+    }
+
+    ScratchDir dir;
+    engine::RecordDef def = contract::record();
+    std::string bin_path, csv_path;
+    Capture out, err;
+};
+
+const std::string k32 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
+
+TEST_F(RuleTexts, LoadsTextsAndLooksThemUp) {
+    dir.write("rules.bin", short_file({{31543, k32},
+                                       {31544, std::string("Ten chars!") + '\0' + "hidden tail"},
+                                       {31545, "first"},
+                                       {31545, "second"}}));
+    engine::load_rule_texts();
+    EXPECT_EQ(out.text(), "Loading 4 Error Strings...Done reading 4 strings.\n\n");
+    EXPECT_EQ(std::string(engine::short_text(31543)), k32);
+    EXPECT_EQ(std::string(engine::short_text(31544)), "Ten chars!");
+    EXPECT_EQ(std::string(engine::short_text(31545)), "first");
+    EXPECT_EQ(std::string(engine::short_text(31546)), "No error for 00007b3a           ");
+    EXPECT_EQ(std::string(engine::short_text(65535)), "Data too long for field.");
+    EXPECT_EQ(err.text(), "");
+}
+
+TEST_F(RuleTexts, BatchModeLoadsSilentlyAndAbsentRulesAreEmpty) {
+    state().settings.batch_mode = 1;
+    dir.write("rules.bin", short_file({{31543, "known"}}));
+    engine::load_rule_texts();
+    EXPECT_EQ(out.text(), "");
+    EXPECT_EQ(std::string(engine::short_text(31543)), "known");
+    EXPECT_EQ(std::string(engine::short_text(31546)), "");
+}
+
+TEST_F(RuleTexts, WithoutExplainEveryTextIsEmpty) {
+    state().settings.explain = 0;
+    EXPECT_EQ(std::string(engine::short_text(31543)), "");
+    EXPECT_EQ(std::string(engine::short_text(65535)), "");
+}
+
+TEST_F(RuleTexts, CountZeroLoadsNothingAndSaysNothing) {
+    dir.write("rules.bin", big_endian(0));
+    engine::load_rule_texts();
+    EXPECT_EQ(out.text(), "");
+    EXPECT_EQ(std::string(engine::short_text(31546)), "No error for 00007b3a           ");
+}
+
+TEST_F(RuleTexts, MissingFileEndsTheRun) {
+    try {
+        engine::load_rule_texts();
+        FAIL() << "no run end";
+    } catch (const engine::RunEnd& end) {
+        EXPECT_EQ(end.status, -1);
+    }
+    EXPECT_EQ(err.text().rfind("Can't open: " + bin_path + "\n", 0), 0u) << err.text();
+}
+
+TEST_F(RuleTexts, TruncatedFileIsRefusedInBothModes) {
+    std::string whole = short_file({{31543, "a"}, {31544, "b"}});
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"empty file", ""},
+        {"part of the count", whole.substr(0, 2)},
+        {"last text cut short", whole.substr(0, whole.size() - 1)},
+        {"rule numbers only", whole.substr(0, 12)},
+        {"huge count", big_endian(0xFFFFFFFFu) + whole.substr(4)},
+    };
+    for (int batch = 0; batch <= 1; ++batch) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (batch ? " (batch)" : ""));
+            SetUp();
+            state().settings.batch_mode = batch;
+            dir.write("rules.bin", c.bytes);
+            long before = long(err.text().size());
+            try {
+                engine::load_rule_texts();
+                ADD_FAILURE() << "loaded";
+            } catch (const engine::RunEnd& end) {
+                EXPECT_EQ(end.status, batch ? int(engine::IERR_FINPUT) : -1);
+            }
+            EXPECT_EQ(err.text().substr(size_t(before)).rfind("Truncated rule text file: " + bin_path + "\n", 0),
+                      0u);
+            EXPECT_TRUE(state().rule_index.empty());
+        }
+    }
+}
+
+TEST_F(RuleTexts, LongTextLookup) {
+    const std::string long_text(700, 'w');
+    open_long_texts("31543,1,RECID,Error,\"Header line is never a rule\"\n"
+                    "31544,1,RECID,Error,\"Text, with commas, inside\"\n"
+                    "31545,1,RECID,Error,\"Windows line end\"\r\n"
+                    "31546,2,\"too few commas\"\n"
+                    "31546,2,INSTID,Error,\"After a broken line\"\n"
+                    " 31547,3,CAMPID,Error,\"Not at line start\"\n"
+                    "31548,4,STAFFID,Error,\"" + long_text + "\"\n"
+                    "31549,4,STAFFID,Error,\n"
+                    "31550,4,STAFFID,Error,\"Last line, no line end\"");
+    struct Case {
+        uint32_t rule;
+        std::string text;
+    } cases[] = {
+        {31543, "Long Error Message not found for Rule 31543"},
+        {31544, "Text, with commas, inside"},
+        {31545, "Windows line end"},
+        {31546, "After a broken line"},
+        {31547, "Long Error Message not found for Rule 31547"},
+        {31548, long_text.substr(0, 599)},
+        {31549, ""},
+        {31550, "Last line, no line end"},
+        {42, "Long Error Message not found for Rule 042"},
+        {998, "Long Error Message not found for Rule 0998"},
+        {999, "Long Error Message not found for Rule 999"},
+        {31544, "Text, with commas, inside"},   // the file is read again from its start
+    };
+    for (const Case& c : cases) EXPECT_EQ(std::string(engine::long_text(c.rule)), c.text) << c.rule;
+}
+
+// Every catalogue rule of the shipped program has both texts.
+TEST(ShippedRuleTexts, CoverTheWholeCatalogue) {
+    engine::RecordDef def = contract::record();
+    std::string bin = std::string(BUILT_DATA_DIR) + "/93042.bin";
+    std::string csv = std::string(VALIDATOR_DATA_DIR) + "/93042rl.csv";
+    def.rule_text_file = bin.c_str();
+    engine::begin_run(def);
+    state().settings.explain = 1;
+    state().settings.batch_mode = 1;
+    engine::load_rule_texts();
+    state().long_texts = std::fopen(csv.c_str(), "r");
+    ASSERT_NE(state().long_texts, nullptr);
+    EXPECT_EQ(state().rule_index.size(), size_t(def.rule_count));
+    for (uint32_t k = 0; k < def.rule_count; ++k) {
+        uint32_t rule = def.rules[k].rule;
+        EXPECT_STRNE(engine::short_text(rule), "") << rule;
+        EXPECT_EQ(std::string(engine::long_text(rule)).find("not found"), std::string::npos) << rule;
+    }
+    std::fclose(state().long_texts);
+    state().long_texts = nullptr;
+    engine::release_rule_texts();
+}
+
+}  // namespace

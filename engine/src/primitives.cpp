@@ -11,7 +11,7 @@ namespace engine {
 int numeric_in_range(uint32_t index, uint32_t lo, uint32_t hi) {
     const char* t = field_text(index);
     size_t len = std::strlen(t);
-    const FLD& row = state().fields[index];
+    const FLD& row = field_row(index);
     if (len == 0 || row.length < 0 || len != static_cast<size_t>(row.length)) return 0;
     // Digits only, so the value has no sign or blanks; saturate rather than
     // wrap so that a long digit string never lands inside the range.
@@ -61,7 +61,7 @@ int staffid_check_digit() {
     size_t len = 0;
     for (; t[len]; ++len)
         if (!is_digit_char(t[len]) && !(len < 2 && t[len] == 'X')) return 0;
-    const FLD& row = state().fields[current_field()];
+    const FLD& row = field_row(current_field());
     if (len == 0 || row.length < 0 || len != static_cast<size_t>(row.length)) return 0;
     // The weights repeat every four positions, so any width stays in bounds.
     static const unsigned kWeights[4] = {1, 3, 7, 9};
@@ -96,7 +96,7 @@ int printable_within(uint32_t n) {
 
 const char* padded_field_text(uint32_t index) {
     RunState& s = state();
-    const FLD& row = s.fields[index];
+    const FLD& row = field_row(index);
     // Only dates are shown differently; any other type reads as plain text.
     const char* text = row.type == 3 ? format_date(index) : field_fixed(index);
     int width = row.length < 0 ? 0 : row.length;

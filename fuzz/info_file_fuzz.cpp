@@ -13,6 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzsupport::quiet_console();
     fuzzsupport::write_bytes("fuzz.ctl", data, size);
     std::string before = info_get("Contact", "Name", "fuzz.ctl");
+    // A value ends at a NUL when it is handed on, and never keeps a line end.
+    before = before.c_str();
+    for (char& c : before)
+        if (c == '\r' || c == '\n') c = ' ';
     info_set("Control", "NumberOfRecords", "12", "fuzz.ctl");
     info_set("Contact", "Name", before.c_str(), "fuzz.ctl");
     // What was just written must read back.

@@ -13,6 +13,7 @@
 #include "contract_record.hpp"
 #include "error_lines.hpp"
 #include "run_state.hpp"
+#include "test_support.hpp"
 
 using engine::state;
 
@@ -443,6 +444,81 @@ TEST_F(Dispatch, DumpHidesFieldsThatDoNotApplyToAVariantRecord) {
     run(kConfte, {});
     engine::dump_field();
     EXPECT_EQ(contents(dump_), "0.5  #####");
+}
+
+// ---- whole runs of both programs, compared with stored outputs ----
+
+struct GoldenRun {
+    const char* name;
+    bool staff;
+    std::vector<std::string> args;
+};
+
+const GoldenRun kGoldenRuns[] = {
+    {"contract-plain", false, {}},
+    {"contract-x", false, {"-x"}},
+    {"contract-h", false, {"-h", "-w0"}},
+    {"contract-xh", false, {"-x", "-h"}},
+    {"contract-r", false, {"-r", "-x", "-w0"}},
+    {"contract-v", false, {"-v"}},
+    {"contract-w0", false, {"-w0", "-x"}},
+    {"contract-uc", false, {"-uc", "-w0", "-x"}},
+    {"contract-uf", false, {"-uf", "-w0"}},
+    {"contract-ut", false, {"-ut", "-x"}},
+    {"contract-skips", false, {"-i5", "-j31594", "-x"}},
+    {"contract-batch", false, {"-f42", "-odump.txt"}},
+    {"contract-batch-e1", false, {"-f42", "-odump.txt", "-e1"}},
+    {"staff-plain", true, {}},
+    {"staff-x", true, {"-x"}},
+    {"staff-uc", true, {"-uc"}},
+    {"staff-uf", true, {"-uf"}},
+    {"staff-batch", true, {"-f42", "-odump.txt"}},
+};
+
+// Set DISPATCH_GOLDEN_UPDATE=1 to rewrite the stored outputs after a
+// deliberate change; review the diff before committing it.
+TEST(DispatchGolden, WholeRunsMatchStoredOutputs) {
+#ifndef STAFF_PROGRAM
+    GTEST_SKIP() << "staff program not built";
+#else
+    namespace fs = std::filesystem;
+    const fs::path golden = fs::path(TESTS_DIR) / "golden" / "dispatch";
+    const bool update = std::getenv("DISPATCH_GOLDEN_UPDATE") != nullptr;
+    for (const GoldenRun& g : kGoldenRuns) {
+        SCOPED_TRACE(g.name);
+        testsupport::ScratchDir dir;
+        const std::string code = g.staff ? "93041" : "93042";
+        for (const char* f : {"va.csv", "rl.csv"}) dir.copy_data(code + f);
+        dir.copy_data("subjcode.csv");
+        dir.copy_data("postcode.csv");
+        fs::copy_file(fs::path(BUILT_DATA_DIR) / (code + ".bin"), dir / (code + ".bin"));
+        const std::string data = g.staff ? "staff.csv" : "contract.csv";
+        dir.write(data, testsupport::read_file(golden / data));
+
+        std::vector<std::string> args = {code, data};
+        args.insert(args.end(), g.args.begin(), g.args.end());
+        auto r = dir.run(g.staff ? STAFF_PROGRAM : CONTRACT_PROGRAM, args);
+        EXPECT_EQ(r.status, 0);  // every data file holds errors
+
+        std::vector<std::pair<std::string, std::string>> outputs;  // produced, stored
+        const std::string base = std::string(g.name) + ".";
+        if (std::string(g.args.empty() ? "" : g.args[0]).rfind("-f", 0) == 0) {
+            outputs = {{"00000042.ERRORS", base + "errors"},
+                       {"00000042.WARNINGS", base + "warnings"},
+                       {"00000042.SUMMARY", base + "summary"},
+                       {"dump.txt", base + "dump"}};
+            dir.write(".machine", r.err);
+            outputs.push_back({".machine", base + "machine"});
+        } else {
+            outputs = {{code + ".err", base + "err"}};
+        }
+        for (const auto& [produced, stored] : outputs) {
+            ASSERT_TRUE(dir.exists(produced)) << produced;
+            if (update) testsupport::write_file(golden / stored, dir.read(produced));
+            EXPECT_EQ(dir.read(produced), testsupport::read_file(golden / stored)) << stored;
+        }
+    }
+#endif
 }
 
 }  // namespace

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "contract_record.hpp"
+#include "run_state.hpp"
+#include "test_support.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::state;
+
+// Runs the file steps inside a scratch directory with the console captured.
+class RunFiles : public ::testing::Test {
+protected:
+    testsupport::ScratchDir dir;
+    fs::path home;
+    FILE* out = nullptr;
+    FILE* err = nullptr;
+
+    void SetUp() override {
+        home = fs::current_path();
+        fs::current_path(dir.path());
+        out = std::fopen(".out", "w");
+        err = std::fopen(".err", "w");
+        state().con_out = out;
+        state().con_err = err;
+        engine::begin_run(contract::record());
+        state().program_name = "93042";
+        dir.write("d.csv", "line\n");
+    }
+
+    void TearDown() override {
+        engine::RunState& s = state();
+        for (FILE** f : {&s.data, &s.error_out, &s.dump, &s.long_texts, &s.summary, &s.errors, &s.warnings}) {
+            if (*f && *f != err) std::fclose(*f);
+            *f = nullptr;
+        }
+        s.con_out = stdout;
+        s.con_err = stderr;
+        std::fclose(out);
+        std::fclose(err);
+        fs::current_path(home);
+    }
+
+    // Opens the run files; true when the run went on.
+    bool open() {
+        try {
+            engine::open_run_files();
+            return true;
+        } catch (const engine::RunEnd&) {
+            return false;
+        }
+    }
+    std::string console_out() { std::fflush(out); return dir.read(".out"); }
+    std::string console_err() { std::fflush(err); return dir.read(".err"); }
+
+    void batch(unsigned number) {
+        state().settings.batch_mode = 1;
+        state().settings.batch_number = number;
+        state().settings.output_file = "dump.txt";
+        dir.write("93042rl.csv", "");
+    }
+};
+
+TEST_F(RunFiles, PlainModeOpensDataAndErrorFile) {
+    state().settings.data_file = "d.csv";
+    ASSERT_TRUE(open());
+    EXPECT_EQ(console_out(), "Processing data file d.csv.\n");
+    EXPECT_EQ(console_err(), "");
+    EXPECT_NE(state().data, nullptr);
+    EXPECT_NE(state().error_out, nullptr);
+    EXPECT_TRUE(dir.exists("93042.err"));
+    EXPECT_EQ(state().info_file, "93042.INF");
+}
+
+TEST_F(RunFiles, VariantErrorFileIsTheOneCreated) {
+    state().settings.data_file = "d.csv";
+    state().error_file = "93142.err";
+    ASSERT_TRUE(open());
+    EXPECT_TRUE(dir.exists("93142.err"));
+    EXPECT_FALSE(dir.exists("93042.err"));
+}
+
+TEST_F(RunFiles, UnreadableDataFileIsNamed) {
+    fs::create_directory(dir / "folder.csv");
+    for (const char* name : {"missing.csv", "folder.csv", ""}) {
+        SCOPED_TRACE(name);
+        std::fclose(err);
+        err = state().con_err = std::fopen(".err", "w");
+        state().settings.data_file = name;
+        EXPECT_FALSE(open());
+        EXPECT_TRUE(console_err().starts_with(std::string("Can't open: ") + name + "\n")) << console_err();
+        EXPECT_FALSE(dir.exists("93042.err"));
+    }
+}
+
+TEST_F(RunFiles, ErrorFileThatCannotBeCreatedIsNamed) {
+    state().settings.data_file = "d.csv";
+    fs::create_directory(dir / "93042.err");  // fails for root too
+    EXPECT_FALSE(open());
+    EXPECT_TRUE(console_err().starts_with("Can't open: 93042.err\n")) << console_err();
+}
+
+TEST_F(RunFiles, BatchModeNamesFilesByBatchNumber) {
+    batch(42);
+    state().settings.data_file = "d.csv";
+    ASSERT_TRUE(open());
+    EXPECT_EQ(console_out(), "");
+    EXPECT_EQ(console_err(), "");
+    EXPECT_EQ(state().info_file, "00000042.INF");
+    EXPECT_EQ(state().error_out, err);
+    for (const char* name : {"dump.txt", "00000042.SUMMARY", "00000042.ERRORS", "00000042.WARNINGS"})
+        EXPECT_TRUE(dir.exists(name)) << name;
+    EXPECT_NE(state().long_texts, nullptr);
+}
+
+TEST_F(RunFiles, BatchModeFailuresAndTheirMessages) {
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"missing data file", [] { state().settings.data_file = "none.csv"; }, ""},
+        {"no dump name", [] { state().settings.output_file = ""; }, ""},
+        {"no long texts", [this] { fs::remove(dir / "93042rl.csv"); }, "Can't open: 93042rl.csv\n"},
+        {"summary", [this] { fs::create_directory(dir / "00000007.SUMMARY"); }, "Can't open: 00000007.SUMMARY\n"},
+        {"errors", [this] { fs::create_directory(dir / "00000007.ERRORS"); }, "Can't open: 00000007.ERRORS\n"},
+        {"warnings", [this] { fs::create_directory(dir / "00000007.WARNINGS"); },
+         "Can't open: 00000007.WARNINGS\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        fs::remove_all(dir.path());
+        fs::create_directory(dir.path());
+        SetUp();
+        batch(7);
+        state().settings.data_file = "d.csv";
+        c.arrange();
+        EXPECT_FALSE(open());
+        // Named before anything is opened, so the failure can be recorded.
+        EXPECT_EQ(state().info_file, "00000007.INF");
+        std::string text = console_err();
+        EXPECT_TRUE(text.starts_with(c.message)) << text;
+        EXPECT_EQ(text.find("Can't open"), c.message.empty() ? std::string::npos : 0);
+    }
+}
+
+TEST_F(RunFiles, DeleteInfoFile) {
+    state().info_file = "93042.INF";
+    dir.write("93042.INF", "[Main]\n");
+    engine::delete_info_file();
+    EXPECT_FALSE(dir.exists("93042.INF"));
+    engine::delete_info_file();  // missing is no error
+    EXPECT_FALSE(dir.exists("93042.INF"));
+}
+
+TEST_F(RunFiles, CloseOutputFlushesAndReportsAFailedWrite) {
+    batch(1);
+    state().settings.data_file = "d.csv";
+    ASSERT_TRUE(open());
+    std::fputs("summary line\n", state().summary);
+    engine::close_output(state().summary, "00000001.SUMMARY");
+    EXPECT_EQ(state().summary, nullptr);
+    EXPECT_EQ(dir.read("00000001.SUMMARY"), "summary line\n");
+    EXPECT_EQ(console_err(), "");
+
+    state().settings.output_file = "/dev/full";
+    FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    std::fputs("lost\n", full);
+    bool ended = false;
+    try {
+        engine::close_output(full, "/dev/full");
+    } catch (const engine::RunEnd&) {
+        ended = true;
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(full, nullptr);
+    EXPECT_TRUE(console_err().starts_with("Can't write: /dev/full\n")) << console_err();
+}
+
+}  // namespace

@@ -120,7 +120,7 @@ TEST(ReportParse, CommaLines) {
         if (!c.ok) continue;
         EXPECT_EQ(parsed->staff_id, c.staff);
         EXPECT_EQ(parsed->contract_id.has_value(), c.contid != nullptr);
-        if (c.contid) EXPECT_EQ(*parsed->contract_id, c.contid);
+        if (c.contid) { EXPECT_EQ(*parsed->contract_id, c.contid); }
         EXPECT_EQ(parsed->field, 9u);
         EXPECT_EQ(parsed->field_name, "CONFTE");
         EXPECT_EQ(parsed->rule, c.rule);

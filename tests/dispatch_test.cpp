@@ -452,6 +452,7 @@ struct GoldenRun {
     const char* name;
     bool staff;
     std::vector<std::string> args;
+    const char* data = nullptr;  // default: the program's .csv file
 };
 
 const GoldenRun kGoldenRuns[] = {
@@ -473,6 +474,8 @@ const GoldenRun kGoldenRuns[] = {
     {"staff-uc", true, {"-uc"}},
     {"staff-uf", true, {"-uf"}},
     {"staff-batch", true, {"-f42", "-odump.txt"}},
+    {"staff-fixed-input", true, {"-tf", "-x", "-w0"}, "staff.asc"},
+    {"staff-fixed-input-batch", true, {"-f42", "-odump.txt", "-tf"}, "staff.asc"},
 };
 
 // Set DISPATCH_GOLDEN_UPDATE=1 to rewrite the stored outputs after a
@@ -492,7 +495,7 @@ TEST(DispatchGolden, WholeRunsMatchStoredOutputs) {
         dir.copy_data("subjcode.csv");
         dir.copy_data("postcode.csv");
         fs::copy_file(fs::path(BUILT_DATA_DIR) / (code + ".bin"), dir / (code + ".bin"));
-        const std::string data = g.staff ? "staff.csv" : "contract.csv";
+        const std::string data = g.data ? g.data : g.staff ? "staff.csv" : "contract.csv";
         dir.write(data, testsupport::read_file(golden / data));
 
         std::vector<std::string> args = {code, data};

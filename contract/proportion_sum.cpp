@@ -118,7 +118,7 @@ bool proportions_sum_to_whole(const char* first, const char* second, const char*
     for (const Decimal& d : v)
         if (d.mantissa != 0 && d.exponent > kHighest - 20) return false;
     const Decimal low[4] = {v[0], v[1], v[2], {true, 997, -1}};
-    const Decimal high[4] = {v[0], v[1], v[2], {false, 1003, -1}};
+    const Decimal high[4] = {v[0], v[1], v[2], {true, 1003, -1}};
     return sign_of_sum(low, 4) >= 0 && sign_of_sum(high, 4) <= 0;
 }
 

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "contract_record.hpp"
+#ifdef STAFF_PROGRAM
+#include "staff_record.hpp"
+#endif
 #include "run_state.hpp"
 #include "test_support.hpp"
 
@@ -185,6 +188,19 @@ TEST_F(CommandLine, IgnoreFieldMarksItsRow) {
         EXPECT_EQ(state().fields[i].ignore, i == 0 || i == 31 ? 1 : 0) << i;
     EXPECT_EQ(contract::record().fields[0].ignore, 0);  // the static table is untouched
 }
+
+#ifdef STAFF_PROGRAM
+// The range follows the record being validated, not the larger contract table.
+TEST_F(CommandLine, StaffFieldRangeEndsAt23) {
+    engine::begin_run(staff::record());
+    state().program_name = "93041";
+    EXPECT_FALSE(parse({"-i23"}).ended);
+    EXPECT_EQ(state().fields[22].ignore, 1);
+    Outcome r = parse({"-i24"});
+    EXPECT_TRUE(r.ended);
+    EXPECT_EQ(r.err, "Field number out of range 24\n93041- Internal Error: #3\n");
+}
+#endif
 
 TEST_F(CommandLine, VariantErrorFileName) {
     EXPECT_EQ(state().error_file, "93042.err");

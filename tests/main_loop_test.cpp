@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "line_check.hpp"
 #include "line_reader.hpp"
 #include "test_support.hpp"
 
@@ -315,6 +316,40 @@ TEST(LineReader, OverLongAndFailed) {
         EXPECT_FALSE(bad.next(line, 4, read));
         EXPECT_TRUE(bad.failed());
         std::fclose(d);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The word-at-a-time check against a plain per-character one.
+TEST(LineCheck, MatchesCharacterByCharacter) {
+    auto reference = [](const std::string& text, uint8_t& sum) {
+        uint8_t x = sum;
+        for (unsigned char c : text) {
+            if (c < 32 || c > 127) return false;
+            if (c != ' ') x ^= c;
+        }
+        sum = x;
+        return true;
+    };
+    const std::string base = "93042,1234,A, 5900185300702 ,C1,1,1,1,100.0,  1,01~\x7f";
+    std::vector<std::string> texts;
+    for (size_t n = 0; n <= base.size(); ++n) texts.push_back(base.substr(0, n));
+    for (char bad : {'\0', '\t', '\x1f', '\x80', '\xff'})
+        for (size_t at : {0u, 5u, 7u, 8u, 15u, 23u, 40u}) {
+            std::string t = base;
+            t[at] = bad;
+            texts.push_back(t);
+        }
+    texts.push_back(std::string(17, ' '));
+    texts.push_back(std::string(4095, 'A'));
+    for (const auto& t : texts) {
+        uint8_t want = 0x5a, got = 0x5a;
+        bool legal = reference(t, want);
+        EXPECT_EQ(engine::fold_legal_text(t.data(), static_cast<uint32_t>(t.size()), got), legal) << t.size();
+        EXPECT_EQ(got, want) << t.size();
     }
 }
 

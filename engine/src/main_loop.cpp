@@ -5,6 +5,7 @@
 #include <ctime>
 #include <new>
 
+#include "line_check.hpp"
 #include "line_reader.hpp"
 #include "run_state.hpp"
 
@@ -68,6 +69,8 @@ void check_line(const LineRead& read) {
     s.line_length = read.length;
     uint32_t text_end = s.line_length;
     while (text_end > 0 && (line[text_end - 1] == '\n' || line[text_end - 1] == '\r')) line[--text_end] = '\0';
+
+    if (fold_legal_text(line, text_end, s.checksum)) return;
 
     uint32_t first_nul = text_end;
     uint8_t sum = s.checksum;

@@ -54,6 +54,13 @@ uint32_t clamp_length(int32_t length) {
 
 const FLD kEmptyRow{};
 
+// Characters the comma splitter must stop at: NUL, comma and double quote.
+struct CsvStops {
+    bool stop[256] = {};
+    constexpr CsvStops() { stop[0] = stop[static_cast<unsigned char>(',')] = stop[static_cast<unsigned char>('"')] = true; }
+};
+constexpr CsvStops kCsvStops{};
+
 }  // namespace
 
 void copy_record_type() {
@@ -83,8 +90,10 @@ int split_csv_line(char* line, FLD* rows, int row_count) {
         quoted = field_quoted = true;
         pos = 1;
     }
-    while (line[pos] != '\0' && found < row_count) {
+    while (found < row_count) {
+        while (!kCsvStops.stop[static_cast<unsigned char>(line[pos])]) ++pos;
         char c = line[pos];
+        if (c == '\0') break;
         if (c == '"') {
             quoted = !quoted;
             if (!quoted) {

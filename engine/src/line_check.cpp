@@ -1,0 +1,52 @@
+#include "line_check.hpp"
+
+#include <cstring>
+
+namespace engine {
+namespace {
+
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHigh = 0x8080808080808080ull;
+constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
+
+// High bit set in each byte of w that is zero.
+uint64_t zero_bytes(uint64_t w) { return ~(((w & kLow7) + kLow7) | w) & kHigh; }
+
+// High bit set in each byte of w below 0x20 or above 0x7f.
+uint64_t illegal_bytes(uint64_t w) { return (w | ~((w & kLow7) + 0x60 * kOnes)) & kHigh; }
+
+}  // namespace
+
+bool fold_legal_text(const char* text, uint32_t length, uint8_t& sum) {
+    // Among legal characters the only white space is the blank, so the fold is
+    // the exclusive-or of every byte with one blank taken out per blank seen.
+    uint64_t folded = 0;
+    uint64_t bad = 0;
+    uint64_t blank_parity = 0;  // per byte lane: odd number of blanks seen
+    uint32_t blanks = 0;
+    uint32_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, text + i, 8);
+        folded ^= w;
+        bad |= illegal_bytes(w);
+        blank_parity ^= zero_bytes(w ^ (0x20 * kOnes));
+    }
+    uint8_t x = 0;
+    for (int shift = 0; shift < 64; shift += 8) {
+        x ^= static_cast<uint8_t>(folded >> shift);
+        blanks += static_cast<uint32_t>(blank_parity >> (shift + 7)) & 1u;
+    }
+    for (; i < length; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 32 || c > 127) return false;
+        x ^= c;
+        blanks += c == ' ';
+    }
+    if (bad) return false;
+    if (blanks & 1) x ^= ' ';
+    sum ^= x;
+    return true;
+}
+
+}  // namespace engine

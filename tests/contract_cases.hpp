@@ -76,6 +76,15 @@ inline Table england_table() {
     }};
 }
 
+// Scotland and Northern Ireland each demand TCHWLH X like England.
+inline Table country_table(const char* flag) {
+    return {flag, {flag}, false, {
+        {"TCHWLH must be X", {{TCHWLH, "1"}}, {31566}},
+        {"baseline", {}, {}},
+        {"RECID 93942 outside England", {{RECID, "93942"}, {CONTID, "1"}, {STARTCON, "99991231"}}, {31544}},
+    }};
+}
+
 inline Table vacant_table() {
     const Overrides vacant = {{RECID, "93942"}, {CONTID, "1"}, {STARTCON, "99991231"}};
     auto with = [&](Overrides more) {
@@ -294,7 +303,7 @@ inline Table fixed_table() {
 }
 
 inline std::vector<Table> all_tables() {
-    return {identity_table(), england_table(),  vacant_table(),        terms_table(),
+    return {identity_table(), england_table(), country_table("-g2"), country_table("-g4"),  vacant_table(),        terms_table(),
             wales_table(),    wales_and_england_table(), pay_table(),  dates_table(),
             ignored_dates_table(), activity_table(), ignored_proportion_table(), ignored_staffid_table(), fixed_table()};
 }

@@ -7,6 +7,9 @@ namespace {
 
 TEST(ContractRules, Identity) { expect_cases(identity_table().cases, identity_table().args); }
 TEST(ContractRules, England) { expect_cases(england_table().cases, england_table().args); }
+TEST(ContractRules, ScotlandAndNorthernIreland) {
+    for (const char* flag : {"-g2", "-g4"}) expect_cases(country_table(flag).cases, country_table(flag).args);
+}
 TEST(ContractRules, VacantContractRecords) { expect_cases(vacant_table().cases, vacant_table().args); }
 TEST(ContractRules, IgnoredStaffidFormat) {
     expect_cases(ignored_staffid_table().cases, ignored_staffid_table().args);

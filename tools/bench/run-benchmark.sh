@@ -1,0 +1,47 @@
+#!/bin/sh
+# Times the validators against a floor on 1,000,000-record files, clean and
+# with 10% of the records in breach, in a Release build. Every run uses -e0
+# so that the default error limit does not end the breach runs early.
+# Usage: tools/bench/run-benchmark.sh [records] [runs]
+set -eu
+cd "$(dirname "$0")/../.."
+records=${1:-1000000}
+runs=${2:-3}
+build=build-bench
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVALIDATOR_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target contract_validator staff_validator datagen bench_floor bench_measure rule_text_files >/dev/null
+
+work="$build/bench-run"
+rm -rf "$work"; mkdir -p "$work"
+cp data/*.csv "$work"/
+cp "$build"/data/*.bin "$work"/ 2>/dev/null || true
+bin=$(pwd)/$build
+cd "$work"
+"$bin/tools/datagen/datagen" 93042 "$records" contract-clean.csv --seed 1
+"$bin/tools/datagen/datagen" 93042 "$records" contract-breach.csv --seed 2 --breach-percent 10
+"$bin/tools/datagen/datagen" 93041 "$records" staff-clean.csv --seed 3
+"$bin/tools/datagen/datagen" 93041 "$records" staff-breach.csv --seed 4 --breach-percent 10
+
+measure="$bin/tools/bench/bench_measure"
+floor="$bin/tools/bench/bench_floor"
+contract="$bin/contract/93042"
+staff="$bin/staff/93041"
+echo "cores: $(nproc); records per file: $records; median of $runs runs"
+printf '%-28s %-8s %10s %12s %8s %9s\n' run file seconds records/s x-floor peak-MiB
+for kind in clean breach; do
+  cfile=contract-$kind.csv sfile=staff-$kind.csv
+  set -- $("$measure" "$runs" "$floor" "$cfile"); cfloor=$1
+  set -- $("$measure" "$runs" "$floor" "$sfile"); sfloor=$1
+  row() {  # row LABEL FILE FLOOR CMD...
+    label=$1 file=$2 fl=$3; shift 3
+    set -- $("$measure" "$runs" "$@")
+    awk -v l="$label" -v f="$file" -v t="$1" -v k="$2" -v fl="$fl" -v n="$records" \
+      'BEGIN { printf "%-28s %-8s %10.3f %12.0f %8.2f %9.1f\n", l, f, t, n / t, t / fl, k / 1024 }'
+  }
+  row "floor (contract file)" "$kind" "$cfloor" "$floor" "$cfile"
+  row "93042 -e0" "$kind" "$cfloor" "$contract" "$cfile" -e0
+  row "93042 -e0 -x -w0" "$kind" "$cfloor" "$contract" "$cfile" -e0 -x -w0
+  row "93042 -e0 -uc" "$kind" "$cfloor" "$contract" "$cfile" -e0 -uc
+  row "floor (staff file)" "$kind" "$sfloor" "$floor" "$sfile"
+  row "93041 -e0" "$kind" "$sfloor" "$staff" "$sfile" -e0
+done

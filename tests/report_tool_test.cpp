@@ -90,6 +90,15 @@ TEST(ReportLoad, StructureErrorsOfTheCommaFileKeepLineAndWholeMessage) {
     EXPECT_TRUE(r.notes.empty());
 }
 
+TEST(ReportLoad, CountsThatDisagreeWithTheInformationFileAreNoted) {
+    ScratchDir dir;
+    dir.write("93042.INF", "[Main]\nNumberOfRecords=2\nNumberOfErrors=3\nNumberOfWarnings=0\n");
+    dir.write("93042.err", kContractHeader + "00000001,\"S\",C,002,INSTID,031546,0099,\"<1>\",\"T\"\n");
+    report::RunReport r = report::load_run(dir.path(), {});
+    ASSERT_EQ(r.notes.size(), 1u);
+    EXPECT_EQ(r.notes[0], "NumberOfErrors is 3 but 1 error line(s) were read");
+}
+
 TEST(ReportParse, CommaLines) {
     struct Case {
         const char* line;

@@ -210,6 +210,20 @@ void tally(RunReport& report, bool rules_known) {
     });
 }
 
+// An error file left over from another run would otherwise go unnoticed.
+void check_counts(RunReport& report) {
+    auto compare = [&](const char* key, unsigned long lines, const char* what) {
+        auto value = report.info_value("Main", key);
+        if (!value || std::to_string(lines) == *value) return;
+        report.notes.push_back(std::string(key) + " is " + *value + " but " + std::to_string(lines) + " " + what +
+                               " line(s) were read");
+    };
+    if (!report.complete()) return;
+    compare("NumberOfErrors", report.error_lines(), "error");
+    // Batch runs stop writing warnings at their limit.
+    if (report.mode == "comma") compare("NumberOfWarnings", report.warning_lines(), "warning");
+}
+
 std::optional<unsigned long> only_batch_in(const fs::path& dir) {
     std::set<unsigned long> found;
     std::error_code ec;
@@ -248,6 +262,7 @@ RunReport load_batch(const fs::path& dir, unsigned long number) {
     if (program == "93042" || program == "93041") report.record_code = program;
     else if (contract) report.record_code = *contract ? "93042" : "93041";
     tally(report, have_summary && !report.rules.empty());
+    check_counts(report);
     return report;
 }
 
@@ -260,6 +275,7 @@ RunReport load_comma(const fs::path& dir, const std::string& code) {
     if (has_argument(report, "-g6") || has_argument(report, "-l6")) err_name[2] = '1';
     read_comma_errors(report, dir / err_name);
     tally(report, false);
+    check_counts(report);
     return report;
 }
 

@@ -24,7 +24,7 @@ char* take_block(uint32_t size) {
         }
     }
     if (!s.settings.batch_mode)
-        std::fprintf(s.con_err, "stralloc Failed allocating %u bytes.\n", s.settings.alloc_block);
+        std::fprintf(s.con_err, "stralloc Failed allocating %u bytes.\n", size);
     internal_error(IERR_MEMORY);
 }
 

@@ -44,7 +44,7 @@ bool LineReader::next(char* dest, uint32_t max, LineRead& out) {
             out.line_feed = true;
             // A CR right before the LF is part of the line end, not the text.
             if (total > 0 && last == '\r') {
-                if (total <= max) --out.length;
+                if (total <= max) dest[--out.length] = '\0';
                 --total;
             }
             break;

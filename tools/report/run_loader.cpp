@@ -96,7 +96,10 @@ void read_comma_errors(RunReport& report, const fs::path& path) {
     for (auto it = header + 1; it != lines.end(); ++it) {
         const std::string& line = *it;
         if (auto parsed = parse_comma_line(line, contract)) {
-            if (pending) add_structure_error(report, *pending), pending.reset();
+            if (pending) {
+                add_structure_error(report, *pending);
+                pending.reset();
+            }
             report.lines.push_back(std::move(*parsed));
             continue;
         }
@@ -104,8 +107,8 @@ void read_comma_errors(RunReport& report, const fs::path& path) {
         std::size_t num = at == std::string::npos ? at : line.rfind(" Line ", at);
         if (num != std::string::npos) {
             if (pending) add_structure_error(report, *pending);
-            std::size_t pos = num + 6;
-            pending = StructureError{std::strtoul(line.c_str() + pos, nullptr, 10), line.substr(at + marker.size())};
+            unsigned long number = std::strtoul(line.c_str() + num + 6, nullptr, 10);
+            pending = StructureError{number, line.substr(at + marker.size())};
             continue;
         }
         if (pending) {

@@ -41,10 +41,16 @@ size_t bounded_length(const char* p, size_t max) {
 }
 
 // bounded_length for a pointer into the line buffer, never past its end.
+// Fields are mostly a few characters long, so look at those before memchr.
 size_t line_text_length(const char* p, size_t max) {
+    constexpr size_t kShort = 16;
+    const size_t head = max < kShort ? max : kShort;
+    for (size_t i = 0; i < head; ++i)
+        if (p[i] == '\0') return i;
+    if (max <= kShort) return max;
     const RunState& s = state();
     size_t room = static_cast<size_t>(s.line + sizeof(s.line) - p);
-    return bounded_length(p, max < room ? max : room);
+    return kShort + bounded_length(p + kShort, (max < room ? max : room) - kShort);
 }
 
 uint32_t clamp_length(int32_t length) {

@@ -12,11 +12,6 @@ void close_stream(FILE*& stream) {
 
 }  // namespace
 
-RunState& state() {
-    static RunState s;
-    return s;
-}
-
 const RunSettings& settings() { return state().settings; }
 
 int32_t default_condition(int32_t value) { return value == 0 ? 1 : 0; }

@@ -116,7 +116,11 @@ struct RunState {
 };
 
 // The run state. begin_run resets it for a new run of def.
-RunState& state();
+// Inline so the hot field operations do not pay a call per access.
+inline RunState& state() {
+    static RunState s;
+    return s;
+}
 void begin_run(const RecordDef& def);
 void end_run_cleanup();   // closes files, frees code lists
 

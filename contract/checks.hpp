@@ -21,9 +21,22 @@ enum Field : uint32_t {
 constexpr uint32_t kError = 99;
 constexpr uint32_t kWarning = 9;
 
-// The whole text of the field equals value exactly.
+// The first count characters of the field's own text. In fixed-length
+// input a full field runs straight into the next one, so the count never
+// reaches past the field's width there.
+inline const char* lead(uint32_t field, uint32_t count) {
+    if (engine::settings().input_format == 3) {
+        const uint32_t width = static_cast<uint32_t>(engine::field_row(field).length);
+        if (count > width) count = width;
+    }
+    return engine::field_part(field, 0, count);
+}
+
+// The whole text of the field equals value exactly. Reading one character
+// more than the value tells a longer text apart without copying it whole.
 inline bool is(uint32_t field, const char* value) {
-    return std::strcmp(engine::field_text(field), value) == 0;
+    const size_t n = std::strlen(value);
+    return std::strcmp(lead(field, static_cast<uint32_t>(n + 1)), value) == 0;
 }
 
 inline bool is_valid_code(uint32_t field) {
@@ -37,8 +50,8 @@ inline bool is_number(uint32_t field, uint32_t lo, uint32_t hi) {
 // Character k (from 1) of the field, or 0 when the field's text is shorter:
 // a position past the field's end must never read the next field.
 inline char character(uint32_t field, uint32_t k) {
-    const char* lead = engine::field_part(field, 0, k);
-    return std::strlen(lead) >= k ? lead[k - 1] : '\0';
+    const char* text = lead(field, k);
+    return std::strlen(text) >= k ? text[k - 1] : '\0';
 }
 
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }

@@ -49,8 +49,8 @@ uint32_t validate_staffid() {
 
     // Characters 1 to 12, read once; 0 marks a position past the field's end.
     char c[13] = {};
-    const char* lead = engine::field_part(STAFFID, 0, 12);
-    for (uint32_t k = 0; k < 12 && lead[k] != '\0'; ++k) c[k + 1] = lead[k];
+    const char* first = lead(STAFFID, 12);
+    for (uint32_t k = 0; k < 12 && first[k] != '\0'; ++k) c[k + 1] = first[k];
 
     if (!(is_digit(c[1]) && is_digit(c[2])) && !(c[1] == 'X' && c[2] == 'X'))
         if (uint32_t r = raise_rule(31549, kError, "Characters 1 and 2 of this field must be numeric or XX.")) return r;

@@ -25,7 +25,7 @@ const char kListedText[] =
 Activities read_activities() {
     Activities a{false, true};
     for (uint32_t field : {ACT1, ACT2, ACT3}) {
-        const char* text = engine::field_text(field);
+        const char* text = lead(field, 3);  // activity codes are at most two characters
         a.any_2a = a.any_2a || std::strcmp(text, "2A") == 0;
         a.all_listed = a.all_listed && is_listed_activity(text);
     }
@@ -96,7 +96,7 @@ uint32_t validate_tchwlh() {
     const engine::RunSettings& s = engine::settings();
     const Activities act = read_activities();
     const bool x = is(TCHWLH, "X");
-    if (act.any_2a && !is(TERMS, "3") && s.wales && x)
+    if (s.wales && x && act.any_2a && !is(TERMS, "3"))
         if (uint32_t r = raise_rule(31565, kError,
                                     "If ((ACT1 or ACT2 or ACT3 =2A) and TERMS<>3) for this contract  and the "
                                     "institution is in Wales then this field must not be X."))

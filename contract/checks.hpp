@@ -34,9 +34,15 @@ inline const char* lead(uint32_t field, uint32_t count) {
 
 // The whole text of the field equals value exactly. Reading one character
 // more than the value tells a longer text apart without copying it whole.
+inline bool same_text(const char* text, const char* value) {
+    uint32_t k = 0;
+    for (; value[k] != '\0'; ++k)
+        if (text[k] != value[k]) return false;
+    return text[k] == '\0';
+}
+
 inline bool is(uint32_t field, const char* value) {
-    const size_t n = std::strlen(value);
-    return std::strcmp(lead(field, static_cast<uint32_t>(n + 1)), value) == 0;
+    return same_text(lead(field, static_cast<uint32_t>(std::strlen(value) + 1)), value);
 }
 
 inline bool is_valid_code(uint32_t field) {

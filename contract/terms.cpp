@@ -12,7 +12,7 @@ namespace {
 bool is_listed_activity(const char* text) {
     static const char* const kListed[] = {"1", "2B", "3A", "3B", "3C", "4A", "4B", "5", "6", "7", "8", "9", "XX"};
     for (const char* listed : kListed)
-        if (std::strcmp(text, listed) == 0) return true;
+        if (same_text(text, listed)) return true;
     return false;
 }
 
@@ -26,7 +26,7 @@ Activities read_activities() {
     Activities a{false, true};
     for (uint32_t field : {ACT1, ACT2, ACT3}) {
         const char* text = lead(field, 3);  // activity codes are at most two characters
-        a.any_2a = a.any_2a || std::strcmp(text, "2A") == 0;
+        a.any_2a = a.any_2a || same_text(text, "2A");
         a.all_listed = a.all_listed && is_listed_activity(text);
     }
     return a;

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "contract_record.hpp"
 #include "line_check.hpp"
 #include "line_reader.hpp"
+#include "run_state.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -351,6 +353,48 @@ TEST(LineCheck, MatchesCharacterByCharacter) {
         EXPECT_EQ(engine::fold_legal_text(t.data(), static_cast<uint32_t>(t.size()), got), legal) << t.size();
         EXPECT_EQ(got, want) << t.size();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Two runs in one process see nothing of each other: counts, checksum,
+// start columns and open files are all fresh.
+TEST(InProcessRun, RunsTwiceAlike) {
+    ScratchDir dir;
+    dir.write("93042va.csv", "TERMS,1,x\n");
+    dir.write("subjcode.csv", "SUBJ,A100,x\n");
+    dir.write("postcode.csv", "PC,AB1 2CD,x\n");
+    dir.write("d.csv", "A B\nC,\"D\",E\n");
+    char cwd[4096];
+    ASSERT_TRUE(getcwd(cwd, sizeof(cwd)));
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    FILE* out = std::tmpfile();
+    FILE* err = std::tmpfile();
+    auto& s = engine::state();
+    s.con_out = out;
+    s.con_err = err;
+    std::vector<std::string> words = {"93042", "d.csv", "-z", "-q"};
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    std::vector<std::string> infos;
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(engine::engine_run(contract::record(), static_cast<int>(argv.size()), argv.data()), 1);
+        EXPECT_EQ(engine::state().data, nullptr);
+        EXPECT_EQ(engine::state().error_out, nullptr);
+        std::string inf = testsupport::read_file("93042.INF");
+        infos.push_back(inf.substr(inf.find("[Main]")));
+    }
+    EXPECT_EQ(infos[0], infos[1]);
+    EXPECT_NE(infos[0].find("Checksum=" + std::to_string('A' ^ 'B' ^ 'C' ^ ',' ^ '"' ^ 'D' ^ '"' ^ ',' ^ 'E') + "\n"),
+              std::string::npos)
+        << infos[0];
+    s.con_out = stdout;
+    s.con_err = stderr;
+    std::fclose(out);
+    std::fclose(err);
+    ASSERT_EQ(chdir(cwd), 0);
 }
 
 }  // namespace

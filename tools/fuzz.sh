@@ -2,6 +2,7 @@
 # fuzz.sh [SECONDS]: builds the libFuzzer targets with clang and runs each
 # for SECONDS (default 60) from seed corpora made from the shipped samples.
 # Findings are left in build-fuzz/findings/; the script fails on any.
+# FUZZ_SEED fixes the mutation sequence (default 1, so CI runs repeat).
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -38,7 +39,7 @@ run() {  # run TARGET SEEDS
   cp -n "$2"/* "$corpus"/ 2>/dev/null || true
   log=$build/findings/$target.log
   if "$build/fuzz/$target" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-       -max_len=16384 -print_final_stats=1 -artifact_prefix="$build/findings/$target-" >"$log" 2>&1; then
+       -max_len=16384 -seed="${FUZZ_SEED:-1}" -print_final_stats=1 -artifact_prefix="$build/findings/$target-" >"$log" 2>&1; then
     execs=$(grep -m1 'stat::number_of_executed_units' "$log" | awk '{print $2}')
     echo "$target: ${execs:-?} executions, no findings"
   else

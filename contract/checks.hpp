@@ -21,19 +21,7 @@ enum Field : uint32_t {
 constexpr uint32_t kError = 99;
 constexpr uint32_t kWarning = 9;
 
-// The first count characters of the field's own text. In fixed-length
-// input a full field runs straight into the next one, so the count never
-// reaches past the field's width there.
-inline const char* lead(uint32_t field, uint32_t count) {
-    if (engine::settings().input_format == 3) {
-        const uint32_t width = static_cast<uint32_t>(engine::field_row(field).length);
-        if (count > width) count = width;
-    }
-    return engine::field_part(field, 0, count);
-}
-
-// The whole text of the field equals value exactly. Reading one character
-// more than the value tells a longer text apart without copying it whole.
+// The whole text of the field equals value exactly.
 inline bool same_text(const char* text, const char* value) {
     uint32_t k = 0;
     for (; value[k] != '\0'; ++k)
@@ -41,9 +29,9 @@ inline bool same_text(const char* text, const char* value) {
     return text[k] == '\0';
 }
 
-inline bool is(uint32_t field, const char* value) {
-    return same_text(lead(field, static_cast<uint32_t>(std::strlen(value) + 1)), value);
-}
+// field_text is the field's own text (within its width in fixed-length
+// input), so no comparison reads into the next field.
+inline bool is(uint32_t field, const char* value) { return same_text(engine::field_text(field), value); }
 
 inline bool is_valid_code(uint32_t field) {
     return engine::in_code_list(engine::field_row(field), engine::field_text(field)) != 0;
@@ -56,8 +44,11 @@ inline bool is_number(uint32_t field, uint32_t lo, uint32_t hi) {
 // Character k (from 1) of the field, or 0 when the field's text is shorter:
 // a position past the field's end must never read the next field.
 inline char character(uint32_t field, uint32_t k) {
-    const char* text = lead(field, k);
-    return std::strlen(text) >= k ? text[k - 1] : '\0';
+    if (k == 0) return '\0';
+    const char* text = engine::field_text(field);
+    for (uint32_t i = 0; i + 1 < k; ++i)
+        if (text[i] == '\0') return '\0';
+    return text[k - 1];
 }
 
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }

@@ -49,7 +49,7 @@ uint32_t validate_staffid() {
 
     // Characters 1 to 12, read once; 0 marks a position past the field's end.
     char c[13] = {};
-    const char* first = lead(STAFFID, 12);
+    const char* first = engine::field_text(STAFFID);
     for (uint32_t k = 0; k < 12 && first[k] != '\0'; ++k) c[k + 1] = first[k];
 
     if (!(is_digit(c[1]) && is_digit(c[2])) && !(c[1] == 'X' && c[2] == 'X'))

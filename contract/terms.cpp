@@ -25,7 +25,7 @@ const char kListedText[] =
 Activities read_activities() {
     Activities a{false, true};
     for (uint32_t field : {ACT1, ACT2, ACT3}) {
-        const char* text = lead(field, 3);  // activity codes are at most two characters
+        const char* text = engine::field_text(field);
         a.any_2a = a.any_2a || same_text(text, "2A");
         a.all_listed = a.all_listed && is_listed_activity(text);
     }

@@ -11,11 +11,38 @@ namespace {
 
 const int32_t kMonthLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
-const char* const kDateMasks[] = {
-    "nn?/nn?/nnnn", "n?/n?/nnnn", "n?/nn?/nnnn", "nn?/n?/nnnn",
-    "nn?-nn?-nnnn", "n?-n?-nnnn", "n?-nn?-nnnn", "nn?-n?-nnnn",
-    "nnnnnnnn",
-};
+// The accepted layouts: eight digits (yyyymmdd), or d/m/yyyy with one or two
+// digits for the day and the month and one separator, "/" or "-", used
+// twice. Reads the numbers of a text in one of them; false for any other.
+bool read_layout(const char* t, int32_t& day, int32_t& month, int32_t& year) {
+    auto digit = [](char c) { return is_digit_char(c); };
+    auto num = [](const char* p, int n) {
+        int32_t v = 0;
+        for (int k = 0; k < n; ++k) v = v * 10 + (p[k] - '0');
+        return v;
+    };
+    int d = 0;
+    while (d < 8 && digit(t[d])) ++d;
+    if (d == 8) {
+        if (t[8] != '\0') return false;
+        year = num(t, 4);
+        month = num(t + 4, 2);
+        day = num(t + 6, 2);
+        return true;
+    }
+    const char sep = t[d];
+    if ((d != 1 && d != 2) || (sep != '/' && sep != '-')) return false;
+    const char* m = t + d + 1;
+    int md = 0;
+    while (md < 3 && digit(m[md])) ++md;
+    if ((md != 1 && md != 2) || m[md] != sep) return false;
+    const char* y = m + md + 1;
+    if (!(digit(y[0]) && digit(y[1]) && digit(y[2]) && digit(y[3]) && y[4] == '\0')) return false;
+    day = num(t, d);
+    month = num(m, md);
+    year = num(y, 4);
+    return true;
+}
 
 int32_t month_length(int32_t month, int32_t year) {
     if (month == 2 && year >= 0 && is_leap_year(static_cast<uint32_t>(year))) return 29;
@@ -46,29 +73,9 @@ const char* from_column(const char* text, size_t at) {
 }  // namespace
 
 int parse_date(uint32_t index, Date* date) {
-    const char* t = field_text(index);
-    bool matched = false;
-    for (const char* mask : kDateMasks)
-        if (match_mask(mask, t)) {
-            matched = true;
-            break;
-        }
-    if (!matched) return 0;
-    if (date) *date = Date{0, 0, 0};
-
-    // A matched text is all digits and separators, so the numbers are plain.
     int32_t day, month, year;
-    const char* sep = std::strpbrk(t, "/-");
-    if (sep) {
-        const char* sep2 = std::strpbrk(sep + 1, "/-");
-        day = read_number(t, sep - t);
-        month = read_number(sep + 1, sep2 - sep - 1);
-        year = read_number(sep2 + 1, 4);
-    } else {
-        year = read_number(t, 4);
-        month = read_number(t + 4, 2);
-        day = read_number(t + 6, 2);
-    }
+    if (!read_layout(field_text(index), day, month, year)) return 0;
+    if (date) *date = Date{0, 0, 0};
 
     bool open_end = day == 99 && month == 99 && year == 9999;
     if (!open_end) {
@@ -120,7 +127,19 @@ const char* format_date(uint32_t index) {
         s.date_buf[0] = '\0';
         return s.date_buf;
     }
-    std::snprintf(s.date_buf, sizeof s.date_buf, "%02i/%02i/%04i", d.day, d.month, d.year);
+    // A parsed date has a two-digit day and month and a four-digit year, so
+    // this writes what "%02i/%02i/%04i" would.
+    char* b = s.date_buf;
+    auto put = [&b](int32_t v, int width) {
+        for (int k = width - 1; k >= 0; --k, v /= 10) b[k] = static_cast<char>('0' + v % 10);
+        b += width;
+    };
+    put(d.day, 2);
+    *b++ = '/';
+    put(d.month, 2);
+    *b++ = '/';
+    put(d.year, 4);
+    *b = '\0';
     return s.date_buf;
 }
 

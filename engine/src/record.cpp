@@ -60,6 +60,12 @@ uint32_t clamp_length(int32_t length) {
 
 const FLD kEmptyRow{};
 
+// A split of the record's own rows changes the line and its columns.
+void forget_spans(const FLD* rows) {
+    RunState& s = state();
+    if (rows == s.fields.data()) s.spans_ready = false;
+}
+
 // Characters the comma splitter must stop at: NUL, comma and double quote.
 struct CsvStops {
     bool stop[256] = {};
@@ -84,6 +90,7 @@ int is_main_type(const char* record_type) {
 }
 
 int split_csv_line(char* line, FLD* rows, int row_count) {
+    forget_spans(rows);
     if (row_count <= 0) return 0;
     int found = 1;
     size_t pos = 0;
@@ -140,6 +147,7 @@ int split_csv_line(char* line, FLD* rows, int row_count) {
 }
 
 int split_tab_line(char* line, uint32_t line_length, FLD* rows, int row_count) {
+    forget_spans(rows);
     if (row_count <= 0) return 0;
     int found = 1;
     rows[0].start = 0;
@@ -157,6 +165,7 @@ int split_tab_line(char* line, uint32_t line_length, FLD* rows, int row_count) {
 }
 
 int trim_fixed_line(char* line, uint32_t line_length, FLD* rows, int row_count) {
+    forget_spans(rows);
     int full = 0;
     for (; full < row_count; ++full) {
         const FLD& row = rows[full];
@@ -171,6 +180,7 @@ int trim_fixed_line(char* line, uint32_t line_length, FLD* rows, int row_count) 
 
 void split_record() {
     RunState& s = state();
+    s.spans_ready = false;
     const int n = static_cast<int>(s.fields.size());
     if (s.line_length == 0) {
         std::snprintf(s.message, sizeof(s.message), "Zero length line(ln= %08lu) in Data File.", s.line_number);
@@ -208,34 +218,71 @@ void split_record() {
     }
 }
 
-const char* field_text(uint32_t index) {
-    const FLD* row = row_at(index);
-    if (!row) return "";
+void prepare_spans() {
     RunState& s = state();
-    const char* p = field_start(*row);
-    size_t len;
-    if (fixed_input()) {
-        len = line_text_length(p, clamp_length(row->length));
-    } else {
-        len = line_text_length(p, kFieldTextMax + 1);
-        if (len <= kFieldTextMax) return p;  // already NUL-terminated in the line
-        len = kFieldTextMax;
+    // A slot as wide as the widest field text, whatever the table says.
+    s.spans.assign(s.fields.size(), FieldSpan{"", 0});
+    s.span_arena.assign(s.fields.size() * (kFieldTextMax + 1), '\0');
+    s.spans_ready = false;
+}
+
+namespace {
+
+// Takes every field's text once, so the field operations below cost the
+// same whatever the field's length and however often a validator asks.
+void take_spans() {
+    RunState& s = state();
+    if (s.spans.size() != s.fields.size()) prepare_spans();
+    const bool fixed = fixed_input();
+    const char* line_end = s.line + sizeof(s.line);
+    char* arena = s.span_arena.data();
+    for (size_t k = 0; k < s.fields.size(); ++k) {
+        const FLD& row = s.fields[k];
+        const char* p = field_start(row);
+        const uint32_t width = clamp_length(row.length);
+        if (fixed) {
+            // A full field runs into the next one, so it gets its own NUL.
+            const size_t len = line_text_length(p, width);
+            std::memcpy(arena, p, len);
+            arena[len] = '\0';
+            s.spans[k] = FieldSpan{arena, static_cast<uint32_t>(len)};
+            arena += kFieldTextMax + 1;
+        } else {
+            size_t len = 0;
+            const size_t room = static_cast<size_t>(line_end - p) - 1;
+            while (len < room && p[len] != '\0') ++len;
+            s.spans[k] = FieldSpan{p, static_cast<uint32_t>(len)};
+        }
     }
-    std::memcpy(s.text_buf, p, len);
-    s.text_buf[len] = '\0';
+    s.spans_ready = true;
+}
+
+inline const FieldSpan& span_of(uint32_t index) {
+    RunState& s = state();
+    if (!s.spans_ready) take_spans();
+    return s.spans[index];
+}
+
+}  // namespace
+
+const char* field_text(uint32_t index) {
+    RunState& s = state();
+    if (index >= s.fields.size()) return "";
+    const FieldSpan& sp = span_of(index);
+    if (sp.length <= kFieldTextMax) return sp.text;
+    std::memcpy(s.text_buf, sp.text, kFieldTextMax);
+    s.text_buf[kFieldTextMax] = '\0';
     return s.text_buf;
 }
 
 const char* field_fixed(uint32_t index) {
-    const FLD* row = row_at(index);
-    if (!row) return "";
     RunState& s = state();
-    const char* p = field_start(*row);
-    uint32_t max = clamp_length(row->length);
-    size_t len = line_text_length(p, max);
-    if (len < max || p[len] == '\0') return p;  // ends at its NUL within the length
-    std::memcpy(s.fixed_buf, p, len);
-    s.fixed_buf[len] = '\0';
+    if (index >= s.fields.size()) return "";
+    const FieldSpan& sp = span_of(index);
+    const uint32_t width = clamp_length(s.fields[index].length);
+    if (sp.length <= width) return sp.text;
+    std::memcpy(s.fixed_buf, sp.text, width);
+    s.fixed_buf[width] = '\0';
     return s.fixed_buf;
 }
 
@@ -253,19 +300,17 @@ int32_t field_long(uint32_t index) {
 
 const char* field_part(uint32_t index, uint32_t offset, uint32_t count) {
     RunState& s = state();
-    s.part_buf[0] = '\0';
-    const FLD* row = row_at(index);
-    if (!row) return s.part_buf;
-    const char* p = field_start(*row);
+    if (index >= s.fields.size()) return "";
     // The field's own text: to its NUL, and in fixed input also within its width.
-    uint64_t limit = fixed_input() ? clamp_length(row->length) : kLineBufferSize;
-    uint64_t want = static_cast<uint64_t>(offset) + count;
-    if (want < limit) limit = want;
-    size_t len = line_text_length(p, static_cast<size_t>(limit));
-    if (offset >= len) return s.part_buf;
+    const FieldSpan& sp = span_of(index);
+    const uint64_t want = static_cast<uint64_t>(offset) + count;
+    const size_t len = want < sp.length ? static_cast<size_t>(want) : sp.length;
+    if (offset >= len) return "";
     size_t n = len - offset;
     if (n > kFieldTextMax) n = kFieldTextMax;
-    std::memcpy(s.part_buf, p + offset, n);
+    // A part that runs to the field's end is already NUL-terminated.
+    if (offset + n == sp.length) return sp.text + offset;
+    std::memcpy(s.part_buf, sp.text + offset, n);
     s.part_buf[n] = '\0';
     return s.part_buf;
 }

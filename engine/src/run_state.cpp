@@ -30,6 +30,7 @@ void begin_run(const RecordDef& def) {
     s.fields.assign(def.fields, def.fields + def.field_count);
     s.rules.assign(def.rules, def.rules + def.rule_count);
     s.error_file = def.error_file;
+    prepare_spans();
 }
 
 void end_run_cleanup() {

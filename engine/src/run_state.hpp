@@ -34,6 +34,12 @@ struct RunEnd {
     int status;
 };
 
+// One field of the current line: its text (NUL-terminated) and length.
+struct FieldSpan {
+    const char* text;
+    uint32_t length;
+};
+
 struct RuleTextEntry {
     uint32_t rule;
     uint32_t offset;
@@ -87,6 +93,12 @@ struct RunState {
     uint32_t last_result = 0;
 
     char message[kMessageSize] = {};
+
+    // The current line's fields, taken once after the split (record.cpp).
+    // Fixed-length fields are copied into the arena so each ends at a NUL.
+    std::vector<FieldSpan> spans;
+    std::vector<char> span_arena;
+    bool spans_ready = false;
 
     // Field-operation result buffers.
     char fixed_buf[kFieldTextMax + 1] = {};
@@ -142,6 +154,7 @@ std::string info_get(const char* section, const char* key, const std::string& pa
 void copy_record_type();
 int is_main_type(const char* record_type);
 void split_record();
+void prepare_spans();   // sizes the per-line field table for the run
 int split_csv_line(char* line, FLD* rows, int row_count);
 int split_tab_line(char* line, uint32_t line_length, FLD* rows, int row_count);
 int trim_fixed_line(char* line, uint32_t line_length, FLD* rows, int row_count);

@@ -39,7 +39,14 @@ if command -v dpkg >/dev/null 2>&1; then
   (cd "$scratch" && cpack --config "$build/CPackConfig.cmake" -G DEB >/dev/null)
   deb=$(ls "$scratch"/*.deb)
   dpkg -c "$deb" | grep -q "./usr/bin/93042" || { echo "93042 missing from the package"; exit 1; }
-  dpkg -x "$deb" "$scratch/root"
+  # A real install into a scratch root with its own package database.
+  root=$scratch/root
+  mkdir -p "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/info"
+  : > "$root/var/lib/dpkg/status"
+  dpkg --root="$root" --force-script-chrootless --force-depends --force-not-root --log=/dev/null \
+       -i "$deb" >/dev/null
+  dpkg --root="$root" -s staff-return-validators | grep -q "Status: install ok installed" \
+    || { echo "the package did not install"; exit 1; }
   validate_samples "$scratch/root/usr/bin" "$scratch/root/usr/share/staff-return-validators"
 fi
 echo "install and package checks passed"

@@ -16,9 +16,9 @@ validate_samples() {  # validate_samples BIN_DIR SHARE_DIR
     case $program in 93042) kind=contract ;; *) kind=staff ;; esac
     [ -x "$bin/$program" ] || { echo "missing $bin/$program"; exit 1; }
     set +e
-    "$bin/$program" "$kind-sample.csv" -q -x >/dev/null
+    "$bin/$program" "$kind-sample.csv" -q -x >/dev/null 2>&1
     s1=$?
-    "$bin/$program" "$kind-sample.asc" -tf -q -x >/dev/null
+    "$bin/$program" "$kind-sample.asc" -tf -q -x >/dev/null 2>&1
     s2=$?
     set -e
     for s in $s1 $s2; do
@@ -36,15 +36,18 @@ done
 validate_samples "$scratch/prefix/bin" "$scratch/prefix/share/staff-return-validators"
 
 if command -v dpkg >/dev/null 2>&1; then
-  (cd "$scratch" && cpack --config "$build/CPackConfig.cmake" -G DEB >/dev/null)
+  (cd "$scratch" && cpack --config "$build/CPackConfig.cmake" -G DEB >/dev/null 2>&1)
   deb=$(ls "$scratch"/*.deb)
-  dpkg -c "$deb" | grep -q "./usr/bin/93042" || { echo "93042 missing from the package"; exit 1; }
+  dpkg -c "$deb" > "$scratch/contents"
+  for f in usr/bin/93042 usr/bin/93041 usr/bin/ruletext usr/share/man/man1/93042.1; do
+    grep -q "\./$f" "$scratch/contents" || { echo "$f missing from the package"; exit 1; }
+  done
   # A real install into a scratch root with its own package database.
   root=$scratch/root
   mkdir -p "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/info"
   : > "$root/var/lib/dpkg/status"
   dpkg --root="$root" --force-script-chrootless --force-depends --force-not-root --log=/dev/null \
-       -i "$deb" >/dev/null
+       -i "$deb" >/dev/null 2>&1
   dpkg --root="$root" -s staff-return-validators | grep -q "Status: install ok installed" \
     || { echo "the package did not install"; exit 1; }
   validate_samples "$scratch/root/usr/bin" "$scratch/root/usr/share/staff-return-validators"

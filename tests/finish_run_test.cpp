@@ -17,17 +17,7 @@ namespace {
 using engine::state;
 using testsupport::ScratchDir;
 
-struct Capture {
-    FILE* file = std::tmpfile();
-    ~Capture() { std::fclose(file); }
-    std::string text() const {
-        std::fflush(file);
-        std::string out;
-        std::rewind(file);
-        for (int c; (c = std::fgetc(file)) != EOF;) out.push_back(char(c));
-        return out;
-    }
-};
+using testsupport::Capture;
 
 // A finished run of 1000 lines in the scratch directory, which is the
 // current directory so the control file lands there.

@@ -30,18 +30,7 @@ std::string short_file(const std::vector<std::pair<uint32_t, std::string>>& entr
     return bytes;
 }
 
-// A console stream whose text can be read back.
-struct Capture {
-    FILE* file = std::tmpfile();
-    ~Capture() { std::fclose(file); }
-    std::string text() const {
-        std::fflush(file);
-        std::string out;
-        std::rewind(file);
-        for (int c; (c = std::fgetc(file)) != EOF;) out.push_back(char(c));
-        return out;
-    }
-};
+using testsupport::Capture;
 
 class RuleTexts : public ::testing::Test {
 protected:

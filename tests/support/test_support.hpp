@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +29,19 @@ inline void write_file(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
 }
+
+// A console stream whose text can be read back.
+struct Capture {
+    FILE* file = std::tmpfile();
+    ~Capture() { std::fclose(file); }
+    std::string text() const {
+        std::fflush(file);
+        std::string out;
+        std::rewind(file);
+        for (int c; (c = std::fgetc(file)) != EOF;) out.push_back(char(c));
+        return out;
+    }
+};
 
 struct RunResult {
     int status = -1;   // exit status 0..255, or -1 when killed by a signal

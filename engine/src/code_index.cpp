@@ -6,11 +6,17 @@
 namespace engine {
 namespace {
 
+struct Slot {
+    const char* code;
+    uint32_t length;
+    uint32_t hash;
+};
+
 struct ListIndex {
     const char** codes = nullptr;   // the array indexed; a changed list is stale
     uint32_t count = 0;
     uint32_t mask = 0;              // slots - 1, slots a power of two
-    std::vector<const char*> slots; // open addressing, nullptr marks empty
+    std::vector<Slot> slots;        // open addressing, a null code marks empty
 };
 
 // One slot per field row, then subject codes and postcodes.
@@ -18,10 +24,17 @@ struct CodeIndex {
     std::vector<ListIndex> lists;
 };
 
-uint32_t hash_text(const char* t) {
+// Hash and length in one pass, so a probe compares lengths before bytes.
+uint32_t hash_text(const char* t, uint32_t& length) {
     uint32_t h = 2166136261u;
-    for (; *t; ++t) h = (h ^ static_cast<unsigned char>(*t)) * 16777619u;
+    const char* p = t;
+    for (; *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
+    length = static_cast<uint32_t>(p - t);
     return h;
+}
+
+bool same_code(const Slot& slot, const char* text, uint32_t length, uint32_t hash) {
+    return slot.hash == hash && slot.length == length && std::memcmp(slot.code, text, length) == 0;
 }
 
 // The slot of a row, or -1 for a row that is not one of the run's lists.
@@ -48,13 +61,15 @@ void index_code_list(const FLD& row) {
     if (row.code_count == 0 || !row.codes) return;
     uint32_t size = 8;
     while (size < row.code_count * 2u && size < (1u << 31)) size <<= 1;
-    li.slots.assign(size, nullptr);
+    li.slots.assign(size, Slot{nullptr, 0, 0});
     li.mask = size - 1;
     for (uint32_t k = 0; k < row.code_count; ++k) {
         const char* code = row.codes[k];
-        uint32_t h = hash_text(code) & li.mask;
-        while (li.slots[h] && std::strcmp(li.slots[h], code) != 0) h = (h + 1) & li.mask;
-        li.slots[h] = code;   // duplicates share one slot
+        uint32_t length;
+        const uint32_t hash = hash_text(code, length);
+        uint32_t h = hash & li.mask;
+        while (li.slots[h].code && !same_code(li.slots[h], code, length, hash)) h = (h + 1) & li.mask;
+        li.slots[h] = Slot{code, length, hash};   // duplicates share one slot
     }
     li.codes = row.codes;
     li.count = row.code_count;
@@ -69,8 +84,10 @@ int indexed_lookup(const FLD& row, const char* text) {
     if (static_cast<size_t>(slot) >= idx.lists.size()) return -1;
     const ListIndex& li = idx.lists[slot];
     if (li.slots.empty() || li.codes != row.codes || li.count != row.code_count) return -1;
-    for (uint32_t h = hash_text(text) & li.mask; li.slots[h]; h = (h + 1) & li.mask)
-        if (std::strcmp(li.slots[h], text) == 0) return 1;
+    uint32_t length;
+    const uint32_t hash = hash_text(text, length);
+    for (uint32_t h = hash & li.mask; li.slots[h].code; h = (h + 1) & li.mask)
+        if (same_code(li.slots[h], text, length, hash)) return 1;
     return 0;
 }
 

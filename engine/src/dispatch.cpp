@@ -126,6 +126,12 @@ uint32_t count_breach(uint32_t rule, uint32_t severity) {
     return 0;
 }
 
+// Kept out of line so the path where nothing is written stays small.
+[[gnu::noinline]] uint32_t report(const FLD& f, uint32_t index, uint32_t rule, uint32_t severity) {
+    write_lines(f, index, rule, severity);
+    return state().last_result = count_breach(rule, severity);
+}
+
 }  // namespace
 
 uint32_t validate_field() {
@@ -143,9 +149,7 @@ uint32_t validate_field() {
     // Most fields raise nothing: nothing to write, nothing to count.
     if (rule == 0 && severity == 0 && !s.settings.verbose) return 0;
 
-    write_lines(f, index, rule, severity);
-    s.last_result = count_breach(rule, severity);
-    return s.last_result;
+    return report(f, index, rule, severity);
 }
 
 }  // namespace engine

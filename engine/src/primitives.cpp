@@ -23,7 +23,45 @@ int numeric_in_range(uint32_t index, uint32_t lo, uint32_t hi) {
     return v >= lo && v <= hi ? 1 : 0;
 }
 
+namespace {
+
+bool in_class(char e, char c) {
+    switch (e) {
+        case 'n': return is_digit_char(c);
+        case 'A': return is_letter_char(c) || is_digit_char(c);
+        case 'C': return is_letter_char(c);
+        case 'w': return is_space_char(c);
+        default: return false;
+    }
+}
+
+bool has_marker(const char* m) {
+    for (; *m; ++m)
+        if (*m == '?' || *m == '\\') return true;
+    return false;
+}
+
+// The general case: a marker makes the next mask character a literal.
+int match_marked_mask(const char* mask, const char* text);
+
+}  // namespace
+
+// Masks without markers, the common case, are matched in one pass: a
+// character class mismatch fails whatever the rest, and the lengths must
+// agree.
 int match_mask(const char* mask, const char* text) {
+    size_t k = 0;
+    for (; mask[k] && text[k]; ++k) {
+        if (mask[k] == '?' || mask[k] == '\\') return match_marked_mask(mask, text);
+        if (!in_class(mask[k], text[k])) return 0;
+    }
+    if (mask[k] == '\0') return text[k] == '\0' ? 1 : 0;
+    return has_marker(mask + k) ? match_marked_mask(mask, text) : 0;
+}
+
+namespace {
+
+int match_marked_mask(const char* mask, const char* text) {
     size_t markers = 0, mask_len = 0;
     for (const char* m = mask; *m; ++m, ++mask_len)
         if (*m == '?' || *m == '\\') ++markers;
@@ -51,6 +89,8 @@ int match_mask(const char* mask, const char* text) {
     }
     return 1;
 }
+
+}  // namespace
 
 int is_leap_year(uint32_t year) {
     return (year % 400 == 0 || (year % 4 == 0 && year % 100 != 0)) ? 1 : 0;

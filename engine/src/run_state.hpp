@@ -129,7 +129,7 @@ struct RunState {
 
 // The run state. begin_run resets it for a new run of def.
 // Inline so the hot field operations do not pay a call per access.
-inline RunState& state() {
+[[gnu::always_inline]] inline RunState& state() {
     static RunState s;
     return s;
 }

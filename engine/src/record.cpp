@@ -230,60 +230,62 @@ namespace {
 
 // Takes every field's text once, so the field operations below cost the
 // same whatever the field's length and however often a validator asks.
-void take_spans() {
+[[gnu::noinline]] void take_spans() {
     RunState& s = state();
     if (s.spans.size() != s.fields.size()) prepare_spans();
-    const bool fixed = fixed_input();
-    const char* line_end = s.line + sizeof(s.line);
+    s.line[sizeof(s.line) - 1] = '\0';  // every scan below ends in the buffer
     char* arena = s.span_arena.data();
-    for (size_t k = 0; k < s.fields.size(); ++k) {
-        const FLD& row = s.fields[k];
-        const char* p = field_start(row);
-        const uint32_t width = clamp_length(row.length);
-        if (fixed) {
+    FieldSpan* span = s.spans.data();
+    if (fixed_input()) {
+        for (const FLD& row : s.fields) {
             // A full field runs into the next one, so it gets its own NUL.
-            const size_t len = line_text_length(p, width);
+            const char* p = field_start(row);
+            const size_t len = line_text_length(p, clamp_length(row.length));
             std::memcpy(arena, p, len);
             arena[len] = '\0';
-            s.spans[k] = FieldSpan{arena, static_cast<uint32_t>(len)};
+            *span++ = FieldSpan{arena, static_cast<uint32_t>(len)};
             arena += kFieldTextMax + 1;
-        } else {
-            size_t len = 0;
-            const size_t room = static_cast<size_t>(line_end - p) - 1;
-            while (len < room && p[len] != '\0') ++len;
-            s.spans[k] = FieldSpan{p, static_cast<uint32_t>(len)};
+        }
+    } else {
+        for (const FLD& row : s.fields) {
+            const char* p = field_start(row);
+            const char* q = p;
+            while (*q != '\0') ++q;
+            *span++ = FieldSpan{p, static_cast<uint32_t>(q - p)};
         }
     }
     s.spans_ready = true;
 }
 
-inline const FieldSpan& span_of(uint32_t index) {
+// The span of a field, or null for an index outside the record.
+inline const FieldSpan* span_of(uint32_t index) {
     RunState& s = state();
-    if (!s.spans_ready) take_spans();
-    return s.spans[index];
+    if (!s.spans_ready) [[unlikely]] take_spans();
+    return index < s.spans.size() ? &s.spans[index] : nullptr;
+}
+
+// The first n characters of a text, NUL-terminated in buf.
+[[gnu::noinline]] const char* cut(char* buf, const char* text, size_t n) {
+    std::memcpy(buf, text, n);
+    buf[n] = '\0';
+    return buf;
 }
 
 }  // namespace
 
 const char* field_text(uint32_t index) {
-    RunState& s = state();
-    if (index >= s.fields.size()) return "";
-    const FieldSpan& sp = span_of(index);
-    if (sp.length <= kFieldTextMax) return sp.text;
-    std::memcpy(s.text_buf, sp.text, kFieldTextMax);
-    s.text_buf[kFieldTextMax] = '\0';
-    return s.text_buf;
+    const FieldSpan* sp = span_of(index);
+    if (!sp) return "";
+    if (sp->length <= kFieldTextMax) [[likely]] return sp->text;
+    return cut(state().text_buf, sp->text, kFieldTextMax);
 }
 
 const char* field_fixed(uint32_t index) {
-    RunState& s = state();
-    if (index >= s.fields.size()) return "";
-    const FieldSpan& sp = span_of(index);
-    const uint32_t width = clamp_length(s.fields[index].length);
-    if (sp.length <= width) return sp.text;
-    std::memcpy(s.fixed_buf, sp.text, width);
-    s.fixed_buf[width] = '\0';
-    return s.fixed_buf;
+    const FieldSpan* sp = span_of(index);
+    if (!sp) return "";
+    const uint32_t width = clamp_length(state().fields[index].length);
+    if (sp->length <= width) [[likely]] return sp->text;
+    return cut(state().fixed_buf, sp->text, width);
 }
 
 int32_t field_long(uint32_t index) {
@@ -299,20 +301,17 @@ int32_t field_long(uint32_t index) {
 }
 
 const char* field_part(uint32_t index, uint32_t offset, uint32_t count) {
-    RunState& s = state();
-    if (index >= s.fields.size()) return "";
     // The field's own text: to its NUL, and in fixed input also within its width.
-    const FieldSpan& sp = span_of(index);
+    const FieldSpan* sp = span_of(index);
+    if (!sp) return "";
     const uint64_t want = static_cast<uint64_t>(offset) + count;
-    const size_t len = want < sp.length ? static_cast<size_t>(want) : sp.length;
+    const size_t len = want < sp->length ? static_cast<size_t>(want) : sp->length;
     if (offset >= len) return "";
     size_t n = len - offset;
     if (n > kFieldTextMax) n = kFieldTextMax;
     // A part that runs to the field's end is already NUL-terminated.
-    if (offset + n == sp.length) return sp.text + offset;
-    std::memcpy(s.part_buf, sp.text + offset, n);
-    s.part_buf[n] = '\0';
-    return s.part_buf;
+    if (offset + n == sp->length) return sp->text + offset;
+    return cut(state().part_buf, sp->text + offset, n);
 }
 
 uint32_t field_index(const char* name) {

@@ -19,30 +19,8 @@ namespace {
 using engine::RunSettings;
 using engine::state;
 
-const char kUsage[] =
-    "TELO Record Validation Program. \n"
-    "Validation Rules Version 1.3\n"
-    "Date written: 2008-07-31 16:38:15\n"
-    "Usage: 93042 <filename> [switches]\n\n"
-    "Switches are:\n"
-    "\t-b\tWait for keypress before exiting\n"
-    "\t-e<n>\tMaximum number of errors (Default 1000)\n"
-    "\t-g<n>\tCountry of Institution : England(g1), Scotland(g2),\n\t\t Wales(g3), N.Ireland(g4)\n"
-    "\t-i<nnn>\tDon't validate field <nnn>\n"
-    "\t-j<nnn>\tIgnore rule <nnn>\n"
-    "\t-n\tIgnore all fields EXCEPT those given by -i\n"
-    "\t-p<dir>\tlook for subjcode,postcode in <dir>\n"
-    "\t-q\tQuiet mode\n"
-    "\t-h\tError report in database input format\n"
-    "\t-r\tRaw Output\n"
-    "\t-tc\tInput is comma separated\n"
-    "\t-tf\tInput is fixed length\n"
-    "\t-uc\tOutput in comma separated format, including full English text\n"
-    "\t-uf\tOutput in fixed length format, including full English text\n"
-    "\t-v\tVerbose Output\n"
-    "\t-w<nn>\tSet warning level (-w0) to include warnings in error file\n"
-    "\t-x\tExplain Errors (Wide Output)\n"
-    "\t-y\tAllows Data Structure Errors in data\n";
+// The usage text of the contract program, byte for byte.
+std::string usage_text() { return testsupport::read_file(std::string(TESTS_DIR) + "/golden/settings/usage-93042.txt"); }
 
 // Every member, so a table row's expectation compares whole settings.
 std::string describe(const RunSettings& s) {
@@ -277,14 +255,14 @@ TEST_F(CommandLine, NoArgumentsShowsUsage) {
     Outcome r = parse({});
     EXPECT_TRUE(r.ended);
     EXPECT_EQ(r.status, -1);
-    EXPECT_EQ(r.err, kUsage);
+    EXPECT_EQ(r.err, usage_text());
 }
 
 TEST(Usage, ProgramWithoutArgumentsPrintsUsage) {
     testsupport::ScratchDir dir;
     auto r = dir.run(CONTRACT_PROGRAM, {"93042"});
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err, kUsage);
+    EXPECT_EQ(r.err, usage_text());
     EXPECT_EQ(r.out, "");
 }
 

@@ -97,8 +97,9 @@ int32_t day_number(int32_t day, int32_t month, int32_t year) {
     }
     // A month past December counts the whole year, so the table is never
     // read beyond its twelve entries.
+    static const int32_t kDaysBefore[13] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
     int32_t months = month > 12 ? 12 : month - 1;
-    for (int32_t m = 1; m <= months; ++m) n += month_length(m, year);
+    if (months > 0) n += kDaysBefore[months] + (months >= 2 && month_length(2, year) == 29 ? 1 : 0);
     n += static_cast<int64_t>(day) - 1;
     if (n > INT32_MAX) n = INT32_MAX;
     if (n < INT32_MIN) n = INT32_MIN;

@@ -98,12 +98,16 @@ std::vector<HostileCase> cases() {
                  {"data.csv"}, 255, {"Can't open: data.csv\n"}, {}, nullptr});
     c.push_back({"missing_data_file", [](const fs::path&) {}, {"nothing.csv"}, 255, {"Can't open: nothing.csv\n"}, {},
                  nullptr});
-    c.push_back({"error_file_cannot_be_created",
+    c.push_back({"read_only_directory",
                  [](const fs::path& d) {
                      testsupport::write_file(d / "data.csv", lines(2, contract_line()));
-                     fs::create_directory(d / "93042.err");
+                     // Root writes into a read-only directory anyway, so a
+                     // directory of the error file's name stands in there.
+                     if (geteuid() == 0) fs::create_directory(d / "93042.err");
+                     fs::permissions(d, fs::perms::owner_read | fs::perms::owner_exec);
                  },
-                 {"data.csv"}, 255, {"Can't open: 93042.err\n"}, {}, nullptr});
+                 {"data.csv"}, 255, {"Can't open: 93042.err\n"}, {},
+                 [](const fs::path& d, const RunResult&) { fs::permissions(d, fs::perms::owner_all); }});
     c.push_back({"error_file_on_full_device",
                  [](const fs::path& d) {
                      // Enough breaches to overflow any stdio buffer.

@@ -57,7 +57,8 @@ unsigned update_control_file(const char* checksum, std::string& expected) {
     const RecordDef& def = *s.def;
     FILE* out = s.con_out;
     char path[64];
-    std::snprintf(path, sizeof path, "%s_%03u.ctl", s.institution, def.record_number);
+    // The institution is at most four characters; the precision says so to the compiler.
+    std::snprintf(path, sizeof path, "%.4s_%03u.ctl", s.institution, def.record_number);
     const std::string control = path;
 
     info_set("Institution", "TELOID", s.institution, control);
@@ -82,7 +83,7 @@ unsigned update_control_file(const char* checksum, std::string& expected) {
     if (fill_contact("Telephone", "    Telephone=%s\n", control)) advice |= kNoTelephone;
     if (fill_contact("Fax", "    Fax=%s\n", control)) advice |= kNoFax;
 
-    std::snprintf(path, sizeof path, "%s_%03u.%s", s.institution, def.record_number,
+    std::snprintf(path, sizeof path, "%.4s_%03u.%s", s.institution, def.record_number,
                   s.settings.input_format == 1 ? "csv" : "asc");
     expected = path;
     if (!same_ignoring_case(base_name(s.settings.data_file), path)) advice |= kWrongDataName;

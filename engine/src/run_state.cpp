@@ -1,6 +1,9 @@
 #include "run_state.hpp"
 
 namespace engine {
+
+constinit RunState the_run_state;
+
 namespace {
 
 void close_stream(FILE*& stream) {

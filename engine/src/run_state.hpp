@@ -40,6 +40,23 @@ struct FieldSpan {
     uint32_t length;
 };
 
+// A console stream: the standard one until another is chosen. Holding the
+// standard stream's address rather than its value keeps the run state
+// constant-initialised, so reaching it costs no start-up check.
+class ConsoleStream {
+public:
+    constexpr explicit ConsoleStream(FILE* const* standard) : standard_(standard) {}
+    ConsoleStream& operator=(FILE* stream) {
+        chosen_ = stream;
+        return *this;
+    }
+    operator FILE*() const { return chosen_ ? chosen_ : *standard_; }
+
+private:
+    FILE* const* standard_;
+    FILE* chosen_ = nullptr;
+};
+
 struct RuleTextEntry {
     uint32_t rule;
     uint32_t offset;
@@ -59,8 +76,8 @@ struct RunState {
     std::string summary_name, errors_name, warnings_name;
 
     // Console streams (tests and fuzzers may point these elsewhere).
-    FILE* con_out = stdout;
-    FILE* con_err = stderr;
+    ConsoleStream con_out{&stdout};
+    ConsoleStream con_err{&stderr};
 
     FILE* data = nullptr;
     FILE* error_out = nullptr;  // error file, or con_err in batch mode
@@ -127,12 +144,9 @@ struct RunState {
     char long_buf[600] = {};
 };
 
-// The run state. begin_run resets it for a new run of def.
-// Inline so the hot field operations do not pay a call per access.
-[[gnu::always_inline]] inline RunState& state() {
-    static RunState s;
-    return s;
-}
+// The one run state (run_state.cpp). begin_run resets it for a new run of def.
+extern constinit RunState the_run_state;
+[[gnu::always_inline]] inline RunState& state() { return the_run_state; }
 void begin_run(const RecordDef& def);
 void end_run_cleanup();   // closes files, frees code lists
 

@@ -60,10 +60,18 @@ uint32_t clamp_length(int32_t length) {
 
 const FLD kEmptyRow{};
 
-// A split of the record's own rows changes the line and its columns.
-void forget_spans(const FLD* rows) {
+// A split of the record's own rows changes the line and its columns, so it
+// also takes the fields' texts as it goes; the table to fill, or null when
+// the rows are not the record's own.
+FieldSpan* spans_for(const FLD* rows, int row_count) {
     RunState& s = state();
-    if (rows == s.fields.data()) s.spans_ready = false;
+    if (rows != s.fields.data()) return nullptr;
+    s.spans_ready = false;
+    return s.spans.size() == static_cast<size_t>(row_count) ? s.spans.data() : nullptr;
+}
+
+void set_span(FieldSpan* spans, int k, const char* line, size_t start, size_t end) {
+    spans[k] = FieldSpan{line + start, static_cast<uint32_t>(end - start)};
 }
 
 // Characters the comma splitter must stop at: NUL, comma and double quote.
@@ -90,7 +98,7 @@ int is_main_type(const char* record_type) {
 }
 
 int split_csv_line(char* line, FLD* rows, int row_count) {
-    forget_spans(rows);
+    FieldSpan* spans = spans_for(rows, row_count);
     if (row_count <= 0) return 0;
     int found = 1;
     size_t pos = 0;
@@ -103,6 +111,8 @@ int split_csv_line(char* line, FLD* rows, int row_count) {
         quoted = field_quoted = true;
         pos = 1;
     }
+    // A field holds no NUL before its end: the scan stops at the first one,
+    // and only a closing quote right before a split comma is cleared.
     while (found < row_count) {
         while (!kCsvStops.stop[static_cast<unsigned char>(line[pos])]) ++pos;
         char c = line[pos];
@@ -113,12 +123,18 @@ int split_csv_line(char* line, FLD* rows, int row_count) {
                 char next = line[pos + 1];
                 if (next != '\0' && next != ',' && next != '\n' && next != '\r') {
                     point_missing_at(rows, found, row_count, pos + std::strlen(line + pos));
-                    return -1;
+                    return -1;  // the fields are taken on first read
                 }
             }
         } else if (c == ',' && !quoted) {
-            if (pos > 0 && line[pos - 1] == '"') line[pos - 1] = '\0';
+            const size_t start = static_cast<size_t>(rows[found - 1].start);
+            size_t end = pos;
+            if (pos > 0 && line[pos - 1] == '"') {
+                line[pos - 1] = '\0';
+                if (pos - 1 >= start) end = pos - 1;
+            }
             line[pos] = '\0';
+            if (spans) set_span(spans, found - 1, line, start, end);
             if (line[pos + 1] == '"') {
                 line[pos + 1] = '\0';
                 rows[found].start = static_cast<int32_t>(pos + 2);
@@ -131,7 +147,8 @@ int split_csv_line(char* line, FLD* rows, int row_count) {
             if (found == row_count - 1) {
                 char* last = line + rows[found].start;
                 size_t len = std::strlen(last);
-                if (len > 0 && last[len - 1] == '"') last[len - 1] = '\0';
+                if (len > 0 && last[len - 1] == '"') last[--len] = '\0';
+                if (spans) spans[found] = FieldSpan{last, static_cast<uint32_t>(len)};
             }
             ++found;
         }
@@ -140,14 +157,22 @@ int split_csv_line(char* line, FLD* rows, int row_count) {
     if (found < row_count) {
         // A short line's last quoted field loses its closing quote too.
         size_t start = static_cast<size_t>(rows[found - 1].start);
-        if (field_quoted && pos > start && line[pos - 1] == '"') line[pos - 1] = '\0';
+        size_t end = pos;
+        if (field_quoted && pos > start && line[pos - 1] == '"') line[--end] = '\0';
+        if (spans) {
+            set_span(spans, found - 1, line, start, end < start ? start : end);
+            for (int k = found; k < row_count; ++k) set_span(spans, k, line, pos, pos);
+        }
         point_missing_at(rows, found, row_count, pos);
+    } else if (spans && row_count == 1) {
+        spans[0] = FieldSpan{line + rows[0].start, static_cast<uint32_t>(std::strlen(line + rows[0].start))};
     }
+    if (spans) state().spans_ready = true;
     return found;
 }
 
 int split_tab_line(char* line, uint32_t line_length, FLD* rows, int row_count) {
-    forget_spans(rows);
+    FieldSpan* spans = spans_for(rows, row_count);
     if (row_count <= 0) return 0;
     int found = 1;
     rows[0].start = 0;
@@ -156,16 +181,22 @@ int split_tab_line(char* line, uint32_t line_length, FLD* rows, int row_count) {
         // Tabs past the last field's start stay in its text.
         if (line[pos] == '\t' && found < row_count) {
             line[pos] = '\0';
+            if (spans) set_span(spans, found - 1, line, static_cast<size_t>(rows[found - 1].start), pos);
             rows[found++].start = static_cast<int32_t>(pos + 1);
         }
     }
     while (line[pos] != '\0') ++pos;
+    if (spans) {
+        set_span(spans, found - 1, line, static_cast<size_t>(rows[found - 1].start), pos);
+        for (int k = found; k < row_count; ++k) set_span(spans, k, line, pos, pos);
+        state().spans_ready = true;
+    }
     point_missing_at(rows, found, row_count, pos);
     return found;
 }
 
 int trim_fixed_line(char* line, uint32_t line_length, FLD* rows, int row_count) {
-    forget_spans(rows);
+    spans_for(rows, row_count);  // fixed fields are copied out on first read
     int full = 0;
     for (; full < row_count; ++full) {
         const FLD& row = rows[full];

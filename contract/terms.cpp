@@ -22,13 +22,19 @@ const char kListedText[] =
 
 }  // namespace
 
+// Three validators ask, so the answer is kept for the line.
+constexpr uint32_t kActivitiesFact = 0;
+
 Activities read_activities() {
+    if (const int32_t kept = engine::line_fact(kActivitiesFact); kept >= 0)
+        return Activities{(kept & 1) != 0, (kept & 2) != 0};
     Activities a{false, true};
     for (uint32_t field : {ACT1, ACT2, ACT3}) {
         const char* text = engine::field_text(field);
         a.any_2a = a.any_2a || same_text(text, "2A");
         a.all_listed = a.all_listed && is_listed_activity(text);
     }
+    engine::keep_line_fact(kActivitiesFact, (a.any_2a ? 1 : 0) | (a.all_listed ? 2 : 0));
     return a;
 }
 

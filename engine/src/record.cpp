@@ -67,6 +67,7 @@ FieldSpan* spans_for(const FLD* rows, int row_count) {
     RunState& s = state();
     if (rows != s.fields.data()) return nullptr;
     s.spans_ready = false;
+    s.line_facts_kept = 0;
     return s.spans.size() == static_cast<size_t>(row_count) ? s.spans.data() : nullptr;
 }
 
@@ -264,6 +265,7 @@ namespace {
 [[gnu::noinline]] void take_spans() {
     RunState& s = state();
     if (s.spans.size() != s.fields.size()) prepare_spans();
+    s.line_facts_kept = 0;
     s.line[sizeof(s.line) - 1] = '\0';  // every scan below ends in the buffer
     char* arena = s.span_arena.data();
     FieldSpan* span = s.spans.data();
@@ -343,6 +345,19 @@ const char* field_part(uint32_t index, uint32_t offset, uint32_t count) {
     // A part that runs to the field's end is already NUL-terminated.
     if (offset + n == sp->length) return sp->text + offset;
     return cut(state().part_buf, sp->text + offset, n);
+}
+
+int32_t line_fact(uint32_t slot) {
+    const RunState& s = state();
+    if (slot >= kLineFactSlots || !(s.line_facts_kept >> slot & 1u)) return -1;
+    return s.line_facts[slot];
+}
+
+void keep_line_fact(uint32_t slot, int32_t value) {
+    RunState& s = state();
+    if (slot >= kLineFactSlots) return;
+    s.line_facts[slot] = value;
+    s.line_facts_kept |= 1u << slot;
 }
 
 uint32_t field_index(const char* name) {

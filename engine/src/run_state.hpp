@@ -116,6 +116,8 @@ struct RunState {
     std::vector<FieldSpan> spans;
     std::vector<char> span_arena;
     bool spans_ready = false;
+    uint32_t line_facts_kept = 0;   // bit k: slot k holds this line's fact
+    int32_t line_facts[kLineFactSlots] = {};
 
     // Field-operation result buffers.
     char fixed_buf[kFieldTextMax + 1] = {};

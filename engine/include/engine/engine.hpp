@@ -107,6 +107,14 @@ const FLD& postcodes();
 // Exact, case-sensitive membership.
 int in_code_list(const FLD& row, const char* text);
 
+// ---- per-line facts ----
+// A few slots for facts that several validators derive from the same fields;
+// every split of a new line empties them, so a fact is computed once a line.
+constexpr uint32_t kLineFactSlots = 8;
+// The value kept in slot for this line, or -1 when none is.
+int32_t line_fact(uint32_t slot);
+void keep_line_fact(uint32_t slot, int32_t value);
+
 // ---- validator contract ----
 uint32_t current_field();
 void set_severity(uint32_t severity);

@@ -66,13 +66,31 @@ const FLD kEmptyRow{};
 FieldSpan* spans_for(const FLD* rows, int row_count) {
     RunState& s = state();
     if (rows != s.fields.data()) return nullptr;
-    s.spans_ready = false;
+    s.ready_spans = 0;
     s.line_facts_kept = 0;
     return s.spans.size() == static_cast<size_t>(row_count) ? s.spans.data() : nullptr;
 }
 
+// The span of field k; a text too long for field_text is also cut into the
+// field's own arena slot, so each field's shown text stays put for the line.
+FieldSpan make_span(int k, const char* text, size_t length) {
+    const char* shown = text;
+    if (length > kFieldTextMax) [[unlikely]] {
+        char* slot = state().span_arena.data() + static_cast<size_t>(k) * (kFieldTextMax + 1);
+        std::memcpy(slot, text, kFieldTextMax);
+        slot[kFieldTextMax] = '\0';
+        shown = slot;
+    }
+    return FieldSpan{text, static_cast<uint32_t>(length), shown};
+}
+
 void set_span(FieldSpan* spans, int k, const char* line, size_t start, size_t end) {
-    spans[k] = FieldSpan{line + start, static_cast<uint32_t>(end - start)};
+    spans[k] = make_span(k, line + start, end - start);
+}
+
+void spans_taken() {
+    RunState& s = state();
+    s.ready_spans = static_cast<uint32_t>(s.spans.size());
 }
 
 // Characters the comma splitter must stop at: NUL, comma and double quote.
@@ -149,7 +167,7 @@ int split_csv_line(char* line, FLD* rows, int row_count) {
                 char* last = line + rows[found].start;
                 size_t len = std::strlen(last);
                 if (len > 0 && last[len - 1] == '"') last[--len] = '\0';
-                if (spans) spans[found] = FieldSpan{last, static_cast<uint32_t>(len)};
+                if (spans) spans[found] = make_span(found, last, len);
             }
             ++found;
         }
@@ -166,9 +184,9 @@ int split_csv_line(char* line, FLD* rows, int row_count) {
         }
         point_missing_at(rows, found, row_count, pos);
     } else if (spans && row_count == 1) {
-        spans[0] = FieldSpan{line + rows[0].start, static_cast<uint32_t>(std::strlen(line + rows[0].start))};
+        spans[0] = make_span(0, line + rows[0].start, std::strlen(line + rows[0].start));
     }
-    if (spans) state().spans_ready = true;
+    if (spans) spans_taken();
     return found;
 }
 
@@ -190,7 +208,7 @@ int split_tab_line(char* line, uint32_t line_length, FLD* rows, int row_count) {
     if (spans) {
         set_span(spans, found - 1, line, static_cast<size_t>(rows[found - 1].start), pos);
         for (int k = found; k < row_count; ++k) set_span(spans, k, line, pos, pos);
-        state().spans_ready = true;
+        spans_taken();
     }
     point_missing_at(rows, found, row_count, pos);
     return found;
@@ -212,7 +230,7 @@ int trim_fixed_line(char* line, uint32_t line_length, FLD* rows, int row_count) 
 
 void split_record() {
     RunState& s = state();
-    s.spans_ready = false;
+    s.ready_spans = 0;
     const int n = static_cast<int>(s.fields.size());
     if (s.line_length == 0) {
         std::snprintf(s.message, sizeof(s.message), "Zero length line(ln= %08lu) in Data File.", s.line_number);
@@ -253,9 +271,9 @@ void split_record() {
 void prepare_spans() {
     RunState& s = state();
     // A slot as wide as the widest field text, whatever the table says.
-    s.spans.assign(s.fields.size(), FieldSpan{"", 0});
+    s.spans.assign(s.fields.size(), FieldSpan{"", 0, ""});
     s.span_arena.assign(s.fields.size() * (kFieldTextMax + 1), '\0');
-    s.spans_ready = false;
+    s.ready_spans = 0;
 }
 
 namespace {
@@ -276,25 +294,33 @@ namespace {
             const size_t len = line_text_length(p, clamp_length(row.length));
             std::memcpy(arena, p, len);
             arena[len] = '\0';
-            *span++ = FieldSpan{arena, static_cast<uint32_t>(len)};
+            *span++ = FieldSpan{arena, static_cast<uint32_t>(len), arena};
             arena += kFieldTextMax + 1;
         }
     } else {
+        int k = 0;
         for (const FLD& row : s.fields) {
             const char* p = field_start(row);
             const char* q = p;
             while (*q != '\0') ++q;
-            *span++ = FieldSpan{p, static_cast<uint32_t>(q - p)};
+            *span++ = make_span(k++, p, static_cast<size_t>(q - p));
         }
     }
-    s.spans_ready = true;
+    spans_taken();
 }
 
 // The span of a field, or null for an index outside the record.
 inline const FieldSpan* span_of(uint32_t index) {
     RunState& s = state();
-    if (!s.spans_ready) [[unlikely]] take_spans();
-    return index < s.spans.size() ? &s.spans[index] : nullptr;
+    if (s.ready_spans == 0) [[unlikely]] take_spans();
+    return index < s.ready_spans ? &s.spans[index] : nullptr;
+}
+
+// field_text off its common path: the fields not yet taken, or an index
+// outside the record.
+[[gnu::noinline]] const char* field_text_slow(uint32_t index) {
+    const FieldSpan* sp = span_of(index);
+    return sp ? sp->shown : "";
 }
 
 // The first n characters of a text, NUL-terminated in buf.
@@ -307,10 +333,9 @@ inline const FieldSpan* span_of(uint32_t index) {
 }  // namespace
 
 const char* field_text(uint32_t index) {
-    const FieldSpan* sp = span_of(index);
-    if (!sp) return "";
-    if (sp->length <= kFieldTextMax) [[likely]] return sp->text;
-    return cut(state().text_buf, sp->text, kFieldTextMax);
+    const RunState& s = state();
+    if (index < s.ready_spans) [[likely]] return s.spans[index].shown;
+    return field_text_slow(index);
 }
 
 const char* field_fixed(uint32_t index) {

@@ -34,10 +34,12 @@ struct RunEnd {
     int status;
 };
 
-// One field of the current line: its text (NUL-terminated) and length.
+// One field of the current line: its text (NUL-terminated) and length, and
+// the text as field_text gives it (cut to kFieldTextMax characters).
 struct FieldSpan {
     const char* text;
     uint32_t length;
+    const char* shown;
 };
 
 // A console stream: the standard one until another is chosen. Holding the
@@ -115,14 +117,13 @@ struct RunState {
     // Fixed-length fields are copied into the arena so each ends at a NUL.
     std::vector<FieldSpan> spans;
     std::vector<char> span_arena;
-    bool spans_ready = false;
+    uint32_t ready_spans = 0;   // spans taken for this line; 0 until taken
     uint32_t line_facts_kept = 0;   // bit k: slot k holds this line's fact
     int32_t line_facts[kLineFactSlots] = {};
 
     // Field-operation result buffers.
     char fixed_buf[kFieldTextMax + 1] = {};
     char part_buf[kFieldTextMax + 1] = {};
-    char text_buf[kFieldTextMax + 1] = {};
     char date_buf[32] = {};
     char padded_buf[kFieldTextMax + 1] = {};
 

@@ -4,9 +4,9 @@
 
 namespace engine {
 
-inline bool is_digit_char(char c) { return c >= '0' && c <= '9'; }
-inline bool is_letter_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-inline bool is_space_char(char c) {
+constexpr bool is_digit_char(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_letter_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+constexpr bool is_space_char(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 

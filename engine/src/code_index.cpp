@@ -33,8 +33,12 @@ uint32_t hash_text(const char* t, uint32_t& length) {
     return h;
 }
 
+// Codes are a few characters long, so a plain loop beats a library call.
 bool same_code(const Slot& slot, const char* text, uint32_t length, uint32_t hash) {
-    return slot.hash == hash && slot.length == length && std::memcmp(slot.code, text, length) == 0;
+    if (slot.hash != hash || slot.length != length) return false;
+    for (uint32_t k = 0; k < length; ++k)
+        if (slot.code[k] != text[k]) return false;
+    return true;
 }
 
 // The slot of a row, or -1 for a row that is not one of the run's lists.

@@ -25,14 +25,28 @@ int numeric_in_range(uint32_t index, uint32_t lo, uint32_t hi) {
 
 namespace {
 
-bool in_class(char e, char c) {
-    switch (e) {
-        case 'n': return is_digit_char(c);
-        case 'A': return is_letter_char(c) || is_digit_char(c);
-        case 'C': return is_letter_char(c);
-        case 'w': return is_space_char(c);
-        default: return false;
+// The mask classes each character belongs to, one bit per mask letter.
+enum : uint8_t { kDigitClass = 1, kLetterClass = 2, kSpaceClass = 4 };
+struct MaskClasses {
+    uint8_t of_char[256] = {};
+    uint8_t of_mask[256] = {};   // the classes a mask letter accepts
+    constexpr MaskClasses() {
+        for (int c = 0; c < 256; ++c) {
+            const char ch = static_cast<char>(c);
+            of_char[c] = static_cast<uint8_t>((is_digit_char(ch) ? kDigitClass : 0) |
+                                              (is_letter_char(ch) ? kLetterClass : 0) |
+                                              (is_space_char(ch) ? kSpaceClass : 0));
+        }
+        of_mask[static_cast<unsigned char>('n')] = kDigitClass;
+        of_mask[static_cast<unsigned char>('A')] = kDigitClass | kLetterClass;
+        of_mask[static_cast<unsigned char>('C')] = kLetterClass;
+        of_mask[static_cast<unsigned char>('w')] = kSpaceClass;
     }
+};
+constexpr MaskClasses kMaskClasses{};
+
+bool in_class(char e, char c) {
+    return (kMaskClasses.of_mask[static_cast<unsigned char>(e)] & kMaskClasses.of_char[static_cast<unsigned char>(c)]) != 0;
 }
 
 bool has_marker(const char* m) {

@@ -31,7 +31,7 @@ inline bool same_text(const char* text, const char* value) {
 
 // field_text is the field's own text (within its width in fixed-length
 // input), so no comparison reads into the next field.
-inline bool is(uint32_t field, const char* value) { return same_text(engine::field_text(field), value); }
+inline bool is(uint32_t field, const char* value) { return engine::field_is(field, value) != 0; }
 
 inline bool is_valid_code(uint32_t field) {
     return engine::in_code_list(engine::field_row(field), engine::field_text(field)) != 0;

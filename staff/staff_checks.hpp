@@ -22,14 +22,11 @@ enum Field : uint32_t {
 // Every staff rule is an error.
 inline uint32_t raise(uint32_t rule, const char* text) { return engine::raise_rule(rule, 99, text); }
 
-inline bool text_is(uint32_t field, const char* value) {
-    return std::strcmp(engine::field_text(field), value) == 0;
-}
+inline bool text_is(uint32_t field, const char* value) { return engine::field_is(field, value) != 0; }
 
 inline bool text_in(uint32_t field, std::initializer_list<const char*> values) {
-    const char* t = engine::field_text(field);
     for (const char* v : values)
-        if (std::strcmp(t, v) == 0) return true;
+        if (engine::field_is(field, v)) return true;
     return false;
 }
 

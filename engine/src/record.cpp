@@ -338,6 +338,18 @@ const char* field_text(uint32_t index) {
     return field_text_slow(index);
 }
 
+int field_is(uint32_t index, const char* text) {
+    const RunState& s = state();
+    // The length is known, so most answers need no look at the text.
+    const size_t n = std::strlen(text);
+    if (index < s.ready_spans) [[likely]] {
+        const FieldSpan& sp = s.spans[index];
+        const size_t shown = sp.length < kFieldTextMax ? sp.length : kFieldTextMax;
+        return shown == n && std::memcmp(sp.shown, text, n) == 0 ? 1 : 0;
+    }
+    return std::strcmp(field_text_slow(index), text) == 0 ? 1 : 0;
+}
+
 const char* field_fixed(uint32_t index) {
     const FieldSpan* sp = span_of(index);
     if (!sp) return "";

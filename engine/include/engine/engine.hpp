@@ -99,6 +99,8 @@ const char* field_fixed(uint32_t index);
 int32_t field_long(uint32_t index);
 const char* field_part(uint32_t index, uint32_t offset, uint32_t count);
 uint32_t field_index(const char* name);
+// The field's text (as field_text gives it) equals text exactly.
+int field_is(uint32_t index, const char* text);
 
 // The working row of a field, and the two standalone code lists.
 const FLD& field_row(uint32_t index);

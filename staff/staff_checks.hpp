@@ -60,7 +60,12 @@ inline uint32_t code_only(uint32_t field, uint32_t rule) {
 // is never the open end and never breaches a comparison with a fixed date.
 class FieldDate {
 public:
-    explicit FieldDate(uint32_t field) { std::snprintf(text_, sizeof text_, "%.10s", engine::format_date(field)); }
+    explicit FieldDate(uint32_t field) {
+        const char* date = engine::format_date(field);
+        size_t n = 0;
+        for (; n < sizeof text_ - 1 && date[n] != '\0'; ++n) text_[n] = date[n];
+        text_[n] = '\0';
+    }
     bool none() const { return text_[0] == '\0'; }
     bool open_end() const { return !none() && engine::days_between(text_, "31/12/9999") == 0; }
     bool is(const char* fixed) const { return !none() && engine::days_between(text_, fixed) == 0; }

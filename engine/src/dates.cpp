@@ -63,6 +63,21 @@ int32_t read_number(const char* p, size_t limit) {
     return static_cast<int32_t>(negative ? -v : v);
 }
 
+// dd/mm/yyyy exactly, as format_date writes it: reads the numbers the way
+// the general reading below would, without its scans. Stops at the first
+// character out of place, so it never reads past the text's NUL.
+bool read_plain_date(const char* t, int32_t& day, int32_t& month, int32_t& year) {
+    static const char kShape[] = "nn/nn/nnnn";
+    for (int k = 0; k < 10; ++k)
+        if (kShape[k] == 'n' ? !is_digit_char(t[k]) : t[k] != kShape[k]) return false;
+    if (t[10] != '\0') return false;
+    auto two = [t](int at) { return (t[at] - '0') * 10 + (t[at + 1] - '0'); };
+    day = two(0);
+    month = two(3);
+    year = two(6) * 100 + two(8);
+    return true;
+}
+
 // The text from column `at`, or the empty text when it is shorter.
 const char* from_column(const char* text, size_t at) {
     for (size_t k = 0; k < at; ++k)
@@ -110,9 +125,12 @@ int32_t day_number(int32_t day, int32_t month, int32_t year) {
 // text is day -1: before every real date and never 31/12/9999.
 int32_t days_between(const char* first, const char* second) {
     auto number_of = [](const char* t) {
-        int32_t day = read_number(t, 2);
-        int32_t month = read_number(from_column(t, 3), 2);
-        int32_t year = read_number(from_column(t, 6), SIZE_MAX);
+        int32_t day, month, year;
+        if (!read_plain_date(t, day, month, year)) {
+            day = read_number(t, 2);
+            month = read_number(from_column(t, 3), 2);
+            year = read_number(from_column(t, 6), SIZE_MAX);
+        }
         return static_cast<int64_t>(day_number(day, month, year));
     };
     int64_t d = number_of(first) - number_of(second);

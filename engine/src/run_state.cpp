@@ -2,7 +2,13 @@
 
 namespace engine {
 
+// Built at compile time where the compiler can evaluate the library's
+// std::string so (GCC); clang 14 cannot, and builds it before main instead.
+#if defined(__clang__)
+RunState the_run_state;
+#else
 constinit RunState the_run_state;
+#endif
 
 namespace {
 

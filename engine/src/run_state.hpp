@@ -148,7 +148,8 @@ struct RunState {
 };
 
 // The one run state (run_state.cpp). begin_run resets it for a new run of def.
-extern constinit RunState the_run_state;
+// A namespace-scope object, so reaching it needs no first-use check.
+extern RunState the_run_state;
 [[gnu::always_inline]] inline RunState& state() { return the_run_state; }
 void begin_run(const RecordDef& def);
 void end_run_cleanup();   // closes files, frees code lists

@@ -68,8 +68,9 @@ uint32_t validate_ccprop1() {
     char props[3][6];
     for (uint32_t i = 0; i < 3; ++i) {
         const char* text = engine::field_fixed(CCPROP1 + 3 * i);
-        std::strncpy(props[i], text, 5);
-        props[i][5] = '\0';
+        size_t n = 0;
+        for (; n < 5 && text[n] != '\0'; ++n) props[i][n] = text[n];
+        props[i][n] = '\0';
     }
     if (!proportions_sum_to_whole(props[0], props[1], props[2]))
         if (uint32_t r = raise_rule(31619, kError,

@@ -120,7 +120,7 @@ TEST_F(CommandLine, AcceptedSwitchesGiveTheirSettings) {
         {{"-w0"}, [](RunSettings& s) { s.warning_level = 0; }},
         {{"-w-99999999999"}, [](RunSettings& s) { s.warning_level = INT32_MIN; }},
         {{"-a0"}, [](RunSettings& s) { s.alloc_block = 0; }},
-        {{"-D9"}, [](RunSettings& s) { s.debug_level = 9; }},
+        {{"-D 9"}, [](RunSettings& s) { s.debug_level = 9; }},
         {{"-f42"}, [](RunSettings& s) { s.batch_mode = 1, s.batch_number = 42; }},
         {{"-f"}, [](RunSettings& s) { s.batch_mode = 1; }},
         {{"-odump.txt"}, [](RunSettings& s) { s.output_file = "dump.txt"; }},

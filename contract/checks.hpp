@@ -51,7 +51,6 @@ inline char character(uint32_t field, uint32_t k) {
     return text[k - 1];
 }
 
-inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 inline bool between(char c, char lo, char hi) { return c != '\0' && c >= lo && c <= hi; }
 
 // What the terms and grade rules need to know about ACT1..ACT3.

@@ -47,26 +47,16 @@ uint32_t validate_staffid() {
     if (!engine::match_mask("AAAAAAAAAAAAA", engine::field_text(STAFFID)))
         if (uint32_t r = raise_rule(31548, kError, "This field must contain exactly 13 characters")) return r;
 
-    // Characters 1 to 12, read once; 0 marks a position past the field's end.
-    char c[13] = {};
-    const char* first = engine::field_text(STAFFID);
-    for (uint32_t k = 0; k < 12 && first[k] != '\0'; ++k) c[k + 1] = first[k];
-
-    if (!(is_digit(c[1]) && is_digit(c[2])) && !(c[1] == 'X' && c[2] == 'X'))
+    const engine::StaffIdentifier id(STAFFID);
+    if (!id.prefix_ok())
         if (uint32_t r = raise_rule(31549, kError, "Characters 1 and 2 of this field must be numeric or XX.")) return r;
-
-    const char institution[5] = {c[3], c[4], c[5], c[6], '\0'};
-    const bool zero_prefixed = c[3] == '0' && c[4] == '0' && is_digit(c[5]) && is_digit(c[6]);
-    if (!engine::historic_institution(institution) && !zero_prefixed)
+    if (!id.institution_ok())
         if (uint32_t r = raise_rule(31550, kError,
                                     "Characters 3 to 6 of this field must be ((a current or historic TELO HE "
                                     "institution identifier plus 1000) or (if characters 3 and 4 are 00 then 5 "
                                     "and 6 must be numeric))."))
             return r;
-
-    bool serial_digits = true;
-    for (int k = 7; k <= 12; ++k) serial_digits = serial_digits && is_digit(c[k]);
-    if (!serial_digits)
+    if (!id.serial_ok())
         if (uint32_t r = raise_rule(31551, kError, "Characters 7 to 12 of this field must be numeric.")) return r;
 
     if (!engine::staffid_check_digit())

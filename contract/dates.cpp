@@ -12,31 +12,15 @@ const char kOpenEnd[] = "99991231";
 const char kFormatText[] = "This field must contain a date in the format YYYYMMDD, or be 99991231.";
 const char kLateText[] = "The date in this field must be <= 20080731.";
 
-// Day counts follow the calendar order of valid dates, and the special date
-// 99/99/9999 counts after every real one, so comparing the parsed fields
-// gives the same answers as comparing day counts, without formatting the
-// date and reading it back for every check.
-bool same_day(const engine::Date& a, int32_t year, int32_t month, int32_t day) {
-    return a.year == year && a.month == month && a.day == day;
-}
-
-bool later_than(const engine::Date& a, int32_t year, int32_t month, int32_t day) {
-    if (a.year != year) return a.year > year;
-    if (a.month != month) return a.month > month;
-    return a.day > day;
-}
-
 // The two checks both date fields share: the format (an eight-digit date,
 // or 31/12/9999 in any layout) and the census date. Returns the rule raised.
 uint32_t check_date(uint32_t field, uint32_t format_rule, uint32_t late_rule) {
+    const engine::FieldDate date(field);
     const bool eight_digits = engine::match_mask("nnnnnnnn", engine::field_text(field));
-    engine::Date date{};
-    const bool parsed = engine::parse_date(field, &date) != 0;
-    const bool open_end = parsed && same_day(date, 9999, 12, 31);
-    if ((!eight_digits || !parsed) && !open_end)
+    if ((!eight_digits || date.none()) && !date.open_end())
         if (uint32_t r = raise_rule(format_rule, kError, kFormatText)) return r;
     // A date that does not parse (its format rule ignored) is never late.
-    if (parsed && !open_end && later_than(date, 2008, 7, 31))
+    if (!date.open_end() && date.after("31/07/2008"))
         if (uint32_t r = raise_rule(late_rule, kError, kLateText)) return r;
     return 0;
 }

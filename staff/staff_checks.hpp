@@ -56,26 +56,6 @@ inline uint32_t code_only(uint32_t field, uint32_t rule) {
     return 0;
 }
 
-// A field's date as dd/mm/yyyy, kept in its own copy. A field without a date
-// is never the open end and never breaches a comparison with a fixed date.
-class FieldDate {
-public:
-    explicit FieldDate(uint32_t field) {
-        const char* date = engine::format_date(field);
-        size_t n = 0;
-        for (; n < sizeof text_ - 1 && date[n] != '\0'; ++n) text_[n] = date[n];
-        text_[n] = '\0';
-    }
-    bool none() const { return text_[0] == '\0'; }
-    bool open_end() const { return !none() && engine::days_between(text_, "31/12/9999") == 0; }
-    bool is(const char* fixed) const { return !none() && engine::days_between(text_, fixed) == 0; }
-    bool on_or_after(const char* fixed) const { return !none() && engine::days_between(text_, fixed) >= 0; }
-    bool on_or_before(const char* fixed) const { return !none() && engine::days_between(text_, fixed) <= 0; }
-    // Inclusive range; false for no date.
-    bool within(const char* from, const char* to) const { return on_or_after(from) && on_or_before(to); }
-
-private:
-    char text_[11];
-};
+using engine::FieldDate;
 
 }  // namespace staff

@@ -143,6 +143,27 @@ int printable_within(uint32_t n);
 int historic_institution(const char* text);
 const char* padded_field_text(uint32_t index);
 
+// A field's date compared with fixed dates (dd/mm/yyyy) by day counts, as
+// days_between compares its formatted date. A field without a date is never
+// the open end 31/12/9999 and never breaches a comparison with a fixed date.
+class FieldDate {
+public:
+    explicit FieldDate(uint32_t index);
+    bool none() const { return !parsed_; }
+    bool open_end() const { return is("31/12/9999"); }
+    bool is(const char* fixed) const { return parsed_ && days_after(fixed) == 0; }
+    bool after(const char* fixed) const { return parsed_ && days_after(fixed) > 0; }
+    bool on_or_after(const char* fixed) const { return parsed_ && days_after(fixed) >= 0; }
+    bool on_or_before(const char* fixed) const { return parsed_ && days_after(fixed) <= 0; }
+    // Inclusive range; false for no date.
+    bool within(const char* from, const char* to) const { return on_or_after(from) && on_or_before(to); }
+
+private:
+    int64_t days_after(const char* fixed) const;
+    bool parsed_ = false;
+    int32_t day_ = 0;  // day_number of the date
+};
+
 // The character tests both programs make on a staff identifier, read from
 // the field's own text: a position past its end holds no character, so a
 // short field never reads its neighbour.

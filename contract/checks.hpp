@@ -21,14 +21,6 @@ enum Field : uint32_t {
 constexpr uint32_t kError = 99;
 constexpr uint32_t kWarning = 9;
 
-// The whole text of the field equals value exactly.
-inline bool same_text(const char* text, const char* value) {
-    uint32_t k = 0;
-    for (; value[k] != '\0'; ++k)
-        if (text[k] != value[k]) return false;
-    return text[k] == '\0';
-}
-
 // field_text is the field's own text (within its width in fixed-length
 // input), so no comparison reads into the next field.
 inline bool is(uint32_t field, const char* value) { return engine::field_is(field, value) != 0; }

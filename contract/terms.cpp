@@ -9,10 +9,10 @@ using engine::raise_rule;
 namespace {
 
 // Activities for which the functional and grade fields must be left as X/XX.
-bool is_listed_activity(const char* text) {
+bool is_listed_activity(uint32_t field) {
     static const char* const kListed[] = {"1", "2B", "3A", "3B", "3C", "4A", "4B", "5", "6", "7", "8", "9", "XX"};
     for (const char* listed : kListed)
-        if (same_text(text, listed)) return true;
+        if (is(field, listed)) return true;
     return false;
 }
 
@@ -30,9 +30,8 @@ Activities read_activities() {
         return Activities{(kept & 1) != 0, (kept & 2) != 0};
     Activities a{false, true};
     for (uint32_t field : {ACT1, ACT2, ACT3}) {
-        const char* text = engine::field_text(field);
-        a.any_2a = a.any_2a || same_text(text, "2A");
-        a.all_listed = a.all_listed && is_listed_activity(text);
+        a.any_2a = a.any_2a || is(field, "2A");
+        a.all_listed = a.all_listed && is_listed_activity(field);
     }
     engine::keep_line_fact(kActivitiesFact, (a.any_2a ? 1 : 0) | (a.all_listed ? 2 : 0));
     return a;

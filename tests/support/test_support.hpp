@@ -89,14 +89,24 @@ private:
 };
 
 // Runs program with args in directory cwd, capturing its console output in
-// files beside cwd's own entries only for the duration of the run.
+// files beside cwd's own entries only for the duration of the run. env holds
+// NAME=value entries added to the program's environment.
 inline RunResult run_program(const fs::path& cwd, const std::string& program,
-                             const std::vector<std::string>& args, const std::string& input = "") {
+                             const std::vector<std::string>& args, const std::string& input = "",
+                             const std::vector<std::string>& env = {}) {
     char tmpl[] = "/tmp/validator-io-XXXXXX";
     if (!mkdtemp(tmpl)) std::abort();
     fs::path io = tmpl;
     fs::path out = io / "stdout", err = io / "stderr", in = io / "stdin";
     write_file(in, input);
+    // Built before fork: the child of a threaded test must not allocate.
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e) envp.push_back(*e);
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(cwd.c_str()) != 0) _exit(127);
@@ -106,10 +116,7 @@ inline RunResult run_program(const fs::path& cwd, const std::string& program,
         dup2(fi, 0);
         dup2(fo, 1);
         dup2(fe, 2);
-        std::vector<char*> argv;
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
+        execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     int wstatus = 0;

@@ -132,7 +132,7 @@ void detect(Inspection& r, const LineScan& scan, std::optional<Program> program,
             r.header_line = record->line;
             r.problems.push_back({record->line, "line " + std::to_string(record->line) +
                                                     " holds column titles, not a record",
-                                  "delete that line; the file must hold records only"});
+                                  "delete that line; the file must hold records only", true});
             if (scan.captured < 2) {
                 r.problems.push_back({record->line, "the file holds no records after its titles",
                                       "export the records again"});
@@ -211,7 +211,7 @@ Inspection inspect(std::istream& in, std::optional<Program> program, std::option
             if (b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF) {
                 skip = r.bom_bytes = 3;
                 r.problems.push_back({1, "the file starts with a UTF-8 byte-order mark, which the programs reject",
-                                      "save it as plain CSV, not \"CSV UTF-8\"; it is validated here without the mark"});
+                                      "save it as plain CSV, not \"CSV UTF-8\"", true});
             }
         }
         scan.feed(buf.data() + skip, n - skip, r.bytes + skip);
@@ -224,14 +224,14 @@ Inspection inspect(std::istream& in, std::optional<Program> program, std::option
         r.problems.push_back({scan.first_bare_cr_line,
                               scan.line_feeds ? plural(scan.bare_cr, "line ends", "lines end") + " in a carriage return alone"
                                               : "the lines end in a carriage return alone (old Mac line ends), so the programs read one long line",
-                              "save the file with Windows or Unix line ends; it is validated here with them"});
+                              "save the file with Windows or Unix line ends", true});
     }
     const unsigned long blank_tail = scan.lines - scan.last_text_line;
     if (scan.last_text_line && blank_tail) {
         r.problems.push_back({scan.last_text_line + 1,
                               "the file ends with " + plural(blank_tail, "blank line", "blank lines") +
                                   ", which the programs reject",
-                              "delete the blank lines at the end; it is validated here without them"});
+                              "delete the blank lines at the end", true});
     }
     r.keep_bytes = scan.last_text_line ? scan.keep_bytes : r.bytes;
     r.lines = scan.last_text_line;

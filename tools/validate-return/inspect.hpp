@@ -22,6 +22,7 @@ struct Problem {
     unsigned long line = 0;
     std::string text;
     std::string fix;
+    bool worked_around = false;  // the copy the programs read has it fixed
 };
 
 struct Inspection {

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
+
 namespace vr {
 namespace {
 
@@ -19,6 +21,21 @@ std::string one_line(std::string s) {
     return s;
 }
 
+// Control characters from a data file must not reach a terminal as such.
+std::string visible(const std::string& s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (c < 32 || c == 127) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 const char* verdict_word(const FileResult& r) {
     switch (r.outcome) {
     case Outcome::passed: return "PASSED";
@@ -30,6 +47,11 @@ const char* verdict_word(const FileResult& r) {
 
 std::string rule_label(const Breach& b) {
     return "rule " + std::to_string(b.rule) + (b.warning ? " (warning)" : "");
+}
+
+// The records were still validated as if the mistake had been put right.
+const char* worked_around(const FileResult& r, const Problem& p) {
+    return r.validated && p.worked_around ? " (validated here as if fixed)" : "";
 }
 
 std::string two_digits(unsigned n) { return (n < 10 ? "0" : "") + std::to_string(n); }
@@ -69,11 +91,11 @@ void write_text(std::ostream& out, const FileResult& r, bool quiet) {
     if (quiet) return;
     each_finding(r, [&](const Problem* p, const StructureFault* s, const Breach* b) {
         out << r.file << ":";
-        if (p) out << p->line << ": problem: " << p->text << "; fix: " << p->fix << "\n";
-        if (s) out << s->line << ": data structure error: " << one_line(s->message) << "\n";
+        if (p) out << p->line << ": problem: " << p->text << "; fix: " << p->fix << worked_around(r, *p) << "\n";
+        if (s) out << s->line << ": data structure error: " << visible(one_line(s->message)) << "\n";
         if (b)
             out << b->line << ": " << b->field_name << " (" << two_digits(b->field) << "): " << rule_label(*b) << ": "
-                << b->text << " [" << b->value << "]\n";
+                << visible(b->text) << " [" << visible(b->value) << "]\n";
     });
     if (r.hidden)
         out << r.file << ": note: " << count(r.hidden, "breach", "breaches")
@@ -84,7 +106,7 @@ void write_csv(std::ostream& out, const FileResult& r, bool quiet) {
     csv_row(out, {r.file, "", "verdict", "", "", "", verdict_word(r), verdict_text(r), ""});
     if (quiet) return;
     each_finding(r, [&](const Problem* p, const StructureFault* s, const Breach* b) {
-        if (p) csv_row(out, {r.file, std::to_string(p->line), "problem", "", "", "", "", p->text + "; fix: " + p->fix, ""});
+        if (p) csv_row(out, {r.file, std::to_string(p->line), "problem", "", "", "", "", p->text + "; fix: " + p->fix + worked_around(r, *p), ""});
         if (s) csv_row(out, {r.file, std::to_string(s->line), "structure", "", "", "", "error", one_line(s->message), ""});
         if (b)
             csv_row(out, {r.file, std::to_string(b->line), "breach", b->field_name, std::to_string(b->field),
@@ -111,7 +133,7 @@ Json file_json(const FileResult& r, bool quiet) {
     j["hidden_breaches"] = r.hidden;
     if (quiet) return j;
     j["problems"] = Json::array();
-    for (const Problem& p : r.problems) j["problems"].push_back({{"line", p.line}, {"text", p.text}, {"fix", p.fix}});
+    for (const Problem& p : r.problems) j["problems"].push_back({{"line", p.line}, {"text", p.text}, {"fix", p.fix}, {"worked_around", r.validated && p.worked_around}});
     j["structure_errors"] = Json::array();
     for (const StructureFault& s : r.structure)
         j["structure_errors"].push_back({{"line", s.line}, {"message", one_line(s.message)}});

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -28,7 +30,39 @@ private:
 
 std::string errno_text(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
+// The children running now, so that an interrupt can end them.
+struct Children {
+    std::mutex mutex;
+    std::set<pid_t> running;
+    bool stopped = false;
+};
+
+Children& children() {
+    static Children c;
+    return c;
+}
+
+void track(pid_t pid) {
+    Children& c = children();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    if (c.stopped) ::kill(pid, SIGTERM);
+    else c.running.insert(pid);
+}
+
+void untrack(pid_t pid) {
+    Children& c = children();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.running.erase(pid);
+}
+
 }  // namespace
+
+void stop_all_children() {
+    Children& c = children();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.stopped = true;
+    for (pid_t pid : c.running) ::kill(pid, SIGTERM);
+}
 
 ChildResult run_child(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
                       const std::filesystem::path& stderr_file,
@@ -78,6 +112,7 @@ ChildResult run_child(const std::vector<std::string>& argv, const std::filesyste
         [[maybe_unused]] ssize_t w = ::write(status_write.get(), &failed, sizeof failed);
         ::_exit(127);
     }
+    track(pid);
     write_end.reset();
     status_write.reset();
 
@@ -99,6 +134,7 @@ ChildResult run_child(const std::vector<std::string>& argv, const std::filesyste
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    untrack(pid);
     if (got == static_cast<ssize_t>(sizeof failed)) {
         result.failure = std::string("cannot start ") + argv[0] + ": " + std::strerror(failed);
         return result;

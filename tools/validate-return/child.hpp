@@ -18,6 +18,9 @@ struct ChildResult {
 
 // Runs argv[0] in cwd with standard input from /dev/null, standard error to
 // stderr_file and standard output handed to on_output as it comes.
+// Ends every running child and any started later; for an interrupted run.
+void stop_all_children();
+
 ChildResult run_child(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
                       const std::filesystem::path& stderr_file,
                       const std::function<void(std::string_view)>& on_output);

@@ -11,8 +11,10 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <signal.h>
 #include <thread>
 
+#include "child.hpp"
 #include "locate.hpp"
 #include "output.hpp"
 #include "progress.hpp"
@@ -24,6 +26,24 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kExitPassed = 0, kExitFailed = 1, kExitUsage = 2, kExitNotRun = 3;
+
+// Set by the signal watcher: an interrupt or termination ends the children
+// and then the program, with its temporary folders removed.
+std::atomic<int> g_interrupted{0};
+
+void watch_signals() {
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, sig);
+    ::pthread_sigmask(SIG_BLOCK, &stops, nullptr);  // every later thread inherits it
+    std::thread([stops] {
+        int sig = 0;
+        if (::sigwait(&stops, &sig) == 0) {
+            g_interrupted = sig;
+            vr::stop_all_children();
+        }
+    }).detach();
+}
 
 struct Options {
     std::vector<std::string> files;
@@ -95,8 +115,9 @@ int run(const Options& o) {
     std::atomic<std::size_t> next{0};
     auto worker = [&] {
         for (std::size_t i; (i = next++) < n;) {
-            results[i] = vr::validate_file(o.files[i], setup, {keep_for(o, o.files[i]), page_for(o, o.files[i])},
-                                           progress[i]);
+            if (!g_interrupted)
+                results[i] = vr::validate_file(o.files[i], setup, {keep_for(o, o.files[i]), page_for(o, o.files[i])},
+                                               progress[i]);
             {
                 std::lock_guard<std::mutex> lock(done_mutex);
                 progress[i].done = true;
@@ -117,6 +138,7 @@ int run(const Options& o) {
             std::unique_lock<std::mutex> lock(done_mutex);
             done_cv.wait(lock, [&] { return progress[i].done.load(); });
         }
+        if (g_interrupted) continue;
         const vr::FileResult& r = results[i];
         std::lock_guard<std::mutex> screen(terminal);
         bar.clear();
@@ -130,6 +152,10 @@ int run(const Options& o) {
     }
     for (std::thread& t : workers) t.join();
     bar.stop();
+    if (int sig = g_interrupted) {
+        std::fprintf(stderr, "validate-return: interrupted\n");
+        return 128 + sig;
+    }
     writer.end(status);
     return status;
 }
@@ -180,6 +206,7 @@ int main(int argc, char** argv) {
             }
         }
     }
+    watch_signals();
     try {
         return run(o);
     } catch (const std::exception& e) {

@@ -139,6 +139,7 @@ TEST(ValidateReturn, VerdictsAndExitCodes) {
         std::vector<std::string> args;
         int status;
         std::string first_line;
+        std::string input = "";
     } cases[] = {
         {{"clean.csv"}, 0, "clean.csv: PASSED, 0 errors and 0 warnings in 5 records"},
         {{"warning.csv"}, 0, "warning.csv: PASSED, 0 errors and 1 warning in 1 record"},
@@ -148,10 +149,13 @@ TEST(ValidateReturn, VerdictsAndExitCodes) {
          sample + ": FAILED, 2 errors and 0 warnings in the first 12 of 33 records (stopped at the error limit)"},
         {{"missing.csv"}, 3, "missing.csv: NOT CHECKED, no such file"},
         {{"clean.csv", "missing.csv", sample}, 3, "clean.csv: PASSED, 0 errors and 0 warnings in 5 records"},
+        {{"-"}, 1, "-: FAILED, 1 error and 0 warnings in 6 records", sample_lines("contract-sample.csv", 1, 6)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.first_line);
-        RunResult r = tool(dir, c.args);
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "validate-return");
+        RunResult r = dir.run(VALIDATE_RETURN, args, c.input);
         EXPECT_EQ(r.status, c.status) << r.out << r.err;
         ASSERT_FALSE(r.out.empty());
         EXPECT_EQ(lines_of(r.out)[0], c.first_line);

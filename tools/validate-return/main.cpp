@@ -148,6 +148,8 @@ int run(const Options& o) {
         } else if (r.outcome == vr::Outcome::failed && status == kExitPassed) {
             status = kExitFailed;
         }
+        if (!o.html.empty() && r.outcome != vr::Outcome::not_run && !r.validated)
+            std::fprintf(stderr, "validate-return: %s: no report page, the file was not validated\n", r.file.c_str());
         writer.file(r);
     }
     for (std::thread& t : workers) t.join();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <set>
 #include <sstream>
 #include <system_error>
@@ -122,36 +123,57 @@ FileResult not_run(FileResult r, std::string why) {
 
 }  // namespace
 
+// Standard input and pipes can be read only once, so they are validated
+// from a copy.
+bool copy_stream(std::istream& in, const fs::path& to) {
+    std::ofstream out(to, std::ios::binary);
+    out << in.rdbuf();
+    return !in.bad() && static_cast<bool>(out.flush());
+}
+
 FileResult validate_file(const std::string& file, const RunSetup& setup, const FileOutputs& outputs,
                          FileProgress& progress) {
     FileResult r;
     r.file = file;
-    std::error_code ec;
-    const fs::path path = fs::absolute(file, ec);
-    if (ec || !fs::exists(path, ec)) return not_run(r, "no such file");
-    if (fs::is_directory(path, ec)) return not_run(r, "is a directory, not a data file");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return not_run(r, std::string("cannot read it: ") + std::strerror(errno));
-
-    const Inspection seen = inspect(in, setup.program, setup.layout);
-    if (in.bad()) return not_run(r, "cannot read it to the end");
-    r.problems = seen.problems;
-    r.program = seen.program;
-    r.layout = seen.layout;
-    r.total_records = seen.lines - (seen.header_line ? 1 : 0);
-    progress.bytes = seen.bytes;
-    progress.lines = seen.lines;
-    if (seen.meaningless || !seen.program || !seen.layout) {
-        r.outcome = Outcome::failed;
-        return r;
-    }
-    const Program program = *seen.program;
-    const auto& program_path = program == Program::contract ? setup.contract_program : setup.staff_program;
-    if (!program_path) return not_run(r, std::string("the ") + program_name(program) + " program " +
-                                             program_code(program) + " was not found beside validate-return or on PATH");
-
     try {
         TempDir run_dir;
+        std::error_code ec;
+        fs::path path = fs::absolute(file, ec);
+        if (file == "-" || (!ec && fs::exists(path, ec) && !fs::is_regular_file(path, ec) && !fs::is_directory(path, ec))) {
+            const fs::path copy = run_dir.path() / "input.data";
+            bool copied = false;
+            if (file == "-") {
+                copied = copy_stream(std::cin, copy);
+            } else {
+                std::ifstream source(path, std::ios::binary);
+                copied = source && copy_stream(source, copy);
+            }
+            if (!copied) return not_run(r, "cannot read it");
+            path = copy;
+        }
+        if (ec || !fs::exists(path, ec)) return not_run(r, "no such file");
+        if (fs::is_directory(path, ec)) return not_run(r, "is a directory, not a data file");
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return not_run(r, std::string("cannot read it: ") + std::strerror(errno));
+
+        const Inspection seen = inspect(in, setup.program, setup.layout);
+        if (in.bad()) return not_run(r, "cannot read it to the end");
+        r.problems = seen.problems;
+        r.program = seen.program;
+        r.layout = seen.layout;
+        r.total_records = seen.lines - (seen.header_line ? 1 : 0);
+        progress.bytes = seen.bytes;
+        progress.lines = seen.lines;
+        if (seen.meaningless || !seen.program || !seen.layout) {
+            r.outcome = Outcome::failed;
+            return r;
+        }
+        const Program program = *seen.program;
+        const auto& program_path = program == Program::contract ? setup.contract_program : setup.staff_program;
+        if (!program_path)
+            return not_run(r, std::string("the ") + program_name(program) + " program " + program_code(program) +
+                                  " was not found beside validate-return or on PATH");
+
         for (const std::string& name : required_reference_files(program)) {
             if (!fs::exists(setup.refs / name, ec))
                 return not_run(r, "reference file " + name + " not found in " + setup.refs.string() + " (give --refs DIR)");
@@ -163,7 +185,7 @@ FileResult validate_file(const std::string& file, const RunSetup& setup, const F
 
         fs::path data = path;
         if (seen.needs_copy()) {
-            data = run_dir.path() / path.filename();
+            data = run_dir.path() / ("clean-" + path.filename().string());
             in.clear();
             in.seekg(0);
             std::ofstream out(data, std::ios::binary);
@@ -193,7 +215,7 @@ FileResult validate_file(const std::string& file, const RunSetup& setup, const F
         take_run(r, std::move(run), seen.header_line, setup.strict);
 
         if (outputs.keep_dir) keep_files(run_dir.path(), *outputs.keep_dir, program);
-        if (outputs.html) write_report_page(*outputs.html, r, path);
+        if (outputs.html) write_report_page(*outputs.html, r, file);
     } catch (const std::exception& e) {
         return not_run(r, e.what());
     }

@@ -43,6 +43,10 @@ void write_report_page(const std::filesystem::path& page, const FileResult& resu
         run.notes.push_back(std::to_string(result.hidden) +
                             " breach(es) on lines with column titles or a data structure error are not shown");
     retally(run);
+    // The page's figures agree with the verdict.
+    run.info["Main/NumberOfRecords"] = std::to_string(result.records);
+    run.info["Main/NumberOfErrors"] = std::to_string(result.errors);
+    run.info["Main/NumberOfWarnings"] = std::to_string(result.warnings);
 
     std::ofstream out(page, std::ios::binary | std::ios::trunc);
     report::write_html(out, run);

@@ -108,6 +108,7 @@ TEST(ValidateReturn, NamesTheUsualMistakes) {
         {"other record type", records, {"--program", "staff"}, "contract records (93042), not staff", 1, false, {}},
         {"other layout", records, {"--layout", "fixed"}, "comma-separated, not fixed-length", 1, false, {}},
         {"tabs", tabs, {}, "separated by tabs", 1, false, {}},
+        {"utf-16", std::string("\xFF\xFE" "9\0" "3\0", 6), {}, "UTF-16", 1, false, {}},
         {"not a record file", "hello\n", {}, "does not start with a record type", 1, false, {}},
     };
     ScratchDir dir;

@@ -101,6 +101,9 @@ ChildResult run_child(const std::vector<std::string>& argv, const std::filesyste
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        struct sigaction standard = {};
+        standard.sa_handler = SIG_DFL;
+        ::sigaction(SIGPIPE, &standard, nullptr);
         int failed = 0;
         if (::chdir(dir) != 0 || ::dup2(in.get(), 0) < 0 || ::dup2(write_end.get(), 1) < 0 ||
             ::dup2(err.get(), 2) < 0) {

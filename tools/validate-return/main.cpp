@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <deque>
 #include <iostream>
@@ -36,6 +37,8 @@ void watch_signals() {
     sigemptyset(&stops);
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, sig);
     ::pthread_sigmask(SIG_BLOCK, &stops, nullptr);  // every later thread inherits it
+    // A reader that stops early (| head) must not end us before the cleanup.
+    std::signal(SIGPIPE, SIG_IGN);
     std::thread([stops] {
         int sig = 0;
         if (::sigwait(&stops, &sig) == 0) {

@@ -43,6 +43,7 @@ struct FileResult {
     unsigned long errors = 0;      // breached error rules and structure faults
     unsigned long warnings = 0;
     unsigned long hidden = 0;      // breaches on lines whose structure or titles explain them
+    std::vector<std::string> notes;  // what could not be read back from the run's files
 
     std::optional<report::RunReport> report;  // the run's own files, read back
 

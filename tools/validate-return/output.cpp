@@ -100,6 +100,7 @@ void write_text(std::ostream& out, const FileResult& r, bool quiet) {
     if (r.hidden)
         out << r.file << ": note: " << count(r.hidden, "breach", "breaches")
             << " on lines with column titles or a data structure error not shown\n";
+    for (const std::string& n : r.notes) out << r.file << ": note: " << visible(n) << "\n";
 }
 
 void write_csv(std::ostream& out, const FileResult& r, bool quiet) {
@@ -131,6 +132,7 @@ Json file_json(const FileResult& r, bool quiet) {
     j["warnings"] = r.warnings;
     j["problem_count"] = r.problems.size();
     j["hidden_breaches"] = r.hidden;
+    j["notes"] = r.notes;
     if (quiet) return j;
     j["problems"] = Json::array();
     for (const Problem& p : r.problems) j["problems"].push_back({{"line", p.line}, {"text", p.text}, {"fix", p.fix}, {"worked_around", r.validated && p.worked_around}});

@@ -108,6 +108,7 @@ void take_run(FileResult& r, report::RunReport run, unsigned long header_line, b
         shown.push_back(std::move(l));
     }
     r.errors += r.structure.size();
+    r.notes = run.notes;
     if (auto n = run.info_value("Main", "NumberOfRecords")) r.records = std::strtoul(n->c_str(), nullptr, 10);
     if (header_line && r.records >= header_line) --r.records;
     run.lines = std::move(shown);

@@ -15,6 +15,10 @@ if(TARGET validator-report)
 endif()
 
 set(_man_pages ${CMAKE_CURRENT_SOURCE_DIR}/man/ruletext.1)
+if(TARGET validate-return)
+  install(TARGETS validate-return RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  list(APPEND _man_pages ${CMAKE_CURRENT_SOURCE_DIR}/man/validate-return.1)
+endif()
 install(FILES ${_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The example reference data, rule texts and samples.

@@ -130,12 +130,6 @@ private:
     std::map<std::pair<unsigned long, bool>, RuleHit> from_lines_;
 };
 
-void read_lines(RunReport& report, bool rules_known) {
-    Tally tally(report);
-    for (LineSource& source : report.sources) read_source(source, tally);
-    tally.finish(rules_known);
-}
-
 void read_batch_summary(RunReport& report, const fs::path& path) {
     require_readable(path.string(), "summary file");
     report.files.emplace_back("summary", path.string());
@@ -208,15 +202,15 @@ RunReport load_batch(const fs::path& dir, unsigned long number) {
         report.sources.push_back({path.string(), false, false});
         report.files.emplace_back(role, path.string());
     }
+    Tally tally(report);
+    for (LineSource& source : report.sources) read_source(source, tally);
     fs::path summary = dir / (stem + ".SUMMARY");
     bool have_summary = false;
     if (!failed_early || fs::exists(summary)) {
-        for (const LineSource& s : report.sources)
-            require_readable(s.path, s.path.ends_with(".ERRORS") ? "errors file" : "warnings file");
         read_batch_summary(report, summary);
         have_summary = true;
     }
-    read_lines(report, have_summary && !report.rules.empty());
+    tally.finish(have_summary && !report.rules.empty());
     if (report.sources.size() == 2 && report.sources[0].contract != report.sources[1].contract)
         throw LoadError("errors and warnings files of different programs: " + report.sources[1].path);
     std::string program = report.command_line.empty() ? "" : fs::path(report.command_line[0]).filename().string();
@@ -235,7 +229,9 @@ RunReport load_comma(const fs::path& dir, const std::string& code) {
     if (has_argument(report, "-g6") || has_argument(report, "-l6")) err_name[2] = '1';
     report.sources.push_back({(dir / err_name).string(), true, false});
     report.files.emplace_back("errors", (dir / err_name).string());
-    read_lines(report, false);
+    Tally tally(report);
+    read_source(report.sources.front(), tally);
+    tally.finish(false);
     finish(report, dir);
     return report;
 }

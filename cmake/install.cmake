@@ -15,6 +15,9 @@ if(TARGET validator-report)
 endif()
 
 set(_man_pages ${CMAKE_CURRENT_SOURCE_DIR}/man/ruletext.1)
+if(TARGET validator-report)
+  list(APPEND _man_pages ${CMAKE_CURRENT_SOURCE_DIR}/man/validator-report.1)
+endif()
 install(FILES ${_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The example reference data, rule texts and samples.
@@ -55,7 +58,7 @@ endforeach()
 if(VALIDATOR_TESTS)
   add_test(NAME manual_pages COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/check-man.sh
            ${CMAKE_BINARY_DIR}/man/93042.1 ${CMAKE_BINARY_DIR}/man/93041.1
-           ${CMAKE_CURRENT_SOURCE_DIR}/man/ruletext.1)
+           ${CMAKE_CURRENT_SOURCE_DIR}/man/ruletext.1 ${CMAKE_CURRENT_SOURCE_DIR}/man/validator-report.1)
   set_tests_properties(manual_pages PROPERTIES SKIP_RETURN_CODE 77)
   add_test(NAME install_and_package COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/check-install.sh ${CMAKE_BINARY_DIR})
   set_tests_properties(install_and_package PROPERTIES RUN_SERIAL TRUE)

@@ -130,6 +130,17 @@ const char* const kPageScript = R"(<script>
     });
   }
 
+  // A linked view may name a field or rule without lines; it is listed then.
+  function choose(select, v) {
+    if (v !== '' && !Array.prototype.some.call(select.options, function (o) { return o.value === v; })) {
+      var o = document.createElement('option');
+      o.value = v;
+      o.textContent = v + ' (no lines)';
+      select.appendChild(o);
+    }
+    select.value = v;
+  }
+
   function render() {
     computeMatches();
     var total = matches ? matches.length : meta.lines;
@@ -142,8 +153,8 @@ const char* const kPageScript = R"(<script>
       tbody.replaceChildren(frag);
       pristine = false;
     }
-    byField.value = state.field;
-    byRule.value = state.rule;
+    choose(byField, state.field);
+    choose(byRule, state.rule);
     shown.textContent = String(total);
     pageInfo.textContent = 'page ' + state.page + ' of ' + pages;
     prev.disabled = state.page <= 1;

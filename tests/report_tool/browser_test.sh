@@ -1,10 +1,10 @@
 #!/bin/sh
 # Opens reports of the fixture runs, and of a generated run of 25,000 lines,
-# in headless Chromium and checks them through its DevTools protocol
-# (page_checks.js): the script ran without errors, counted the lines, and a
-# click on a rule row or a bar filters the lines and sets the page address.
+# in headless Chromium with selftest.js added to each page: it checks what
+# the page's script shows and clicks on rule rows, bars, the pager and
+# "Show all" as a user would. Chromium's log is searched for script errors.
 # usage: browser_test.sh <validator-report> <fixture-dir>
-# Exit 77 (skipped) without Chromium or a Node.js with WebSocket support.
+# Exit 77 (skipped) without Chromium.
 # REPORT_SCREENSHOT=file.png also keeps a picture of the comma report.
 set -u
 tool=$1
@@ -18,24 +18,14 @@ if [ -z "$browser" ]; then
     echo "SKIP: chromium is not installed"
     exit 77
 fi
-node="node --experimental-websocket --no-warnings"
-if ! $node -e 'if (typeof WebSocket !== "function") process.exit(1)' 2>/dev/null; then
-    echo "SKIP: no node with WebSocket support"
-    exit 77
-fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/report-browser-XXXXXX")
-browser_pid=
-cleanup() {
-    if [ -n "$browser_pid" ]; then
-        kill "$browser_pid" 2>/dev/null
-        wait "$browser_pid" 2>/dev/null
-    fi
-    # The browser's helpers may still be writing to the profile for a moment.
-    rm -rf "$work" 2>/dev/null || { sleep 1; rm -rf "$work"; }
-}
-trap cleanup EXIT
+# The browser's helpers may still be writing to a profile for a moment.
+trap 'rm -rf "$work" 2>/dev/null || { sleep 1; rm -rf "$work"; }' EXIT
 trap 'exit 1' INT TERM
+failures=0
+sandbox=
+[ "$(id -u)" = 0 ] && sandbox=--no-sandbox
 
 # A contract run of 25,000 error lines: rule 31546 on every 7th line, the
 # warning 31624 on other 100th lines, 31560 elsewhere; line 1 has blanks
@@ -65,39 +55,55 @@ for run in comma batch paged; do
     fi
 done
 
-profile="$work/profile"
-mkdir "$profile"
-sandbox=
-[ "$(id -u)" = 0 ] && sandbox=--no-sandbox
-"$browser" --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking \
-    --disable-component-update --disable-sync --user-data-dir="$profile" $sandbox \
-    --remote-debugging-port=0 about:blank >"$work/browser.log" 2>&1 &
-browser_pid=$!
-tries=0
-until [ -s "$profile/DevToolsActivePort" ]; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 300 ]; then
-        echo "FAIL: chromium did not start"
-        cat "$work/browser.log"
-        exit 1
-    fi
-    sleep 0.1
-done
-port=$(head -n 1 "$profile/DevToolsActivePort")
+chromium_run() {  # chromium_run <log> <args>...
+    log=$1; shift
+    profile=$(mktemp -d "$work/profile-XXXXXX")
+    timeout 60 "$browser" --headless --disable-gpu --disable-quic --no-first-run \
+        --disable-background-networking --disable-component-update --disable-sync \
+        --user-data-dir="$profile" $sandbox --enable-logging=stderr --v=0 "$@" 2>"$log"
+}
 
-status=0
-$node "$fixtures/page_checks.js" "$port" "$work" || status=1
+# scenario <name> <run> [<hash>]: the page of <run> with the checks of <name>.
+scenario() {
+    page="$work/report-$1.html"
+    # The error catcher goes first, the checks after the page's own script.
+    awk -v name="$1" '
+        FNR == NR { checks = checks $0 "\n"; next }
+        $0 == "</body>" { print "<script>var SCENARIO = \"" name "\";\n" checks "</script>" }
+        { print }
+        $0 == "<head>" { print "<script>window.pageErrors = []; addEventListener(\"error\", function (e) { pageErrors.push(String(e.message)); });</script>" }
+    ' "$fixtures/selftest.js" "$work/$2.html" >"$page"
+    chromium_run "$work/$1.log" --virtual-time-budget=2000 --dump-dom "file://$page${3:-}" >"$work/$1.dom"
+    result=$(sed -n '/<pre id="selftest">/,/<\/pre>/p' "$work/$1.dom" | sed 's/<[^>]*>//g')
+    if [ "$result" != ok ]; then
+        echo "${result:-FAIL: $1: the checks did not run}"
+        failures=$((failures + 1))
+    fi
+    # Uncaught errors and refusals by the page's security policy.
+    if grep -E 'Uncaught|Content Security Policy|SyntaxError' "$work/$1.log"; then
+        echo "FAIL: $1: script errors on the page"
+        failures=$((failures + 1))
+    fi
+    [ "$result" = ok ] && echo "ok: $1"
+}
+
+scenario comma comma
+scenario comma-field comma '#field=9'
+scenario comma-both comma '#field=9&rule=31624'
+scenario comma-shared comma '#rule=31560'
+scenario batch-rule batch '#rule=31560'
+scenario paged paged
+scenario paged-last paged '#rule=31546&page=4'
 
 if [ -n "${REPORT_SCREENSHOT:-}" ]; then
-    $node -e '
-      const { connect } = require(process.argv[1]);
-      (async () => {
-        const page = await connect(process.argv[2]);
-        await page.open(process.argv[3], "document.getElementById(\"report\").getAttribute(\"data-ready\") === \"1\"");
-        await page.screenshot(process.argv[4], 1200, 1400);
-        page.close();
-      })().catch((e) => { console.log("FAIL: screenshot: " + e.message); process.exit(1); });
-    ' "$fixtures/cdp.js" "$port" "file://$work/comma.html${REPORT_SCREENSHOT_HASH:-}" "$REPORT_SCREENSHOT" || status=1
-    [ -s "$REPORT_SCREENSHOT" ] || { echo "FAIL: screenshot: no picture written"; status=1; }
+    chromium_run "$work/screenshot.log" --window-size=1200,1600 --hide-scrollbars \
+        --screenshot="$REPORT_SCREENSHOT" "file://$work/comma.html${REPORT_SCREENSHOT_HASH:-}" >/dev/null ||
+        { echo "FAIL: screenshot: chromium failed"; failures=$((failures + 1)); }
+    [ -s "$REPORT_SCREENSHOT" ] || { echo "FAIL: screenshot: no picture written"; failures=$((failures + 1)); }
 fi
-exit $status
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+exit 0

@@ -68,5 +68,5 @@ node --experimental-websocket --no-warnings -e '
     page.close();
     if (opened >= 3000 || page.problems.length) { console.log("FAIL: too slow or script errors", page.problems); process.exit(1); }
   })().catch((e) => { console.log("FAIL: " + e.message); process.exit(1); });
-' "$src/tests/report_tool/cdp.js" "$(head -n 1 "$profile/DevToolsActivePort")" "file://$(pwd)/report.html" || status=1
+' "$src/tools/bench/cdp.js" "$(head -n 1 "$profile/DevToolsActivePort")" "file://$(pwd)/report.html" || status=1
 exit $status

@@ -326,13 +326,31 @@ TEST(ReportVerdict, FromTheRunsFiles) {
     }
 }
 
-TEST(ReportVerdict, InternalErrorOfABatchRun) {
-    ScratchDir dir;
-    dir.write("00000003.INF", "[Flags]\nInternalError=IERR_FINPUT\n\n[Main]\nNumberOfRecords=0\n");
-    report::RunReport r = report::load_run(dir.path(), {});
-    EXPECT_EQ(r.verdict.result, report::Result::incomplete);
-    EXPECT_EQ(r.verdict.reason, "internal_error");
-    EXPECT_EQ(r.verdict.message, "ended by an internal error (IERR_FINPUT) before it checked the file");
+// Runs that failed before they recorded their statistics.
+TEST(ReportVerdict, RunsThatEndedBeforeTheirStatistics) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+        const char* reason;
+        const char* message;
+    } cases[] = {
+        {"internal error in batch mode",
+         {{"00000003.INF", "[Flags]\nInternalError=IERR_FINPUT\n\n[Main]\nNumberOfRecords=0\n"}},
+         "internal_error", "ended by an internal error (IERR_FINPUT) before it checked the file"},
+        {"no information file, empty error file", {{"93041.err", ""}}, "no_information_file",
+         "ended before it wrote its information file"},
+        {"no information file, header only", {{"93042.err", kContractHeader}}, "no_information_file",
+         "ended before it wrote its information file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        for (const auto& [name, text] : c.files) dir.write(name, text);
+        report::RunReport r = report::load_run(dir.path(), {});
+        EXPECT_EQ(r.verdict.result, report::Result::incomplete);
+        EXPECT_EQ(r.verdict.reason, c.reason);
+        EXPECT_EQ(r.verdict.message.rfind(c.message, 0), 0u) << r.verdict.message;
+    }
 }
 
 TEST(ReportTool, DataFileInTheTitleAndAnOlderInformationFile) {

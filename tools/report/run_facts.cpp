@@ -93,6 +93,10 @@ std::string plural(unsigned long long n, const char* one, const char* many) {
 }
 
 Verdict ended_early(const RunReport& r) {
+    if (!r.info_found)
+        return {Result::incomplete, "no_information_file",
+                "ended before it wrote its information file: an internal error ended it (a reference file that "
+                "cannot be opened, for instance) or it was interrupted"};
     if (auto ierr = r.info_value("Flags", "InternalError"))
         return {Result::incomplete, "internal_error",
                 "ended by an internal error (" + (ierr->empty() ? std::string("unnamed") : *ierr) +

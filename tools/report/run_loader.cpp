@@ -224,13 +224,21 @@ RunReport load_comma(const fs::path& dir, const std::string& code) {
     RunReport report;
     report.mode = "comma";
     report.record_code = code;
-    read_info(report, dir / (code + ".INF"));
+    std::error_code ec;
+    const fs::path info = dir / (code + ".INF");
     std::string err_name = code + ".err";
+    // A run that failed before it recorded anything leaves only its error
+    // file, empty or with its header, and that is worth reporting too.
+    report.info_found = fs::exists(info, ec) || !fs::exists(dir / err_name, ec);
+    if (report.info_found) read_info(report, info);
     if (has_argument(report, "-g6") || has_argument(report, "-l6")) err_name[2] = '1';
-    report.sources.push_back({(dir / err_name).string(), true, false});
-    report.files.emplace_back("errors", (dir / err_name).string());
+    const fs::path err = dir / err_name;
+    report.files.emplace_back("errors", err.string());
     Tally tally(report);
-    read_source(report.sources.front(), tally);
+    if (report.info_found || fs::file_size(err, ec) != 0) {
+        report.sources.push_back({err.string(), true, false});
+        read_source(report.sources.front(), tally);
+    }
     tally.finish(false);
     finish(report, dir);
     return report;
@@ -278,6 +286,11 @@ RunReport load_run(const fs::path& dir, const LoadOptions& options) {
     if (codes.size() > 1) throw LoadError("runs of both programs in " + dir.string() + ": choose one with --code");
     if (codes.size() == 1) return load_comma(dir, codes[0]);
     if (auto batch = only_batch_in(dir)) return load_batch(dir, *batch);
+    for (const char* code : kRecordCodes) {
+        if (fs::exists(dir / (std::string(code) + ".err"), ec)) codes.push_back(code);
+    }
+    if (codes.size() > 1) throw LoadError("error files of both programs in " + dir.string() + ": choose one with --code");
+    if (codes.size() == 1) return load_comma(dir, codes[0]);
     throw LoadError("no information file (93042.INF, 93041.INF or NNNNNNNN.INF) in " + dir.string());
 }
 

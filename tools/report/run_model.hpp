@@ -79,6 +79,7 @@ struct RunReport {
     // Information-file values; absent when the run did not write them.
     std::map<std::string, std::string> info;  // "Section/Key" -> value
     std::vector<std::string> command_line;
+    bool info_found = true;
     std::time_t info_modified = 0;
     std::optional<DataFile> data_file;  // absent when no data file was named
 

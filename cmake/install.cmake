@@ -19,6 +19,9 @@ if(TARGET validate-return)
   install(TARGETS validate-return RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   list(APPEND _man_pages ${CMAKE_CURRENT_SOURCE_DIR}/man/validate-return.1)
 endif()
+if(TARGET validator-report)
+  list(APPEND _man_pages ${CMAKE_CURRENT_SOURCE_DIR}/man/validator-report.1)
+endif()
 install(FILES ${_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The example reference data, rule texts and samples.
@@ -59,7 +62,7 @@ endforeach()
 if(VALIDATOR_TESTS)
   add_test(NAME manual_pages COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/check-man.sh
            ${CMAKE_BINARY_DIR}/man/93042.1 ${CMAKE_BINARY_DIR}/man/93041.1
-           ${CMAKE_CURRENT_SOURCE_DIR}/man/ruletext.1)
+           ${CMAKE_CURRENT_SOURCE_DIR}/man/ruletext.1 ${CMAKE_CURRENT_SOURCE_DIR}/man/validator-report.1)
   set_tests_properties(manual_pages PROPERTIES SKIP_RETURN_CODE 77)
   add_test(NAME install_and_package COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/check-install.sh ${CMAKE_BINARY_DIR})
   set_tests_properties(install_and_package PROPERTIES RUN_SERIAL TRUE)

@@ -14,7 +14,7 @@ namespace {
 void retally(report::RunReport& run) {
     std::map<unsigned long, report::RuleHit> rules;
     std::map<unsigned, report::FieldHits> fields;
-    for (const report::ErrorLine& l : run.lines) {
+    for (const report::ErrorLine& l : *run.held_lines) {
         report::RuleHit& r = rules[l.rule];
         if (r.count == 0) r = {l.rule, l.field, l.field_name, l.severity < 10, 0, l.text};
         ++r.count;
@@ -42,7 +42,7 @@ void write_report_page(const std::filesystem::path& page, const FileResult& resu
     if (result.hidden)
         run.notes.push_back(std::to_string(result.hidden) +
                             " breach(es) on lines with column titles or a data structure error are not shown");
-    retally(run);
+    if (run.held_lines) retally(run);
     // The page's figures agree with the verdict.
     run.info["Main/NumberOfRecords"] = std::to_string(result.records);
     run.info["Main/NumberOfErrors"] = std::to_string(result.errors);

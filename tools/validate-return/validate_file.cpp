@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <system_error>
@@ -96,22 +97,31 @@ void take_run(FileResult& r, report::RunReport run, unsigned long header_line, b
         r.structure.push_back({e.line, e.message});
         explained.insert(e.line);
     }
-    std::vector<report::ErrorLine> shown;
-    for (report::ErrorLine& l : run.lines) {
+    auto shown = std::make_shared<std::vector<report::ErrorLine>>();
+    run.line_count = run.error_line_count = run.warning_line_count = 0;
+    report::for_each_line(run, [&](const report::ErrorLine& l) {
         if (explained.count(l.line)) {
             ++r.hidden;
-            continue;
+            return;
         }
         r.breaches.push_back({l.line, l.field, l.field_name, l.rule, l.severity < 10, l.text, l.data});
-        if (l.severity < 10) ++r.warnings;
-        else ++r.errors;
-        shown.push_back(std::move(l));
-    }
+        ++run.line_count;
+        if (l.severity < 10) {
+            ++r.warnings;
+            ++run.warning_line_count;
+        } else {
+            ++r.errors;
+            ++run.error_line_count;
+        }
+        shown->push_back(l);
+    });
     r.errors += r.structure.size();
     r.notes = run.notes;
     if (auto n = run.info_value("Main", "NumberOfRecords")) r.records = std::strtoul(n->c_str(), nullptr, 10);
     if (header_line && r.records >= header_line) --r.records;
-    run.lines = std::move(shown);
+    // The run's folder goes when the file is done; the page reads these.
+    run.held_lines = std::move(shown);
+    run.sources.clear();
     r.report = std::move(run);
     r.outcome = (!r.problems.empty() || r.errors || (strict && r.warnings)) ? Outcome::failed : Outcome::passed;
 }

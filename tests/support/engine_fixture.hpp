@@ -106,10 +106,10 @@ public:
     // after each line.
     void finish_line() { run_->merge_line(line()); }
 
-private:
     // The error layout follows the settings, as a run decides it at start-up.
     void settle() { run_->shared.sink = engine::choose_error_sink(run_->shared.settings); }
 
+private:
     Stream out_;
     Stream err_;
     std::unique_ptr<engine::Run> run_;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -28,6 +29,12 @@ public:
     Stream(const Stream&) = delete;
     Stream& operator=(const Stream&) = delete;
     FILE* get() const { return file_; }
+    // Empties the stream, so the next text() shows only what comes after.
+    void clear() {
+        std::fflush(file_);
+        if (ftruncate(fileno(file_), 0) != 0) ADD_FAILURE() << "cannot empty a test stream";
+        std::rewind(file_);
+    }
     std::string text() const {
         std::fflush(file_);
         std::rewind(file_);
@@ -66,6 +73,10 @@ public:
 
     std::string console_out() const { return out_.text(); }
     std::string console_err() const { return err_.text(); }
+    void clear_console() {
+        out_.clear();
+        err_.clear();
+    }
 
     // Points a run stream (run().files.error_out and the like) at a stream
     // of the test's own.

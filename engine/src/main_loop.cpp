@@ -89,12 +89,11 @@ void main_loop(Run& run) {
         if (!set.quiet) show_progress(run, line);
         run.merge_line(line);
         ++run.line_number;
-        if (set.max_errors != 0 && run.totals.errors > set.max_errors && !set.batch_mode)
-            std::fputs("\nThe maximum number of errors has been exceeded.\nProcessing will be terminated.\n",
-                       run.con.out);
+        if (set.max_errors != 0 && run.totals.errors > set.max_errors)
+            run.tell("\nThe maximum number of errors has been exceeded.\nProcessing will be terminated.\n");
     }
     if (reader.failed()) {
-        if (!set.batch_mode) std::fprintf(run.con.err, "Can't read: %s\n", set.data_file.c_str());
+        run.complain("Can't read: %s\n", set.data_file.c_str());
         internal_error(run, IERR_FINPUT);
     }
 }

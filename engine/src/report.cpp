@@ -111,12 +111,13 @@ void write_rule_summary(Run& run) {
         std::fprintf(summary, "\n\n%s%03u %s", "Field : ", field, field_name(def, field));
         std::fprintf(summary, "\n%s", "====================\n");
         for (; k < n && def.rules[k].field == field; ++k) {
-            const uint32_t hits = totals.rule_hits[k];
+            const uint64_t hits = totals.rule_hits[k];
             if (hits == 0) continue;
             const int64_t severity = totals.rule_severity[k];
             const char* label = severity < level ? " (Warning) : " : " ( Error ) : ";
-            std::fprintf(summary, "\n%s%04d%s%s%u", "Rule ", static_cast<int>(def.rules[k].rule), label,
-                         "Count of Records = ", hits);
+            // The count is printed whole, however far past 32 bits.
+            std::fprintf(summary, "\n%s%04d%s%s%lu", "Rule ", static_cast<int>(def.rules[k].rule), label,
+                         "Count of Records = ", static_cast<unsigned long>(hits));
             std::fprintf(summary, "\n%s\n", long_text(run, def.rules[k].rule));
         }
     }

@@ -42,7 +42,7 @@ LineContext::LineContext(const RunShared& shared) : run(shared) {
     out.dump.reserve(kLineOutputRoom);
 }
 
-void LineContext::begin(unsigned long line_number, uint32_t warnings_before, bool notice) {
+void LineContext::begin(unsigned long line_number, uint64_t warnings_before, bool notice) {
     number = line_number;
     checksum = 0;
     errors = 0;

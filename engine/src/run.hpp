@@ -141,7 +141,7 @@ struct LineContext {
 
     // Empties the counts and output for line number, given the run's
     // warning count and notice before it.
-    void begin(unsigned long line_number, uint32_t run_warnings, bool run_notice);
+    void begin(unsigned long line_number, uint64_t run_warnings, bool run_notice);
 
     const RunShared& run;
 
@@ -171,7 +171,7 @@ struct LineContext {
     uint32_t warnings = 0;
     std::vector<RuleHit> hits;
     // The run's batch warnings count and notice, as this line goes on.
-    uint32_t run_warnings = 0;
+    uint64_t run_warnings = 0;
     bool warnings_notice = false;
     LineOutput out;
 };
@@ -190,11 +190,12 @@ struct RunFiles {
     std::vector<std::pair<FILE*, std::unique_ptr<char[]>>> stream_buffers;
 };
 
+// 64 bits wide: no count of a huge file may wrap.
 struct RunTotals {
-    uint32_t errors = 0;
-    uint32_t warnings = 0;
+    uint64_t errors = 0;
+    uint64_t warnings = 0;
     bool warnings_notice = false;
-    std::vector<uint32_t> rule_hits;      // by catalogue row
+    std::vector<uint64_t> rule_hits;      // by catalogue row
     std::vector<uint32_t> rule_severity;  // the severity last raised, by row
     uint8_t checksum = 0;
 };

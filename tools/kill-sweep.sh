@@ -90,7 +90,7 @@ for i in $(seq "$trials"); do
   elif whole_info "$run/93042.INF"; then info_whole=$((info_whole + 1))
   else info_broken=$((info_broken + 1)); echo "broken information file at ${seconds}s"; fi
   extra=$( (cd "$run" && ls) | sort | comm -13 "$work/base.list" - )
-  [ -n "$extra" ] && leftover=$((leftover + 1))
+  [ -n "$extra" ] && { leftover=$((leftover + 1)); [ -n "${VERBOSE:-}" ] && echo "left behind: $extra"; }
 
   # The next run in the same directory must not be hindered by the last.
   (cd "$run" && "$program" 0011_042.csv -c -q >/dev/null 2>&1)

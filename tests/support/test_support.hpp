@@ -110,6 +110,7 @@ inline RunResult run_program(const fs::path& cwd, const std::string& program,
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(cwd.c_str()) != 0) _exit(127);
+        alarm(120);  // a program that hangs fails its test instead of the suite
         int fi = open(in.c_str(), O_RDONLY);
         int fo = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

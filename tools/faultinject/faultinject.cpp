@@ -36,7 +36,9 @@ namespace {
 
 enum Family { kWrite, kFsync, kRename, kRead, kOpen, kClose, kUnlink, kMalloc, kFamilies };
 const char* const kFamilyNames[kFamilies] = {"write", "fsync", "rename", "read", "open", "close", "unlink", "malloc"};
-const int kDefaultErrno[kFamilies] = {ENOSPC, EIO, EACCES, EIO, EACCES, ENOSPC, EACCES, ENOMEM};
+// An open fails for want of descriptors: a file refused by its permissions
+// may rightly be passed over.
+const int kDefaultErrno[kFamilies] = {ENOSPC, EIO, EACCES, EIO, EMFILE, ENOSPC, EACCES, ENOMEM};
 
 struct Config {
     int family = -1;

@@ -36,7 +36,12 @@ int abandon(int fd, const std::string& temp) {
 ReadOutcome read_whole_file(const std::string& path, std::string& bytes) {
     bytes.clear();
     int fd = platform::open_for_reading(path);
-    if (fd < 0) return errno == ENOENT ? ReadOutcome::missing : ReadOutcome::unreadable;
+    if (fd < 0) {
+        if (errno == ENOENT) return ReadOutcome::missing;
+        // Refused by its permissions is how the file is; anything else
+        // (no descriptors, no memory, an I/O error) is a failure to read it.
+        return errno == EACCES || errno == EPERM ? ReadOutcome::unreadable : ReadOutcome::failed;
+    }
     platform::FileFacts facts;
     if (!platform::facts_of(fd, facts) || !facts.regular) {
         platform::close_file(fd);

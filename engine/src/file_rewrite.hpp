@@ -13,8 +13,8 @@ enum class ReadOutcome {
     read,         // bytes holds the whole file
     missing,      // no such file
     not_regular,  // a FIFO, device, directory...: not read at all
-    unreadable,   // it cannot be opened
-    failed,       // a read failed part way: bytes is not the file
+    unreadable,   // its permissions refuse it
+    failed,       // it could not be opened or read whole: bytes is not the file
 };
 
 ReadOutcome read_whole_file(const std::string& path, std::string& bytes);

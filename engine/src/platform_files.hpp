@@ -46,6 +46,8 @@ bool take_mode_and_owner(int fd, const FileFacts& like);
 bool close_file(int fd);
 bool replace_file(const std::string& from, const std::string& to);
 bool remove_file(const std::string& path);
+// Cuts the file at path to its first size bytes.
+bool cut_file(const std::string& path, uint64_t size);
 
 // A non-blocking exclusive advisory lock; false with errno (EWOULDBLOCK
 // when another holds it).

@@ -88,14 +88,23 @@ void write_report_headers(Run& run) {
 }
 
 void write_rule_summary(Run& run) {
-    const RunFiles& files = run.files;
+    RunFiles& files = run.files;
     const RunTotals& totals = run.totals;
     FILE* summary = files.summary;
     if (totals.errors == 0) {
-        if (summary) std::fputs("No errors in data ", summary);
-        if (files.errors) std::fputs("No errors in data", files.errors);
+        if (summary) {
+            files.summary_claim = std::ftell(summary);
+            std::fputs("No errors in data ", summary);
+        }
+        if (files.errors) {
+            files.errors_claim = std::ftell(files.errors);
+            std::fputs("No errors in data", files.errors);
+        }
     }
-    if (totals.warnings == 0 && files.warnings) std::fputs("No Warnings in data", files.warnings);
+    if (totals.warnings == 0 && files.warnings) {
+        files.warnings_claim = std::ftell(files.warnings);
+        std::fputs("No Warnings in data", files.warnings);
+    }
     if (!summary) return;
 
     const RecordDef& def = run.shared.def;

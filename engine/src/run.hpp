@@ -14,7 +14,9 @@
 
 #include "code_list.hpp"
 #include "engine/engine.hpp"
+#include "file_lock.hpp"
 #include "limits.hpp"
+#include "platform_files.hpp"
 
 namespace engine {
 
@@ -185,7 +187,14 @@ struct RunFiles {
     FILE* errors = nullptr;
     FILE* warnings = nullptr;
     std::string info_file;  // empty until named by open_run_files
+    FileLock info_lock;     // held on info_file from start to end
     std::string summary_name, errors_name, warnings_name;
+    // Where "No errors" and "No Warnings" were written, so a run that fails
+    // after writing them can take them back; -1 when not written.
+    long summary_claim = -1, errors_claim = -1, warnings_claim = -1;
+    // The data file's size and time when opened, when it is a regular file.
+    platform::FileFacts data_facts;
+    bool data_facts_known = false;
     // stdio buffers of the output streams, each freed once its stream closes.
     std::vector<std::pair<FILE*, std::unique_ptr<char[]>>> stream_buffers;
 };

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace testsupport {
@@ -101,7 +102,14 @@ inline RunResult run_program(const fs::path& cwd, const std::string& program,
     write_file(in, input);
     // Built before fork: the child of a threaded test must not allocate.
     std::vector<char*> envp;
-    for (char** e = environ; *e; ++e) envp.push_back(*e);
+    for (char** e = environ; *e; ++e) {
+        // An entry of env replaces the inherited one of its name.
+        std::string_view inherited(*e);
+        bool replaced = false;
+        for (const auto& mine : env)
+            replaced = replaced || inherited.substr(0, inherited.find('=') + 1) == mine.substr(0, mine.find('=') + 1);
+        if (!replaced) envp.push_back(*e);
+    }
     for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
     std::vector<char*> argv;

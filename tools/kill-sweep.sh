@@ -53,7 +53,7 @@ setup "$work/base"
 mkdir "$work/versions"
 start=$(date +%s%N)
 (cd "$work/base" && FAULT_SNAPSHOT="$work/versions" LD_PRELOAD="$build/tools/faultinject/libfaultinject.so" \
-  "$program" 0011_042.csv -c -q >/dev/null 2>&1)
+  "$program" 0011_042.csv -c -q -e0 >/dev/null 2>&1)
 base_status=$?
 duration=$(( ($(date +%s%N) - start) / 1000 ))  # microseconds
 cp "$work/base/0011_042.ctl" "$work/versions/final.ctl"
@@ -72,7 +72,7 @@ for i in $(seq "$trials"); do
     delay=$(( duration * 9 / 10 + (RANDOM * 32768 + RANDOM) % (duration / 5 + 1) ))
   fi
   seconds=$(printf '%d.%06d' $((delay / 1000000)) $((delay % 1000000)))
-  (cd "$run" && timeout --foreground -s KILL "$seconds" "$program" 0011_042.csv -c -q >/dev/null 2>&1)
+  (cd "$run" && timeout --foreground -s KILL "$seconds" "$program" 0011_042.csv -c -q -e0 >/dev/null 2>&1)
   status=$?
   if [ $status -eq 137 ]; then killed=$((killed + 1)); else finished=$((finished + 1)); fi
 
@@ -93,7 +93,7 @@ for i in $(seq "$trials"); do
   [ -n "$extra" ] && { leftover=$((leftover + 1)); [ -n "${VERBOSE:-}" ] && echo "left behind: $extra"; }
 
   # The next run in the same directory must not be hindered by the last.
-  (cd "$run" && "$program" 0011_042.csv -c -q >/dev/null 2>&1)
+  (cd "$run" && "$program" 0011_042.csv -c -q -e0 >/dev/null 2>&1)
   s2=$?
   if [ $s2 -ne $base_status ] || ! whole_info "$run/93042.INF"; then rerun_bad=$((rerun_bad + 1)); echo "rerun after ${seconds}s: exit $s2"; fi
 done

@@ -143,8 +143,6 @@ int engine_run(const RecordDef& def, int argc, char** argv, const Console& conso
     return status;
 }
 
-int engine_run(const RecordDef& def, int argc, char** argv) { return engine_run(def, argc, argv, Console{}); }
-
 void engine_main(const RecordDef& def, int argc, char** argv) { std::exit(engine_run(def, argc, argv)); }
 
 }  // namespace engine

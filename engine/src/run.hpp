@@ -225,7 +225,8 @@ struct Run final : StructureErrors {
     char long_buf[600] = {};
 };
 
-// engine_run with the console streams given.
-int engine_run(const RecordDef& def, int argc, char** argv, const Console& console);
+// Runs the whole program and returns the process exit status it would end
+// with (-1 for usage and internal errors outside batch mode).
+int engine_run(const RecordDef& def, int argc, char** argv, const Console& console = Console{});
 
 }  // namespace engine

@@ -11,7 +11,4 @@ constexpr uint32_t kFieldTextMax = 1024;
 constexpr uint32_t kDataMax = 127;
 constexpr uint32_t kShortTextSize = 32;
 
-// The program version written to the information file.
-constexpr char kProgramVersion[] = "2.27";
-
 }  // namespace engine

@@ -21,6 +21,9 @@
 namespace engine {
 namespace {
 
+// The project's version, written to the information file.
+constexpr char kProgramVersion[] = VALIDATOR_VERSION;
+
 // The debug line has always shown the size of the original field row.
 constexpr unsigned kReportedFieldRowSize = 80;
 

@@ -141,7 +141,7 @@ struct LineContext {
 
     // Empties the counts and output for line number, given the run's
     // warning count and notice before it.
-    void begin(unsigned long line_number, uint32_t run_warnings, bool run_notice);
+    void begin(unsigned long line_number, uint32_t run_warnings_before, bool run_notice);
 
     const RunShared& run;
 

@@ -21,6 +21,9 @@
 namespace engine {
 namespace {
 
+// The project's version, written to the information file.
+constexpr char kProgramVersion[] = VALIDATOR_VERSION;
+
 // The debug line has always shown the size of the original field row.
 constexpr unsigned kReportedFieldRowSize = 80;
 
@@ -142,8 +145,6 @@ int engine_run(const RecordDef& def, int argc, char** argv, const Console& conso
     std::fflush(console.err);
     return status;
 }
-
-int engine_run(const RecordDef& def, int argc, char** argv) { return engine_run(def, argc, argv, Console{}); }
 
 void engine_main(const RecordDef& def, int argc, char** argv) { std::exit(engine_run(def, argc, argv)); }
 

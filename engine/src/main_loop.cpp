@@ -24,9 +24,6 @@ namespace {
 // The project's version, written to the information file.
 constexpr char kProgramVersion[] = VALIDATOR_VERSION;
 
-// The debug line has always shown the size of the original field row.
-constexpr unsigned kReportedFieldRowSize = 80;
-
 void write_banner(const Run& run) {
     FILE* err = run.con.err;
     std::fputs("TELO Record Validation Program\n", err);
@@ -41,7 +38,7 @@ void start_up(Run& run, int argc, char** argv) {
     read_settings(run, argc, argv);
     const RunSettings& set = run.settings();
     if (!set.batch_mode) write_banner(run);
-    if (set.debug_level >= 1) std::fprintf(run.con.out, "Sizeof FLD:%u\n\n", kReportedFieldRowSize);
+    if (set.debug_level >= 1) std::fprintf(run.con.out, "Sizeof FLD:%u\n\n", static_cast<unsigned>(sizeof(FLD)));
     open_run_files(run);
     delete_info_file(run);
     if (set.explain) load_rule_texts(run);

@@ -22,8 +22,8 @@
 namespace engine {
 namespace {
 
-// The debug line has always shown the size of the original field row.
-constexpr unsigned kReportedFieldRowSize = 80;
+// The project's version, written to the information file.
+constexpr char kProgramVersion[] = VALIDATOR_VERSION;
 
 void write_banner(const Run& run) {
     FILE* err = run.con.err;
@@ -38,7 +38,7 @@ void start_up(Run& run, int argc, char** argv) {
     read_settings(run, argc, argv);
     const RunSettings& set = run.settings();
     if (!set.batch_mode) write_banner(run);
-    if (set.debug_level >= 1) std::fprintf(run.con.out, "Sizeof FLD:%u\n\n", kReportedFieldRowSize);
+    if (set.debug_level >= 1) std::fprintf(run.con.out, "Sizeof FLD:%u\n\n", static_cast<unsigned>(sizeof(FLD)));
     open_run_files(run);
     delete_info_file(run);
     if (set.explain) load_rule_texts(run);
@@ -142,8 +142,6 @@ int engine_run(const RecordDef& def, int argc, char** argv, const Console& conso
     std::fflush(console.err);
     return status;
 }
-
-int engine_run(const RecordDef& def, int argc, char** argv) { return engine_run(def, argc, argv, Console{}); }
 
 void engine_main(const RecordDef& def, int argc, char** argv) { std::exit(engine_run(def, argc, argv)); }
 

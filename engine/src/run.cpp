@@ -42,14 +42,14 @@ LineContext::LineContext(const RunShared& shared) : run(shared) {
     out.dump.reserve(kLineOutputRoom);
 }
 
-void LineContext::begin(unsigned long line_number, uint64_t warnings_before, bool notice) {
+void LineContext::begin(unsigned long line_number, uint64_t run_warnings_before, bool run_notice) {
     number = line_number;
     checksum = 0;
     errors = 0;
     warnings = 0;
     hits.clear();
-    run_warnings = warnings_before;
-    warnings_notice = notice;
+    run_warnings = run_warnings_before;
+    warnings_notice = run_notice;
     out.clear();
 }
 

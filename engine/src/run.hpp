@@ -143,7 +143,7 @@ struct LineContext {
 
     // Empties the counts and output for line number, given the run's
     // warning count and notice before it.
-    void begin(unsigned long line_number, uint64_t run_warnings, bool run_notice);
+    void begin(unsigned long line_number, uint64_t run_warnings_before, bool run_notice);
 
     const RunShared& run;
 
@@ -235,7 +235,8 @@ struct Run final : StructureErrors {
     char long_buf[600] = {};
 };
 
-// engine_run with the console streams given.
-int engine_run(const RecordDef& def, int argc, char** argv, const Console& console);
+// Runs the whole program and returns the process exit status it would end
+// with (-1 for usage and internal errors outside batch mode).
+int engine_run(const RecordDef& def, int argc, char** argv, const Console& console = Console{});
 
 }  // namespace engine

@@ -131,6 +131,12 @@ void configure() {
     copy_env(config.snapshot, sizeof config.snapshot, "FAULT_SNAPSHOT");
 }
 
+// The failing call's result, with the chosen errno.
+int failed() {
+    errno = config.error;
+    return -1;
+}
+
 // Counts one call; true when it is the one (or, sticky, one of those) to fail.
 bool should_fail(Family family, const char* path) {
     if (busy) return false;
@@ -284,7 +290,7 @@ FILE* counted_fopen(const char* path, const char* mode) {
     configure();
     if (busy) return next<FILE* (*)(const char*, const char*)>("fopen")(path, mode);
     if (should_fail(kOpen, path)) {
-        errno = config.error;
+        failed();
         return nullptr;
     }
     int flags = open_flags(mode);
@@ -390,6 +396,29 @@ bool allocation_fails() {
     return should_fail(kMalloc, nullptr);
 }
 
+// open's mode argument exists only when its flags create a file.
+int mode_argument(int flags, va_list ap) { return flags & (O_CREAT | O_TMPFILE) ? va_arg(ap, int) : 0; }
+
+int counted_open(int dir, const char* path, int flags, int mode) {
+    configure();
+    if (should_fail(kOpen, path)) return failed();
+    return static_cast<int>(syscall(SYS_openat, dir, path, flags, mode));
+}
+
+int counted_unlink(int dir, const char* path, int flags) {
+    configure();
+    if (should_fail(kUnlink, path)) return failed();
+    return static_cast<int>(syscall(SYS_unlinkat, dir, path, flags));
+}
+
+int counted_rename(int from_dir, const char* from, int to_dir, const char* to) {
+    configure();
+    if (should_fail(kRename, to)) return failed();
+    int r = static_cast<int>(syscall(SYS_renameat, from_dir, from, to_dir, to));
+    if (r == 0 && !busy && to_dir == AT_FDCWD) take_snapshot(to);
+    return r;
+}
+
 }  // namespace
 
 extern "C" {
@@ -440,145 +469,69 @@ FILE* fopen(const char* path, const char* mode) { return counted_fopen(path, mod
 FILE* fopen64(const char* path, const char* mode) { return counted_fopen(path, mode); }
 
 int open(const char* path, int flags, ...) {
-    configure();
-    int mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = va_arg(ap, int);
-        va_end(ap);
-    }
-    if (should_fail(kOpen, path)) {
-        errno = config.error;
-        return -1;
-    }
-    return sys_open(path, flags, mode);
+    va_list ap;
+    va_start(ap, flags);
+    int mode = mode_argument(flags, ap);
+    va_end(ap);
+    return counted_open(AT_FDCWD, path, flags, mode);
 }
 
-int open64(const char* path, int flags, ...) {
-    int mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = va_arg(ap, int);
-        va_end(ap);
-    }
-    return open(path, flags, mode);
-}
+int open64(const char* path, int flags, ...) __attribute__((alias("open")));
 
 int openat(int dir, const char* path, int flags, ...) {
-    configure();
-    int mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = va_arg(ap, int);
-        va_end(ap);
-    }
-    if (should_fail(kOpen, path)) {
-        errno = config.error;
-        return -1;
-    }
-    return static_cast<int>(syscall(SYS_openat, dir, path, flags, mode));
+    va_list ap;
+    va_start(ap, flags);
+    int mode = mode_argument(flags, ap);
+    va_end(ap);
+    return counted_open(dir, path, flags, mode);
 }
 
 ssize_t write(int fd, const void* buf, size_t n) {
     configure();
-    if (fd_should_fail(kWrite, fd)) {
+    if (!fd_should_fail(kWrite, fd)) return sys_write(fd, buf, n);
+    if (config.partial && n > 1) {
+        ssize_t done = sys_write(fd, buf, n / 2);
         errno = config.error;
-        if (config.partial && n > 1) return sys_write(fd, buf, n / 2);
-        return -1;
+        return done;
     }
-    return sys_write(fd, buf, n);
+    return failed();
 }
 
 ssize_t read(int fd, void* buf, size_t n) {
     configure();
-    if (fd_should_fail(kRead, fd)) {
-        errno = config.error;
-        return -1;
-    }
-    return sys_read(fd, buf, n);
+    return fd_should_fail(kRead, fd) ? failed() : sys_read(fd, buf, n);
 }
 
 int fsync(int fd) {
     configure();
-    if (fd_should_fail(kFsync, fd)) {
-        errno = config.error;
-        return -1;
-    }
-    return static_cast<int>(syscall(SYS_fsync, fd));
+    return fd_should_fail(kFsync, fd) ? failed() : static_cast<int>(syscall(SYS_fsync, fd));
 }
 
 int fdatasync(int fd) {
     configure();
-    if (fd_should_fail(kFsync, fd)) {
-        errno = config.error;
-        return -1;
-    }
-    return static_cast<int>(syscall(SYS_fdatasync, fd));
+    return fd_should_fail(kFsync, fd) ? failed() : static_cast<int>(syscall(SYS_fdatasync, fd));
 }
 
 int close(int fd) {
     configure();
     bool fail = fd > 2 && fd_should_fail(kClose, fd);
     int r = sys_close(fd);
-    if (fail) {
-        errno = config.error;
-        return -1;
-    }
-    return r;
+    return fail ? failed() : r;
 }
 
-int unlink(const char* path) {
-    configure();
-    if (should_fail(kUnlink, path)) {
-        errno = config.error;
-        return -1;
-    }
-    return static_cast<int>(syscall(SYS_unlinkat, AT_FDCWD, path, 0));
-}
-
-int unlinkat(int dir, const char* path, int flags) {
-    configure();
-    if (should_fail(kUnlink, path)) {
-        errno = config.error;
-        return -1;
-    }
-    return static_cast<int>(syscall(SYS_unlinkat, dir, path, flags));
-}
+int unlink(const char* path) { return counted_unlink(AT_FDCWD, path, 0); }
+int unlinkat(int dir, const char* path, int flags) { return counted_unlink(dir, path, flags); }
 
 int remove(const char* path) {
-    configure();
-    if (should_fail(kUnlink, path)) {
-        errno = config.error;
-        return -1;
-    }
-    int r = static_cast<int>(syscall(SYS_unlinkat, AT_FDCWD, path, 0));
-    if (r != 0 && errno == EISDIR) r = static_cast<int>(syscall(SYS_unlinkat, AT_FDCWD, path, AT_REMOVEDIR));
+    int r = counted_unlink(AT_FDCWD, path, 0);
+    if (r != 0 && errno == EISDIR) r = counted_unlink(AT_FDCWD, path, AT_REMOVEDIR);
     return r;
 }
 
-int rename(const char* from, const char* to) {
-    configure();
-    if (should_fail(kRename, to)) {
-        errno = config.error;
-        return -1;
-    }
-    int r = static_cast<int>(syscall(SYS_renameat, AT_FDCWD, from, AT_FDCWD, to));
-    if (r == 0 && !busy) take_snapshot(to);
-    return r;
-}
+int rename(const char* from, const char* to) { return counted_rename(AT_FDCWD, from, AT_FDCWD, to); }
 
 int renameat(int from_dir, const char* from, int to_dir, const char* to) {
-    configure();
-    if (should_fail(kRename, to)) {
-        errno = config.error;
-        return -1;
-    }
-    int r = static_cast<int>(syscall(SYS_renameat, from_dir, from, to_dir, to));
-    if (r == 0 && !busy && to_dir == AT_FDCWD) take_snapshot(to);
-    return r;
+    return counted_rename(from_dir, from, to_dir, to);
 }
 
 }  // extern "C"

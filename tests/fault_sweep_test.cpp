@@ -301,7 +301,7 @@ TEST(FaultSweep, EveryFailedCallLeavesWholeFilesAndAnHonestExit) {
     std::string shown, all;
     for (size_t i = 0; i < violations.size(); ++i) (i < 40 ? shown : all) += violations[i] + "\n";
     // The whole list goes beside the test, for reading at leisure.
-    testsupport::write_file("fault_sweep_broken.txt", shown + all);
+    if (!violations.empty()) testsupport::write_file("fault_sweep_broken.txt", shown + all);
     EXPECT_TRUE(violations.empty()) << violations.size() << " broken runs, first ones:\n" << shown;
 }
 

@@ -42,7 +42,7 @@ LineContext::LineContext(const RunShared& shared) : run(shared) {
     out.dump.reserve(kLineOutputRoom);
 }
 
-void LineContext::begin(unsigned long line_number, uint32_t run_warnings_before, bool run_notice) {
+void LineContext::begin(unsigned long line_number, uint64_t run_warnings_before, bool run_notice) {
     number = line_number;
     checksum = 0;
     errors = 0;

@@ -1,6 +1,5 @@
 # End-to-end tests of validate-return through the real programs; included by
 # tools/validate-return, in the top directory, only when the tool is built.
-find_package(GTest REQUIRED)
 include(GoogleTest)
 
 add_executable(validate_return_test ${CMAKE_CURRENT_LIST_DIR}/validate_return_test.cpp)

@@ -327,4 +327,41 @@ TEST(ValidateReturn, OtherOutputs) {
     EXPECT_NE(page.find("31552"), std::string::npos);
 }
 
+// The page's verdict and title name what the verdict line does: the user's
+// file (not the cleaned copy the program read) and a failure that comes
+// from a file problem or --strict.
+TEST(ValidateReturn, ReportPageAgreesWithTheVerdict) {
+    ScratchDir dir;
+    dir.write("bom.csv", "\xEF\xBB\xBF" + sample_lines("contract-sample.csv", 1, 5));
+    dir.write("warning.csv", sample_lines("contract-sample.csv", 33, 33));
+    dir.write("header.csv", "RECID,INSTID,CAMPID,STAFFID\n" + sample_lines("contract-sample.csv", 1, 6));
+    struct Case {
+        std::vector<std::string> args;
+        const char* result;
+        const char* reason;
+        std::string message;
+    } cases[] = {
+        {{"bom.csv"}, "failed", "file_problems", "1 file problem, 0 errors and 0 warnings in 5 records"},
+        {{"warning.csv"}, "passed", "warnings", "0 errors and 1 warning in 1 record"},
+        {{"--strict", "warning.csv"}, "failed", "warnings", "0 errors and 1 warning in 1 record"},
+        {{"header.csv"}, "failed", "errors", "1 file problem, 1 error and 0 warnings in 6 records"},
+    };
+    for (const Case& c : cases) {
+        const std::string file = c.args.back();
+        SCOPED_TRACE(file);
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), {"--html", "page.html"});
+        RunResult r = tool(dir, args);
+        ASSERT_NE(r.status, 3) << r.err;
+        const std::string page = dir.read("page.html");
+        EXPECT_NE(page.find("<h1>Validation report 93042: " + file + "</h1>"), std::string::npos);
+        EXPECT_NE(page.find("Data file <code>" + file + "</code>, " + std::to_string(fs::file_size(dir / file)) + " bytes"),
+                  std::string::npos);
+        EXPECT_NE(page.find(std::string("data-result=\"") + c.result + "\" data-reason=\"" + c.reason + "\">"),
+                  std::string::npos);
+        EXPECT_NE(page.find("</strong>: " + c.message + "</p>"), std::string::npos)
+            << page.substr(page.find("id=\"verdict\""), 300);
+    }
+}
+
 }  // namespace

@@ -291,6 +291,17 @@ TEST(ValidateReturn, BadCommandLines) {
         EXPECT_TRUE(r.out.empty());
         EXPECT_NE(r.err.find("validate-return: "), std::string::npos);
     }
+    // What a person reads for the number and choice options.
+    const std::pair<std::vector<std::string>, const char*> worded[] = {
+        {{"--jobs", "0", "x.csv"}, "--jobs: must be a whole number of 1 or more, not 0"},
+        {{"--max-errors", "0", "x.csv"}, "--max-errors: must be a whole number of 1 or more, not 0"},
+        {{"--format", "1", "x.csv"}, "--format: 1 not in {text,json,csv}"},
+    };
+    for (const auto& [args, message] : worded) {
+        RunResult r = tool(dir, args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(lines_of(r.err)[0], std::string("validate-return: ") + message);
+    }
     RunResult help = tool(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--max-errors"), std::string::npos);

@@ -169,31 +169,46 @@ int run(const Options& o) {
 
 int main(int argc, char** argv) {
     Options o;
+    // The library's own range check words a failure as a floating-point range.
+    const CLI::Validator kAtLeastOne(
+        [](const std::string& text) {
+            return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos &&
+                           text.find_first_not_of('0') != std::string::npos
+                       ? std::string()
+                       : "must be a whole number of 1 or more, not " + text;
+        },
+        "");
     CLI::App app{"Validates contract (93042) and staff (93041) record files with the installed validator programs.\n"
                  "Prints a verdict per file and every breach as FILE:LINE: FIELD (NN): rule NNNNN: text [value].\n"
                  "Exit status: 0 all passed, 1 some file failed, 2 bad command line, 3 a file could not be checked.",
                  "validate-return"};
-    app.add_option("FILE", o.files, "data files to validate");
+    app.add_option("FILE", o.files, "data files to validate (- for standard input)")->type_name("");
     app.add_option("--program", o.program, "contract or staff (default: from the first record)")
-        ->check(CLI::IsMember({"contract", "staff"}));
+        ->check(CLI::IsMember({"contract", "staff"}).description(""))
+        ->type_name("contract|staff");
     app.add_option("--layout", o.layout, "comma or fixed (default: from the first line)")
-        ->check(CLI::IsMember({"comma", "fixed"}));
-    app.add_option("--refs", o.refs, "folder of reference data (default: the installed data)");
+        ->check(CLI::IsMember({"comma", "fixed"}).description(""))
+        ->type_name("comma|fixed");
+    app.add_option("--refs", o.refs, "folder of reference data (default: the installed data)")->type_name("DIR");
     app.add_option("--max-errors", o.max_errors, "stop each file after N errors (default: check the whole file)")
-        ->check(CLI::PositiveNumber);
-    app.add_option("--keep", o.keep, "keep each run's error and information files in DIR/<file name>/");
-    app.add_option("--html", o.html, "write the report page of the run to FILE (several files: FILE-<name>.html)");
-    std::map<std::string, vr::Format> formats{{"text", vr::Format::text}, {"json", vr::Format::json}, {"csv", vr::Format::csv}};
-    app.add_option("--format", o.format, "text, json or csv (default text)")
-        ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case));
+        ->check(kAtLeastOne)
+        ->type_name("N");
+    app.add_option("--keep", o.keep, "keep each run's error and information files in DIR/<file name>/")->type_name("DIR");
+    app.add_option("--html", o.html, "write the report page of the run to FILE (several files: FILE-<name>.html)")->type_name("FILE");
+    std::string format = "text";
+    app.add_option("--format", format, "text, json or csv (default text)")
+        ->check(CLI::IsMember({"text", "json", "csv"}).description(""))
+        ->type_name("text|json|csv");
     app.add_option("-j,--jobs", o.jobs, "files validated side by side (default: one per core)")
-        ->check(CLI::PositiveNumber);
+        ->check(kAtLeastOne)
+        ->type_name("N");
     app.add_flag("-q,--quiet", o.quiet, "print the verdicts only");
     app.add_flag("--strict", o.strict, "fail files that have warnings");
     app.add_flag("-V,--version", o.version, "print the versions of this program, the engine and the rules");
     try {
         app.parse(argc, argv);
         if (o.files.empty() && !o.version) throw CLI::RequiredError("FILE");
+        o.format = format == "json" ? vr::Format::json : format == "csv" ? vr::Format::csv : vr::Format::text;
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
         return kExitPassed;

@@ -217,6 +217,31 @@ TEST(ValidateReturn, JsonDocumentShape) {
     EXPECT_EQ(f["breaches"][7]["severity"], "warning");
 }
 
+// The document is written a file at a time; each way of ending a file
+// entry must leave it whole.
+TEST(ValidateReturn, JsonDocumentOfSeveralFiles) {
+    ScratchDir dir;
+    dir.write("clean.csv", sample_lines("contract-sample.csv", 1, 2));
+    const std::string sample = (kData / "contract-sample.csv").string();
+    for (bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet ? "quiet" : "whole");
+        std::vector<std::string> args = {sample, "clean.csv", "missing.csv"};
+        if (quiet) args.insert(args.begin(), "--quiet");
+        Json doc = json_run(dir, args, 3);
+        EXPECT_EQ(doc["exit_code"], 3);
+        EXPECT_EQ(doc["passed"], false);
+        ASSERT_EQ(doc["files"].size(), 3u);
+        std::vector<std::string> verdicts;
+        for (const Json& f : doc["files"]) verdicts.push_back(f["verdict"]);
+        EXPECT_EQ(verdicts, (std::vector<std::string>{"failed", "passed", "not checked"}));
+        EXPECT_EQ(doc["files"][0].contains("breaches"), !quiet);
+        if (!quiet) {
+            EXPECT_EQ(doc["files"][0]["breaches"].size(), 8u);
+            EXPECT_TRUE(doc["files"][1]["breaches"].empty());
+        }
+    }
+}
+
 // Lines with a data structure error are reported once, for their shape;
 // the rest of the file is still checked.
 TEST(ValidateReturn, StructureErrorsAndTheRestOfTheFile) {

@@ -103,6 +103,7 @@ int run(const Options& o) {
     if (!o.layout.empty()) setup.layout = o.layout == "comma" ? vr::Layout::comma : vr::Layout::fixed;
     setup.max_errors = o.max_errors;
     setup.strict = o.strict;
+    setup.keep_breaches = !o.quiet;
 
     const std::size_t n = o.files.size();
     std::deque<vr::FileProgress> progress(n);
@@ -154,6 +155,7 @@ int run(const Options& o) {
         if (!o.html.empty() && r.outcome != vr::Outcome::not_run && !r.validated)
             std::fprintf(stderr, "validate-return: %s: no report page, the file was not validated\n", r.file.c_str());
         writer.file(r);
+        results[i] = {};  // written: its breaches need no memory now
     }
     for (std::thread& t : workers) t.join();
     bar.stop();

@@ -89,7 +89,10 @@ void keep_files(const fs::path& run_dir, const fs::path& keep_dir, Program progr
     }
 }
 
-void take_run(FileResult& r, report::RunReport run, unsigned long header_line, bool strict) {
+// A million breaches take hundreds of megabytes: each copy is kept only for
+// the output that shows it.
+void take_run(FileResult& r, report::RunReport run, unsigned long header_line, bool strict, bool keep_breaches,
+              bool keep_lines) {
     std::set<unsigned long> explained;
     if (header_line) explained.insert(header_line);
     for (const report::StructureError& e : run.structure_errors) {
@@ -104,7 +107,7 @@ void take_run(FileResult& r, report::RunReport run, unsigned long header_line, b
             ++r.hidden;
             return;
         }
-        r.breaches.push_back({l.line, l.field, l.field_name, l.rule, l.severity < 10, l.text, l.data});
+        if (keep_breaches) r.breaches.push_back({l.line, l.field, l.field_name, l.rule, l.severity < 10, l.text, l.data});
         ++run.line_count;
         if (l.severity < 10) {
             ++r.warnings;
@@ -113,7 +116,7 @@ void take_run(FileResult& r, report::RunReport run, unsigned long header_line, b
             ++r.errors;
             ++run.error_line_count;
         }
-        shown->push_back(l);
+        if (keep_lines) shown->push_back(l);
     });
     r.errors += r.structure.size();
     r.notes = run.notes;
@@ -223,10 +226,11 @@ FileResult validate_file(const std::string& file, const RunSetup& setup, const F
             return not_run(r, std::string("the ") + program_code(program) + " run failed" + (why.empty() ? "" : ": " + why));
         }
         r.validated = true;
-        take_run(r, std::move(run), seen.header_line, setup.strict);
+        take_run(r, std::move(run), seen.header_line, setup.strict, setup.keep_breaches, outputs.html.has_value());
 
         if (outputs.keep_dir) keep_files(run_dir.path(), *outputs.keep_dir, program);
         if (outputs.html) write_report_page(*outputs.html, r, file);
+        r.report.reset();
     } catch (const std::exception& e) {
         return not_run(r, e.what());
     }

@@ -135,6 +135,7 @@ TEST(ValidateReturn, VerdictsAndExitCodes) {
     ScratchDir dir;
     dir.write("clean.csv", sample_lines("contract-sample.csv", 1, 5));
     dir.write("warning.csv", sample_lines("contract-sample.csv", 33, 33));
+    dir.write("titled.csv", "RECID,INSTID,CAMPID,STAFFID\n" + sample_lines("contract-sample.csv", 1, 33));
     const std::string sample = (kData / "contract-sample.csv").string();
     struct Case {
         std::vector<std::string> args;
@@ -148,6 +149,9 @@ TEST(ValidateReturn, VerdictsAndExitCodes) {
         {{sample}, 1, sample + ": FAILED, 7 errors and 1 warning in 33 records"},
         {{"--max-errors", "2", sample}, 1,
          sample + ": FAILED, 2 errors and 0 warnings in the first 12 of 33 records (stopped at the error limit)"},
+        // The titles' own breaches do not use up the limit.
+        {{"--max-errors", "2", "titled.csv"}, 1,
+         "titled.csv: FAILED, 1 file problem, 2 errors and 0 warnings in the first 12 of 33 records (stopped at the error limit)"},
         {{"missing.csv"}, 3, "missing.csv: NOT CHECKED, no such file"},
         {{"clean.csv", "missing.csv", sample}, 3, "clean.csv: PASSED, 0 errors and 0 warnings in 5 records"},
         {{"-"}, 1, "-: FAILED, 1 error and 0 warnings in 6 records", sample_lines("contract-sample.csv", 1, 6)},

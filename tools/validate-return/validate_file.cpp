@@ -129,6 +129,38 @@ void take_run(FileResult& r, report::RunReport run, unsigned long header_line, b
     r.outcome = (!r.problems.empty() || r.errors || (strict && r.warnings)) ? Outcome::failed : Outcome::passed;
 }
 
+// The errors the line of column titles raises alone, so that --max-errors
+// counts only the records' errors; nothing when the count cannot be had.
+unsigned long title_errors(std::vector<std::string> argv, const fs::path& data, unsigned long title_line,
+                           const fs::path& run_dir, const std::string& code) {
+    std::ifstream in(data, std::ios::binary);
+    std::string line;
+    for (unsigned long n = 0; n < title_line && std::getline(in, line);) ++n;
+    const fs::path titles = run_dir / "titles.data";
+    {
+        std::ofstream out(titles, std::ios::binary);
+        out << line << '\n';
+    }
+    argv[1] = titles.string();
+    for (std::string& a : argv) {
+        if (a.rfind("-e", 0) == 0) a = "-e0";
+    }
+    ChildResult child = run_child(argv, run_dir, run_dir / "titles.console", [](std::string_view) {});
+    unsigned long errors = 0;
+    if (child.started && !child.signal) {
+        try {
+            report::RunReport run = report::load_run(run_dir, report::LoadOptions{std::nullopt, code});
+            if (auto n = run.info_value("Main", "NumberOfErrors")) errors = std::strtoul(n->c_str(), nullptr, 10);
+        } catch (const report::LoadError&) {
+        }
+    }
+    // The real run must start without this run's files.
+    std::error_code ec;
+    for (const char* suffix : {".err", ".INF"}) fs::remove(run_dir / (code + suffix), ec);
+    fs::remove(titles, ec);
+    return errors;
+}
+
 FileResult not_run(FileResult r, std::string why) {
     r.outcome = Outcome::not_run;
     r.failure = std::move(why);
@@ -209,6 +241,9 @@ FileResult validate_file(const std::string& file, const RunSetup& setup, const F
         std::vector<std::string> argv = {program_path->string(), data.string(), "-uc", "-w0",
                                          "-e" + std::to_string(setup.max_errors), "-y",
                                          *seen.layout == Layout::comma ? "-tc" : "-tf"};
+        if (seen.header_line && setup.max_errors)
+            argv[4] = "-e" + std::to_string(setup.max_errors + title_errors(argv, data, seen.header_line, run_dir.path(),
+                                                                            program_code(program)));
         ProgressRows rows(progress.lines_done);
         const fs::path console = run_dir.path() / "console.txt";
         ChildResult child = run_child(argv, run_dir.path(), console, [&](std::string_view t) { rows.feed(t); });

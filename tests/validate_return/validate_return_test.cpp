@@ -312,7 +312,7 @@ TEST(ValidateReturn, BadCommandLines) {
     const std::vector<std::vector<std::string>> cases = {
         {"--bogus", "x.csv"}, {"--program", "payroll", "x.csv"}, {"--layout", "tab", "x.csv"},
         {"--max-errors", "none", "x.csv"}, {"--format", "xml", "x.csv"}, {"--jobs", "0", "x.csv"}, {},
-        {"--keep", "k", "a/x.csv", "b/x.csv"},
+        {"--keep", "k", "a/x.csv", "b/x.csv"}, {"--html", "r.html", "a/x.csv", "b/x.csv"},
     };
     for (const auto& args : cases) {
         RunResult r = tool(dir, args);

@@ -218,12 +218,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "validate-return: %s\n(see validate-return --help)\n", e.what());
         return kExitUsage;
     }
-    if (!o.keep.empty()) {
+    // Both name what they write after the file's name alone; two files of
+    // one name would write the same place, at the same time.
+    const char* per_name = !o.keep.empty() ? "--keep" : !o.html.empty() && o.files.size() > 1 ? "--html" : nullptr;
+    if (per_name) {
         std::set<std::string> names;
         for (const std::string& f : o.files) {
             if (!names.insert(fs::path(f).filename().string()).second) {
-                std::fprintf(stderr, "validate-return: --keep: two files are named %s; check them in separate runs\n",
-                             fs::path(f).filename().c_str());
+                std::fprintf(stderr, "validate-return: %s: two files are named %s; check them in separate runs\n",
+                             per_name, fs::path(f).filename().c_str());
                 return kExitUsage;
             }
         }

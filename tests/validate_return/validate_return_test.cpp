@@ -365,6 +365,17 @@ TEST(ValidateReturn, OtherOutputs) {
     const std::string page = dir.read("page.html");
     EXPECT_NE(page.find("<html"), std::string::npos);
     EXPECT_NE(page.find("31552"), std::string::npos);
+
+    // An output that cannot be written is a failure, but the file's verdict stands.
+    dir.write("not-a-folder", "");
+    for (const char* option : {"--html", "--keep"}) {
+        SCOPED_TRACE(option);
+        RunResult r = tool(dir, {option, "not-a-folder/out", sample});
+        EXPECT_EQ(r.status, 3);
+        EXPECT_EQ(lines_of(r.out).at(0), sample + ": FAILED, 7 errors and 1 warning in 33 records");
+        EXPECT_EQ(lines_of(r.out).size(), 9u);
+        EXPECT_NE(r.err.find(sample + ": " + option + ": "), std::string::npos) << r.err;
+    }
 }
 
 // The page's verdict and title name what the verdict line does: the user's

@@ -152,6 +152,10 @@ int run(const Options& o) {
         } else if (r.outcome == vr::Outcome::failed && status == kExitPassed) {
             status = kExitFailed;
         }
+        for (const std::string& why : r.output_failures) {
+            std::fprintf(stderr, "validate-return: %s: %s\n", r.file.c_str(), why.c_str());
+            status = kExitNotRun;
+        }
         if (!o.html.empty() && r.outcome != vr::Outcome::not_run && !r.validated)
             std::fprintf(stderr, "validate-return: %s: no report page, the file was not validated\n", r.file.c_str());
         writer.file(r);

@@ -263,8 +263,18 @@ FileResult validate_file(const std::string& file, const RunSetup& setup, const F
         r.validated = true;
         take_run(r, std::move(run), seen.header_line, setup.strict, setup.keep_breaches, outputs.html.has_value());
 
-        if (outputs.keep_dir) keep_files(run_dir.path(), *outputs.keep_dir, program);
-        if (outputs.html) write_report_page(*outputs.html, r, file);
+        // The file was checked: a page or kept file that cannot be written
+        // does not take its verdict away.
+        try {
+            if (outputs.keep_dir) keep_files(run_dir.path(), *outputs.keep_dir, program);
+        } catch (const std::exception& e) {
+            r.output_failures.push_back(std::string("--keep: ") + e.what());
+        }
+        try {
+            if (outputs.html) write_report_page(*outputs.html, r, file);
+        } catch (const std::exception& e) {
+            r.output_failures.push_back(std::string("--html: ") + e.what());
+        }
         r.report.reset();
     } catch (const std::exception& e) {
         return not_run(r, e.what());

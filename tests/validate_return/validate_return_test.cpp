@@ -170,6 +170,19 @@ TEST(ValidateReturn, VerdictsAndExitCodes) {
     }
 }
 
+// Verdicts that could not be written must not read as a pass.
+TEST(ValidateReturn, UnwrittenResultsAreAFailure) {
+    ScratchDir dir;
+    dir.write("clean.csv", sample_lines("contract-sample.csv", 1, 5));
+    for (const char* format : {"text", "json"}) {
+        SCOPED_TRACE(format);
+        RunResult r = dir.run("/bin/sh", {"sh", "-c", std::string("'") + VALIDATE_RETURN + "' --format " + format +
+                                                          " clean.csv > /dev/full"});
+        EXPECT_EQ(r.status, 3);
+        EXPECT_NE(r.err.find("cannot write the results"), std::string::npos) << r.err;
+    }
+}
+
 // Every line of the program's own error file is one breach line, in order.
 TEST(ValidateReturn, BreachLinesAreTheErrorFileLines) {
     ScratchDir dir;

@@ -168,6 +168,11 @@ int run(const Options& o) {
         return 128 + sig;
     }
     writer.end(status);
+    // Verdicts lost to a full disk or a closed pipe must not read as a pass.
+    if (!std::cout.flush()) {
+        std::fprintf(stderr, "validate-return: cannot write the results to standard output\n");
+        return kExitNotRun;
+    }
     return status;
 }
 

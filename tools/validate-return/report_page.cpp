@@ -12,21 +12,25 @@
 namespace vr {
 namespace {
 
-// The rule and field tables again, for the lines that are shown.
+// The rule and field tables again, for the lines that are shown, with the
+// lookup that ties each line to its row rebuilt to match.
 void retally(report::RunReport& run) {
-    std::map<unsigned long, report::RuleHit> rules;
+    std::map<std::pair<unsigned long, bool>, report::RuleHit> rules;
     std::map<unsigned, report::FieldHits> fields;
     for (const report::ErrorLine& l : *run.held_lines) {
-        report::RuleHit& r = rules[l.rule];
-        if (r.count == 0) r = {l.rule, l.field, l.field_name, l.severity < 10, 0, l.text};
+        report::RuleHit& r = rules[{l.rule, l.warning()}];
+        if (r.count == 0) r = {l.rule, l.field, l.field_name, l.warning(), 0, l.text};
         ++r.count;
         report::FieldHits& f = fields[l.field];
         f = {l.field, l.field_name, f.count + 1};
     }
     run.rules.clear();
-    for (auto& [number, hit] : rules) run.rules.push_back(hit);
+    for (auto& [key, hit] : rules) run.rules.push_back(hit);
     std::stable_sort(run.rules.begin(), run.rules.end(),
                      [](const auto& a, const auto& b) { return a.count > b.count; });
+    run.rule_lookup.clear();
+    for (std::size_t i = 0; i < run.rules.size(); ++i)
+        run.rule_lookup.emplace(std::pair{run.rules[i].rule, run.rules[i].warning}, static_cast<long>(i));
     run.fields.clear();
     for (auto& [number, hits] : fields) run.fields.push_back(hits);
 }

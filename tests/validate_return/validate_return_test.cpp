@@ -155,6 +155,9 @@ TEST(ValidateReturn, VerdictsAndExitCodes) {
         {{"missing.csv"}, 3, "missing.csv: NOT CHECKED, no such file"},
         {{"clean.csv", "missing.csv", sample}, 3, "clean.csv: PASSED, 0 errors and 0 warnings in 5 records"},
         {{"-"}, 1, "-: FAILED, 1 error and 0 warnings in 6 records", sample_lines("contract-sample.csv", 1, 6)},
+        // The program does not share our standard input: it must get the file itself.
+        {{"/dev/stdin"}, 1, "/dev/stdin: FAILED, 1 error and 0 warnings in 6 records", sample_lines("contract-sample.csv", 1, 6)},
+        {{"-"}, 1, "-: FAILED, not validated, 1 file problem"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.first_line);

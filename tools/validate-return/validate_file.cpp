@@ -173,7 +173,9 @@ FileResult not_run(FileResult r, std::string why) {
 // from a copy.
 bool copy_stream(std::istream& in, const fs::path& to) {
     std::ofstream out(to, std::ios::binary);
-    out << in.rdbuf();
+    // Inserting an empty stream counts as a failed write; an empty input is
+    // an empty file, which the inspection names.
+    if (in.peek() != std::char_traits<char>::eof()) out << in.rdbuf();
     return !in.bad() && static_cast<bool>(out.flush());
 }
 
@@ -198,6 +200,9 @@ FileResult validate_file(const std::string& file, const RunSetup& setup, const F
             path = copy;
         }
         if (ec || !fs::exists(path, ec)) return not_run(r, "no such file");
+        // The program runs with other standard streams: /dev/stdin and
+        // /dev/fd/N must reach it as the file they stand for.
+        if (fs::path real = fs::canonical(path, ec); !ec && fs::is_regular_file(real, ec)) path = real;
         if (fs::is_directory(path, ec)) return not_run(r, "is a directory, not a data file");
         std::ifstream in(path, std::ios::binary);
         if (!in) return not_run(r, std::string("cannot read it: ") + std::strerror(errno));

@@ -64,6 +64,8 @@ int main(int argc, char** argv) {
             if (i + 1 >= argc) return usage_error(arg + " needs a value");
             std::string value = argv[++i];
             if (arg == "--code") {
+                if (value != "93042" && value != "93041")
+                    return usage_error("--code needs 93042 or 93041: " + value);
                 options.record_code = value;
             } else {
                 unsigned long n = 0;
@@ -97,8 +99,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "validator-report: %s\n", e.what());
             return 1;
         }
-        std::cout.flush();
-        return std::cout ? 0 : 3;
+        if (!std::cout.flush()) {
+            std::fprintf(stderr, "validator-report: cannot write the report to standard output\n");
+            return 3;
+        }
+        return 0;
     }
     // Written beside the target and renamed over it, so a failed write never
     // leaves half a report under the expected name.

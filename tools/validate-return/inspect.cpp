@@ -127,7 +127,7 @@ void detect(Inspection& r, const LineScan& scan, std::optional<Program> program,
     std::size_t after = 0;
     if (!is_code(leading_code(record->text, after))) {
         const bool titles = first_field(record->text) == "RECID" ||
-                            (scan.captured > 1 && is_code(leading_code(scan.first[1].text, after)));
+                            (scan.captured > 1 && program_of(leading_code(scan.first[1].text, after)));
         if (titles) {
             r.header_line = record->line;
             r.problems.push_back({record->line, "line " + std::to_string(record->line) +

@@ -110,6 +110,7 @@ TEST(ValidateReturn, NamesTheUsualMistakes) {
         {"tabs", tabs, {}, "separated by tabs", 1, false, {}},
         {"utf-16", std::string("\xFF\xFE" "9\0" "3\0", 6), {}, "UTF-16", 1, false, {}},
         {"not a record file", "hello\n", {}, "does not start with a record type", 1, false, {}},
+        {"binary", std::string("\x7F" "ELF\x02\x01\0\0\r\0\r\n", 12), {}, "not a text file", 1, false, {}},
         // Titles over lines of other numbers are not a record file's titles.
         {"reference file", "RULE,FIELD\n33559,3,STAFFID,99\n", {}, "line 1 does not start with a record type", 1, false, {}},
     };

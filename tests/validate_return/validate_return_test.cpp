@@ -155,6 +155,8 @@ TEST(ValidateReturn, VerdictsAndExitCodes) {
         // The titles' own breaches do not use up the limit.
         {{"--max-errors", "2", "titled.csv"}, 1,
          "titled.csv: FAILED, 1 file problem, 2 errors and 0 warnings in the first 12 of 33 records (stopped at the error limit)"},
+        {{"--max-errors", "18446744073709551615", "titled.csv"}, 1,
+         "titled.csv: FAILED, 1 file problem, 7 errors and 1 warning in 33 records"},
         {{"missing.csv"}, 3, "missing.csv: NOT CHECKED, no such file"},
         {{"clean.csv", "missing.csv", sample}, 3, "clean.csv: PASSED, 0 errors and 0 warnings in 5 records"},
         {{"-"}, 1, "-: FAILED, 1 error and 0 warnings in 6 records", sample_lines("contract-sample.csv", 1, 6)},

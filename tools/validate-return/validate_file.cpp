@@ -246,9 +246,13 @@ FileResult validate_file(const std::string& file, const RunSetup& setup, const F
         std::vector<std::string> argv = {program_path->string(), data.string(), "-uc", "-w0",
                                          "-e" + std::to_string(setup.max_errors), "-y",
                                          *seen.layout == Layout::comma ? "-tc" : "-tf"};
-        if (seen.header_line && setup.max_errors)
-            argv[4] = "-e" + std::to_string(setup.max_errors + title_errors(argv, data, seen.header_line, run_dir.path(),
-                                                                            program_code(program)));
+        if (seen.header_line && setup.max_errors) {
+            const unsigned long titles = title_errors(argv, data, seen.header_line, run_dir.path(), program_code(program));
+            // The programs hold the limit in 32 bits and take more as their most.
+            constexpr unsigned long kMost = 2147483647;
+            argv[4] = "-e" + std::to_string(setup.max_errors >= kMost - std::min(titles, kMost)
+                                                ? kMost : setup.max_errors + titles);
+        }
         ProgressRows rows(progress.lines_done);
         const fs::path console = run_dir.path() / "console.txt";
         ChildResult child = run_child(argv, run_dir.path(), console, [&](std::string_view t) { rows.feed(t); });

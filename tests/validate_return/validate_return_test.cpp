@@ -341,6 +341,19 @@ TEST(ValidateReturn, BadCommandLines) {
         EXPECT_TRUE(r.out.empty());
         EXPECT_NE(r.err.find("validate-return: "), std::string::npos);
     }
+    // A page that would be written over a data file.
+    const std::string records = sample_lines("contract-sample.csv", 1, 2);
+    dir.write("data.csv", records);
+    dir.write("r-data.csv", records);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--html", "data.csv", "data.csv"},
+                                                  std::vector<std::string>{"--html", "r", "data.csv", "r-data.csv"}}) {
+        RunResult r = tool(dir, args);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find("would replace the data file"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(dir.read("data.csv"), records);
+    EXPECT_EQ(dir.read("r-data.csv"), records);
+
     // What a person reads for the number and choice options.
     const std::pair<std::vector<std::string>, const char*> worded[] = {
         {{"--jobs", "0", "x.csv"}, "--jobs: must be a whole number of 1 or more, not 0"},

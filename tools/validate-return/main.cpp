@@ -240,6 +240,18 @@ int main(int argc, char** argv) {
             }
         }
     }
+    // A page written over a data file would destroy the records it reports on.
+    for (const std::string& f : o.files) {
+        std::error_code ec;
+        for (const std::string& g : o.files) {
+            const std::optional<fs::path> page = page_for(o, g);
+            if (page && f != "-" && fs::equivalent(*page, f, ec)) {
+                std::fprintf(stderr, "validate-return: --html: the page %s would replace the data file %s\n",
+                             page->c_str(), f.c_str());
+                return kExitUsage;
+            }
+        }
+    }
     watch_signals();
     try {
         return run(o);

@@ -498,6 +498,15 @@ TEST(ReportTool, CommandLineAndOutputFailures) {
                                                     (kFixtures / "comma_run").string() + "' - > /dev/full"});
     EXPECT_EQ(full.status, 3);
     EXPECT_NE(full.err.find("cannot write the report to standard output"), std::string::npos) << full.err;
+    // An output named like one of the run's files would take its place.
+    fs::copy(kFixtures / "comma_run", dir / "run");
+    for (const char* name : {"93042.err", "93042.INF"}) {
+        const std::string before = dir.read(std::string("run/") + name);
+        auto over = run_tool(dir, {"run", std::string("run/") + name});
+        EXPECT_EQ(over.status, 2) << name;
+        EXPECT_NE(over.err.find("is one of the run's files"), std::string::npos) << over.err;
+        EXPECT_EQ(dir.read(std::string("run/") + name), before);
+    }
     auto help = run_tool(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--json"), std::string::npos);

@@ -2,6 +2,7 @@
 // HTML page (or a JSON document).
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <vector>
@@ -86,6 +87,18 @@ int main(int argc, char** argv) {
     } catch (const report::LoadError& e) {
         std::fprintf(stderr, "validator-report: %s\n", e.what());
         return 1;
+    }
+
+    // The report must not take the place of a file it is made from.
+    if (positional[1] != "-") {
+        std::vector<std::string> inputs;
+        for (const auto& [role, path] : run.files) inputs.push_back(path);
+        if (run.data_file) inputs.push_back(run.data_file->path);
+        for (const std::string& input : inputs) {
+            std::error_code ec;
+            if (std::filesystem::equivalent(input, positional[1], ec))
+                return usage_error("the output file " + positional[1] + " is one of the run's files");
+        }
     }
 
     auto write = [&](std::ostream& out) {

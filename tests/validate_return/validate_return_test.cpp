@@ -240,6 +240,11 @@ TEST(ValidateReturn, JsonDocumentShape) {
                               "text": "Character 13 of this field must pass the checksum test given in the coding manual.",
                               "value": "0710110001270"})"));
     EXPECT_EQ(f["breaches"][7]["severity"], "warning");
+
+    // A name in a one-byte character set reads as Latin-1, as in the report tool.
+    dir.write("caf\xE9.csv", sample_lines("contract-sample.csv", 1, 2));
+    Json latin = json_run(dir, {"caf\xE9.csv"}, 0);
+    EXPECT_EQ(latin["files"][0]["file"], "caf\u00E9.csv");
 }
 
 // The document is written a file at a time; each way of ending a file

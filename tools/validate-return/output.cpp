@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "text_escape.hpp"
+
 namespace vr {
 namespace {
 
@@ -115,7 +117,8 @@ void write_csv(std::ostream& out, const FileResult& r, bool quiet) {
     });
 }
 
-// Data values may hold any bytes; they must not stop the document.
+// Texts are made UTF-8 as the report tool makes them (other bytes read as
+// Latin-1); the handler is for anything that still is not.
 std::string dumped(const Json& j, const std::string& indent) {
     std::string text = j.dump(2, ' ', false, Json::error_handler_t::replace), out;
     out.reserve(text.size() + indent.size() * 8);
@@ -127,7 +130,7 @@ std::string dumped(const Json& j, const std::string& indent) {
 
 Json file_json(const FileResult& r, bool quiet) {
     Json j;
-    j["file"] = r.file;
+    j["file"] = report::valid_utf8(r.file);
     j["verdict"] = r.outcome == Outcome::passed ? "passed" : r.outcome == Outcome::failed ? "failed" : "not checked";
     j["summary"] = verdict_text(r);
     j["program"] = r.program ? Json(program_code(*r.program)) : Json(nullptr);
@@ -165,7 +168,7 @@ void write_json_file(std::ostream& out, const FileResult& r, bool quiet) {
         const Breach& b = r.breaches[i];
         const Json j = {{"line", b.line}, {"field", b.field_name}, {"field_number", b.field},
                         {"rule", b.rule}, {"severity", b.warning ? "warning" : "error"},
-                        {"text", b.text}, {"value", b.value}};
+                        {"text", report::valid_utf8(b.text)}, {"value", report::valid_utf8(b.value)}};
         out << (i ? ",\n        " : "\n        ") << dumped(j, "        ");
     }
     out << (r.breaches.empty() ? "]\n    }" : "\n      ]\n    }");

@@ -462,7 +462,7 @@ TEST(ReportTool, BadInputsFailWithAMessage) {
         {"batch files missing", {{"00000007.INF", kMinimalInfo}}, {"--batch", "7"}, 1, "00000007.ERRORS"},
         {"batch lines without header", {{"00000007.INF", kMinimalInfo}, {"00000007.ERRORS", "00000001 x\n"}},
          {}, 1, "no column header"},
-        {"bad code", {}, {"--code", "12345"}, 1, "unknown record code"},
+        {"bad code", {}, {"--code", "12345"}, 2, "--code needs 93042 or 93041: 12345"},
         {"unknown option", {}, {"--fancy"}, 2, "unknown option"},
         {"bad batch number", {}, {"--batch", "x1"}, 2, "--batch"},
         // Runs the tool can read although they are not the usual ones.
@@ -494,6 +494,19 @@ TEST(ReportTool, CommandLineAndOutputFailures) {
     auto unwritable = run_tool(dir, {(kFixtures / "comma_run").string(), "no/such/dir/out.html"});
     EXPECT_EQ(unwritable.status, 3);
     EXPECT_NE(unwritable.err.find("cannot write"), std::string::npos);
+    auto full = dir.run("/bin/sh", {"sh", "-c", std::string("'") + REPORT_TOOL + "' '" +
+                                                    (kFixtures / "comma_run").string() + "' - > /dev/full"});
+    EXPECT_EQ(full.status, 3);
+    EXPECT_NE(full.err.find("cannot write the report to standard output"), std::string::npos) << full.err;
+    // An output named like one of the run's files would take its place.
+    fs::copy(kFixtures / "comma_run", dir / "run");
+    for (const char* name : {"93042.err", "93042.INF"}) {
+        const std::string before = dir.read(std::string("run/") + name);
+        auto over = run_tool(dir, {"run", std::string("run/") + name});
+        EXPECT_EQ(over.status, 2) << name;
+        EXPECT_NE(over.err.find("is one of the run's files"), std::string::npos) << over.err;
+        EXPECT_EQ(dir.read(std::string("run/") + name), before);
+    }
     auto help = run_tool(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--json"), std::string::npos);

@@ -110,6 +110,9 @@ TEST(ValidateReturn, NamesTheUsualMistakes) {
         {"tabs", tabs, {}, "separated by tabs", 1, false, {}},
         {"utf-16", std::string("\xFF\xFE" "9\0" "3\0", 6), {}, "UTF-16", 1, false, {}},
         {"not a record file", "hello\n", {}, "does not start with a record type", 1, false, {}},
+        {"binary", std::string("\x7F" "ELF\x02\x01\0\0\r\0\r\n", 12), {}, "not a text file", 1, false, {}},
+        // Titles over lines of other numbers are not a record file's titles.
+        {"reference file", "RULE,FIELD\n33559,3,STAFFID,99\n", {}, "line 1 does not start with a record type", 1, false, {}},
     };
     ScratchDir dir;
     for (const Case& c : cases) {
@@ -135,6 +138,7 @@ TEST(ValidateReturn, VerdictsAndExitCodes) {
     ScratchDir dir;
     dir.write("clean.csv", sample_lines("contract-sample.csv", 1, 5));
     dir.write("warning.csv", sample_lines("contract-sample.csv", 33, 33));
+    dir.write("titled.csv", "RECID,INSTID,CAMPID,STAFFID\n" + sample_lines("contract-sample.csv", 1, 33));
     const std::string sample = (kData / "contract-sample.csv").string();
     struct Case {
         std::vector<std::string> args;
@@ -148,9 +152,17 @@ TEST(ValidateReturn, VerdictsAndExitCodes) {
         {{sample}, 1, sample + ": FAILED, 7 errors and 1 warning in 33 records"},
         {{"--max-errors", "2", sample}, 1,
          sample + ": FAILED, 2 errors and 0 warnings in the first 12 of 33 records (stopped at the error limit)"},
+        // The titles' own breaches do not use up the limit.
+        {{"--max-errors", "2", "titled.csv"}, 1,
+         "titled.csv: FAILED, 1 file problem, 2 errors and 0 warnings in the first 12 of 33 records (stopped at the error limit)"},
+        {{"--max-errors", "18446744073709551615", "titled.csv"}, 1,
+         "titled.csv: FAILED, 1 file problem, 7 errors and 1 warning in 33 records"},
         {{"missing.csv"}, 3, "missing.csv: NOT CHECKED, no such file"},
         {{"clean.csv", "missing.csv", sample}, 3, "clean.csv: PASSED, 0 errors and 0 warnings in 5 records"},
         {{"-"}, 1, "-: FAILED, 1 error and 0 warnings in 6 records", sample_lines("contract-sample.csv", 1, 6)},
+        // The program does not share our standard input: it must get the file itself.
+        {{"/dev/stdin"}, 1, "/dev/stdin: FAILED, 1 error and 0 warnings in 6 records", sample_lines("contract-sample.csv", 1, 6)},
+        {{"-"}, 1, "-: FAILED, not validated, 1 file problem"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.first_line);
@@ -163,6 +175,19 @@ TEST(ValidateReturn, VerdictsAndExitCodes) {
         if (c.status == 3) {
             EXPECT_NE(r.err.find("missing.csv: no such file"), std::string::npos) << r.err;
         }
+    }
+}
+
+// Verdicts that could not be written must not read as a pass.
+TEST(ValidateReturn, UnwrittenResultsAreAFailure) {
+    ScratchDir dir;
+    dir.write("clean.csv", sample_lines("contract-sample.csv", 1, 5));
+    for (const char* format : {"text", "json"}) {
+        SCOPED_TRACE(format);
+        RunResult r = dir.run("/bin/sh", {"sh", "-c", std::string("'") + VALIDATE_RETURN + "' --format " + format +
+                                                          " clean.csv > /dev/full"});
+        EXPECT_EQ(r.status, 3);
+        EXPECT_NE(r.err.find("cannot write the results"), std::string::npos) << r.err;
     }
 }
 
@@ -215,6 +240,36 @@ TEST(ValidateReturn, JsonDocumentShape) {
                               "text": "Character 13 of this field must pass the checksum test given in the coding manual.",
                               "value": "0710110001270"})"));
     EXPECT_EQ(f["breaches"][7]["severity"], "warning");
+
+    // A name in a one-byte character set reads as Latin-1, as in the report tool.
+    dir.write("caf\xE9.csv", sample_lines("contract-sample.csv", 1, 2));
+    Json latin = json_run(dir, {"caf\xE9.csv"}, 0);
+    EXPECT_EQ(latin["files"][0]["file"], "caf\u00E9.csv");
+}
+
+// The document is written a file at a time; each way of ending a file
+// entry must leave it whole.
+TEST(ValidateReturn, JsonDocumentOfSeveralFiles) {
+    ScratchDir dir;
+    dir.write("clean.csv", sample_lines("contract-sample.csv", 1, 2));
+    const std::string sample = (kData / "contract-sample.csv").string();
+    for (bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet ? "quiet" : "whole");
+        std::vector<std::string> args = {sample, "clean.csv", "missing.csv"};
+        if (quiet) args.insert(args.begin(), "--quiet");
+        Json doc = json_run(dir, args, 3);
+        EXPECT_EQ(doc["exit_code"], 3);
+        EXPECT_EQ(doc["passed"], false);
+        ASSERT_EQ(doc["files"].size(), 3u);
+        std::vector<std::string> verdicts;
+        for (const Json& f : doc["files"]) verdicts.push_back(f["verdict"]);
+        EXPECT_EQ(verdicts, (std::vector<std::string>{"failed", "passed", "not checked"}));
+        EXPECT_EQ(doc["files"][0].contains("breaches"), !quiet);
+        if (!quiet) {
+            EXPECT_EQ(doc["files"][0]["breaches"].size(), 8u);
+            EXPECT_TRUE(doc["files"][1]["breaches"].empty());
+        }
+    }
 }
 
 // Lines with a data structure error are reported once, for their shape;
@@ -283,13 +338,37 @@ TEST(ValidateReturn, BadCommandLines) {
     const std::vector<std::vector<std::string>> cases = {
         {"--bogus", "x.csv"}, {"--program", "payroll", "x.csv"}, {"--layout", "tab", "x.csv"},
         {"--max-errors", "none", "x.csv"}, {"--format", "xml", "x.csv"}, {"--jobs", "0", "x.csv"}, {},
-        {"--keep", "k", "a/x.csv", "b/x.csv"},
+        {"--keep", "k", "a/x.csv", "b/x.csv"}, {"--html", "r.html", "a/x.csv", "b/x.csv"},
     };
     for (const auto& args : cases) {
         RunResult r = tool(dir, args);
         EXPECT_EQ(r.status, 2) << (args.empty() ? "" : args[0]) << r.err;
         EXPECT_TRUE(r.out.empty());
         EXPECT_NE(r.err.find("validate-return: "), std::string::npos);
+    }
+    // A page that would be written over a data file.
+    const std::string records = sample_lines("contract-sample.csv", 1, 2);
+    dir.write("data.csv", records);
+    dir.write("r-data.csv", records);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--html", "data.csv", "data.csv"},
+                                                  std::vector<std::string>{"--html", "r", "data.csv", "r-data.csv"}}) {
+        RunResult r = tool(dir, args);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find("would replace the data file"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(dir.read("data.csv"), records);
+    EXPECT_EQ(dir.read("r-data.csv"), records);
+
+    // What a person reads for the number and choice options.
+    const std::pair<std::vector<std::string>, const char*> worded[] = {
+        {{"--jobs", "0", "x.csv"}, "--jobs: must be a whole number of 1 or more, not 0"},
+        {{"--max-errors", "0", "x.csv"}, "--max-errors: must be a whole number of 1 or more, not 0"},
+        {{"--format", "1", "x.csv"}, "--format: 1 not in {text,json,csv}"},
+    };
+    for (const auto& [args, message] : worded) {
+        RunResult r = tool(dir, args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(lines_of(r.err)[0], std::string("validate-return: ") + message);
     }
     RunResult help = tool(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
@@ -325,6 +404,54 @@ TEST(ValidateReturn, OtherOutputs) {
     const std::string page = dir.read("page.html");
     EXPECT_NE(page.find("<html"), std::string::npos);
     EXPECT_NE(page.find("31552"), std::string::npos);
+
+    // An output that cannot be written is a failure, but the file's verdict stands.
+    dir.write("not-a-folder", "");
+    for (const char* option : {"--html", "--keep"}) {
+        SCOPED_TRACE(option);
+        RunResult r = tool(dir, {option, "not-a-folder/out", sample});
+        EXPECT_EQ(r.status, 3);
+        EXPECT_EQ(lines_of(r.out).at(0), sample + ": FAILED, 7 errors and 1 warning in 33 records");
+        EXPECT_EQ(lines_of(r.out).size(), 9u);
+        EXPECT_NE(r.err.find(sample + ": " + option + ": "), std::string::npos) << r.err;
+    }
+}
+
+// The page's verdict and title name what the verdict line does: the user's
+// file (not the cleaned copy the program read) and a failure that comes
+// from a file problem or --strict.
+TEST(ValidateReturn, ReportPageAgreesWithTheVerdict) {
+    ScratchDir dir;
+    dir.write("bom.csv", "\xEF\xBB\xBF" + sample_lines("contract-sample.csv", 1, 5));
+    dir.write("warning.csv", sample_lines("contract-sample.csv", 33, 33));
+    dir.write("header.csv", "RECID,INSTID,CAMPID,STAFFID\n" + sample_lines("contract-sample.csv", 1, 6));
+    struct Case {
+        std::vector<std::string> args;
+        const char* result;
+        const char* reason;
+        std::string message;
+    } cases[] = {
+        {{"bom.csv"}, "failed", "file_problems", "1 file problem, 0 errors and 0 warnings in 5 records"},
+        {{"warning.csv"}, "passed", "warnings", "0 errors and 1 warning in 1 record"},
+        {{"--strict", "warning.csv"}, "failed", "warnings", "0 errors and 1 warning in 1 record"},
+        {{"header.csv"}, "failed", "errors", "1 file problem, 1 error and 0 warnings in 6 records"},
+    };
+    for (const Case& c : cases) {
+        const std::string file = c.args.back();
+        SCOPED_TRACE(file);
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), {"--html", "page.html"});
+        RunResult r = tool(dir, args);
+        ASSERT_NE(r.status, 3) << r.err;
+        const std::string page = dir.read("page.html");
+        EXPECT_NE(page.find("<h1>Validation report 93042: " + file + "</h1>"), std::string::npos);
+        EXPECT_NE(page.find("Data file <code>" + file + "</code>, " + std::to_string(fs::file_size(dir / file)) + " bytes"),
+                  std::string::npos);
+        EXPECT_NE(page.find(std::string("data-result=\"") + c.result + "\" data-reason=\"" + c.reason + "\">"),
+                  std::string::npos);
+        EXPECT_NE(page.find("</strong>: " + c.message + "</p>"), std::string::npos)
+            << page.substr(page.find("id=\"verdict\""), 300);
+    }
 }
 
 }  // namespace

@@ -54,7 +54,8 @@ void write_title(std::ostream& out, const RunReport& r, const std::string& title
             << html_escape(r.data_file->path) << ")";
     } else {
         out << "<code>" << html_escape(r.data_file->name) << "</code>, " << with_commas(r.data_file->size)
-            << " bytes, " << with_commas(r.data_file->lines) << " lines, modified "
+            << (r.data_file->size == 1 ? " byte, " : " bytes, ") << with_commas(r.data_file->lines)
+            << (r.data_file->lines == 1 ? " line, modified " : " lines, modified ")
             << utc_text(r.data_file->modified);
     }
     out << "</p>\n<p id=\"dates\">";

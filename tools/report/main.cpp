@@ -2,6 +2,7 @@
 // HTML page (or a JSON document).
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <vector>
@@ -64,6 +65,8 @@ int main(int argc, char** argv) {
             if (i + 1 >= argc) return usage_error(arg + " needs a value");
             std::string value = argv[++i];
             if (arg == "--code") {
+                if (value != "93042" && value != "93041")
+                    return usage_error("--code needs 93042 or 93041: " + value);
                 options.record_code = value;
             } else {
                 unsigned long n = 0;
@@ -86,6 +89,18 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The report must not take the place of a file it is made from.
+    if (positional[1] != "-") {
+        std::vector<std::string> inputs;
+        for (const auto& [role, path] : run.files) inputs.push_back(path);
+        if (run.data_file) inputs.push_back(run.data_file->path);
+        for (const std::string& input : inputs) {
+            std::error_code ec;
+            if (std::filesystem::equivalent(input, positional[1], ec))
+                return usage_error("the output file " + positional[1] + " is one of the run's files");
+        }
+    }
+
     auto write = [&](std::ostream& out) {
         if (json) report::write_json(out, run);
         else report::write_html(out, run);
@@ -97,8 +112,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "validator-report: %s\n", e.what());
             return 1;
         }
-        std::cout.flush();
-        return std::cout ? 0 : 3;
+        if (!std::cout.flush()) {
+            std::fprintf(stderr, "validator-report: cannot write the report to standard output\n");
+            return 3;
+        }
+        return 0;
     }
     // Written beside the target and renamed over it, so a failed write never
     // leaves half a report under the expected name.

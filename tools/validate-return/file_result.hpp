@@ -44,6 +44,7 @@ struct FileResult {
     unsigned long warnings = 0;
     unsigned long hidden = 0;      // breaches on lines whose structure or titles explain them
     std::vector<std::string> notes;  // what could not be read back from the run's files
+    std::vector<std::string> output_failures;  // a --keep or --html output that could not be written
 
     std::optional<report::RunReport> report;  // the run's own files, read back
 

@@ -29,7 +29,7 @@ public:
     unsigned long lines = 0;
     unsigned long last_text_line = 0;  // last line that is not blank
     std::uintmax_t keep_bytes = 0;
-    unsigned long bare_cr = 0, line_feeds = 0;
+    unsigned long bare_cr = 0, line_feeds = 0, nul_bytes = 0;
     unsigned long first_bare_cr_line = 0;
     std::array<Captured, 2> first{};  // the first two lines that are not blank
     std::size_t captured = 0;
@@ -49,6 +49,7 @@ private:
         } else if (c == '\n') {
             end_line(at + 1, false);
         } else {
+            if (c == '\0') ++nul_bytes;
             ++length_;
             if (c != ' ' && c != '\t' && c != '\v' && c != '\f') blank_ = false;
             if (captured < first.size() && text_.size() < kCaptureMax) text_.push_back(c);
@@ -127,7 +128,7 @@ void detect(Inspection& r, const LineScan& scan, std::optional<Program> program,
     std::size_t after = 0;
     if (!is_code(leading_code(record->text, after))) {
         const bool titles = first_field(record->text) == "RECID" ||
-                            (scan.captured > 1 && is_code(leading_code(scan.first[1].text, after)));
+                            (scan.captured > 1 && program_of(leading_code(scan.first[1].text, after)));
         if (titles) {
             r.header_line = record->line;
             r.problems.push_back({record->line, "line " + std::to_string(record->line) +
@@ -150,6 +151,13 @@ void detect(Inspection& r, const LineScan& scan, std::optional<Program> program,
                               std::string("the records are ") + program_name(*found) + " records (" + code +
                                   "), not " + program_name(*program) + " records",
                               std::string("leave out --program, or give --program ") + program_name(*found)});
+        r.meaningless = true;
+    } else if (!found && !program && scan.nul_bytes) {
+        // Its line ends and blank lines mean nothing; the one thing to say is what it is.
+        r.problems.clear();
+        r.convert_line_ends = false;
+        r.problems.push_back({1, "the file is not a text file (it holds NUL bytes) and does not start with a record type",
+                              "give the records file exported as CSV or fixed-length text"});
         r.meaningless = true;
     } else if (!found && !program) {
         r.problems.push_back({record->line,

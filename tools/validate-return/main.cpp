@@ -103,6 +103,7 @@ int run(const Options& o) {
     if (!o.layout.empty()) setup.layout = o.layout == "comma" ? vr::Layout::comma : vr::Layout::fixed;
     setup.max_errors = o.max_errors;
     setup.strict = o.strict;
+    setup.keep_breaches = !o.quiet;
 
     const std::size_t n = o.files.size();
     std::deque<vr::FileProgress> progress(n);
@@ -151,9 +152,14 @@ int run(const Options& o) {
         } else if (r.outcome == vr::Outcome::failed && status == kExitPassed) {
             status = kExitFailed;
         }
+        for (const std::string& why : r.output_failures) {
+            std::fprintf(stderr, "validate-return: %s: %s\n", r.file.c_str(), why.c_str());
+            status = kExitNotRun;
+        }
         if (!o.html.empty() && r.outcome != vr::Outcome::not_run && !r.validated)
             std::fprintf(stderr, "validate-return: %s: no report page, the file was not validated\n", r.file.c_str());
         writer.file(r);
+        results[i] = {};  // written: its breaches need no memory now
     }
     for (std::thread& t : workers) t.join();
     bar.stop();
@@ -162,6 +168,11 @@ int run(const Options& o) {
         return 128 + sig;
     }
     writer.end(status);
+    // Verdicts lost to a full disk or a closed pipe must not read as a pass.
+    if (!std::cout.flush()) {
+        std::fprintf(stderr, "validate-return: cannot write the results to standard output\n");
+        return kExitNotRun;
+    }
     return status;
 }
 
@@ -169,31 +180,46 @@ int run(const Options& o) {
 
 int main(int argc, char** argv) {
     Options o;
+    // The library's own range check words a failure as a floating-point range.
+    const CLI::Validator kAtLeastOne(
+        [](const std::string& text) {
+            return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos &&
+                           text.find_first_not_of('0') != std::string::npos
+                       ? std::string()
+                       : "must be a whole number of 1 or more, not " + text;
+        },
+        "");
     CLI::App app{"Validates contract (93042) and staff (93041) record files with the installed validator programs.\n"
                  "Prints a verdict per file and every breach as FILE:LINE: FIELD (NN): rule NNNNN: text [value].\n"
                  "Exit status: 0 all passed, 1 some file failed, 2 bad command line, 3 a file could not be checked.",
                  "validate-return"};
-    app.add_option("FILE", o.files, "data files to validate");
+    app.add_option("FILE", o.files, "data files to validate (- for standard input)")->type_name("");
     app.add_option("--program", o.program, "contract or staff (default: from the first record)")
-        ->check(CLI::IsMember({"contract", "staff"}));
+        ->check(CLI::IsMember({"contract", "staff"}).description(""))
+        ->type_name("contract|staff");
     app.add_option("--layout", o.layout, "comma or fixed (default: from the first line)")
-        ->check(CLI::IsMember({"comma", "fixed"}));
-    app.add_option("--refs", o.refs, "folder of reference data (default: the installed data)");
+        ->check(CLI::IsMember({"comma", "fixed"}).description(""))
+        ->type_name("comma|fixed");
+    app.add_option("--refs", o.refs, "folder of reference data (default: the installed data)")->type_name("DIR");
     app.add_option("--max-errors", o.max_errors, "stop each file after N errors (default: check the whole file)")
-        ->check(CLI::PositiveNumber);
-    app.add_option("--keep", o.keep, "keep each run's error and information files in DIR/<file name>/");
-    app.add_option("--html", o.html, "write the report page of the run to FILE (several files: FILE-<name>.html)");
-    std::map<std::string, vr::Format> formats{{"text", vr::Format::text}, {"json", vr::Format::json}, {"csv", vr::Format::csv}};
-    app.add_option("--format", o.format, "text, json or csv (default text)")
-        ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case));
+        ->check(kAtLeastOne)
+        ->type_name("N");
+    app.add_option("--keep", o.keep, "keep each run's error and information files in DIR/<file name>/")->type_name("DIR");
+    app.add_option("--html", o.html, "write the report page of the run to FILE (several files: FILE-<name>.html)")->type_name("FILE");
+    std::string format = "text";
+    app.add_option("--format", format, "text, json or csv (default text)")
+        ->check(CLI::IsMember({"text", "json", "csv"}).description(""))
+        ->type_name("text|json|csv");
     app.add_option("-j,--jobs", o.jobs, "files validated side by side (default: one per core)")
-        ->check(CLI::PositiveNumber);
+        ->check(kAtLeastOne)
+        ->type_name("N");
     app.add_flag("-q,--quiet", o.quiet, "print the verdicts only");
     app.add_flag("--strict", o.strict, "fail files that have warnings");
     app.add_flag("-V,--version", o.version, "print the versions of this program, the engine and the rules");
     try {
         app.parse(argc, argv);
         if (o.files.empty() && !o.version) throw CLI::RequiredError("FILE");
+        o.format = format == "json" ? vr::Format::json : format == "csv" ? vr::Format::csv : vr::Format::text;
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
         return kExitPassed;
@@ -201,12 +227,27 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "validate-return: %s\n(see validate-return --help)\n", e.what());
         return kExitUsage;
     }
-    if (!o.keep.empty()) {
+    // Both name what they write after the file's name alone; two files of
+    // one name would write the same place, at the same time.
+    const char* per_name = !o.keep.empty() ? "--keep" : !o.html.empty() && o.files.size() > 1 ? "--html" : nullptr;
+    if (per_name) {
         std::set<std::string> names;
         for (const std::string& f : o.files) {
             if (!names.insert(fs::path(f).filename().string()).second) {
-                std::fprintf(stderr, "validate-return: --keep: two files are named %s; check them in separate runs\n",
-                             fs::path(f).filename().c_str());
+                std::fprintf(stderr, "validate-return: %s: two files are named %s; check them in separate runs\n",
+                             per_name, fs::path(f).filename().c_str());
+                return kExitUsage;
+            }
+        }
+    }
+    // A page written over a data file would destroy the records it reports on.
+    for (const std::string& f : o.files) {
+        std::error_code ec;
+        for (const std::string& g : o.files) {
+            const std::optional<fs::path> page = page_for(o, g);
+            if (page && f != "-" && fs::equivalent(*page, f, ec)) {
+                std::fprintf(stderr, "validate-return: --html: the page %s would replace the data file %s\n",
+                             page->c_str(), f.c_str());
                 return kExitUsage;
             }
         }

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "text_escape.hpp"
+
 namespace vr {
 namespace {
 
@@ -115,9 +117,20 @@ void write_csv(std::ostream& out, const FileResult& r, bool quiet) {
     });
 }
 
+// Texts are made UTF-8 as the report tool makes them (other bytes read as
+// Latin-1); the handler is for anything that still is not.
+std::string dumped(const Json& j, const std::string& indent) {
+    std::string text = j.dump(2, ' ', false, Json::error_handler_t::replace), out;
+    out.reserve(text.size() + indent.size() * 8);
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        out.append(text, start, end + 1 - start).append(indent);
+    return out.append(text, start, std::string::npos);
+}
+
 Json file_json(const FileResult& r, bool quiet) {
     Json j;
-    j["file"] = r.file;
+    j["file"] = report::valid_utf8(r.file);
     j["verdict"] = r.outcome == Outcome::passed ? "passed" : r.outcome == Outcome::failed ? "failed" : "not checked";
     j["summary"] = verdict_text(r);
     j["program"] = r.program ? Json(program_code(*r.program)) : Json(nullptr);
@@ -139,12 +152,26 @@ Json file_json(const FileResult& r, bool quiet) {
     j["structure_errors"] = Json::array();
     for (const StructureFault& s : r.structure)
         j["structure_errors"].push_back({{"line", s.line}, {"message", one_line(s.message)}});
-    j["breaches"] = Json::array();
-    for (const Breach& b : r.breaches)
-        j["breaches"].push_back({{"line", b.line}, {"field", b.field_name}, {"field_number", b.field},
-                                 {"rule", b.rule}, {"severity", b.warning ? "warning" : "error"},
-                                 {"text", b.text}, {"value", b.value}});
     return j;
+}
+
+// The breaches are written one at a time: a whole document of a million
+// of them would take gigabytes.
+void write_json_file(std::ostream& out, const FileResult& r, bool quiet) {
+    const std::string head = dumped(file_json(r, quiet), "    ");
+    if (quiet) {
+        out << "    " << head;
+        return;
+    }
+    out << "    " << head.substr(0, head.rfind('\n')) << ",\n      \"breaches\": [";
+    for (std::size_t i = 0; i < r.breaches.size(); ++i) {
+        const Breach& b = r.breaches[i];
+        const Json j = {{"line", b.line}, {"field", b.field_name}, {"field_number", b.field},
+                        {"rule", b.rule}, {"severity", b.warning ? "warning" : "error"},
+                        {"text", report::valid_utf8(b.text)}, {"value", report::valid_utf8(b.value)}};
+        out << (i ? ",\n        " : "\n        ") << dumped(j, "        ");
+    }
+    out << (r.breaches.empty() ? "]\n    }" : "\n      ]\n    }");
 }
 
 }  // namespace
@@ -166,28 +193,26 @@ std::string verdict_text(const FileResult& r) {
 void ResultWriter::begin() {
     if (format_ == Format::csv)
         csv_row(out_, {"file", "line", "kind", "field", "field_number", "rule", "severity", "text", "value"});
+    if (format_ == Format::json) out_ << "{\n  \"format\": \"validate-return\",\n  \"version\": 1,\n  \"files\": [";
 }
 
 void ResultWriter::file(const FileResult& r) {
     switch (format_) {
     case Format::text: write_text(out_, r, quiet_); break;
     case Format::csv: write_csv(out_, r, quiet_); break;
-    case Format::json: seen_.push_back(&r); return;
+    case Format::json:
+        out_ << (files_++ ? ",\n" : "\n");
+        write_json_file(out_, r, quiet_);
+        break;
     }
     out_.flush();
 }
 
+// The outcome comes last, once every file is known.
 void ResultWriter::end(int exit_code) {
     if (format_ != Format::json) return;
-    Json doc;
-    doc["format"] = "validate-return";
-    doc["version"] = 1;
-    doc["passed"] = exit_code == 0;
-    doc["exit_code"] = exit_code;
-    doc["files"] = Json::array();
-    for (const FileResult* r : seen_) doc["files"].push_back(file_json(*r, quiet_));
-    // Data values may hold any bytes; they must not stop the document.
-    out_ << doc.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
+    out_ << (files_ ? "\n  ]" : "]") << ",\n  \"passed\": " << (exit_code == 0 ? "true" : "false")
+         << ",\n  \"exit_code\": " << exit_code << "\n}\n";
     out_.flush();
 }
 

@@ -25,7 +25,7 @@ private:
     std::ostream& out_;
     Format format_;
     bool quiet_;
-    std::vector<const FileResult*> seen_;
+    std::size_t files_ = 0;
 };
 
 }  // namespace vr

@@ -68,16 +68,24 @@ void ProgressBar::draw() {
     const int filled = static_cast<int>(share * kBarWidth);
     std::string bar(static_cast<std::size_t>(filled), '#');
     bar.append(static_cast<std::size_t>(kBarWidth - filled), '-');
-    std::string left = "--:--";
-    if (share > 0.01) {
+    // Once the programs have read every record, the rest is reading back
+    // their results: the rate stays what it was and no time is promised.
+    if (records != last_records_ && seconds > 0) {
+        rate_ = records / seconds;
+        last_records_ = records;
+    }
+    std::string left = "--:-- left";
+    if (share >= 1.0) {
+        left = "reading the results";
+    } else if (share > 0.01) {
         const long rest = static_cast<long>(seconds / share - seconds);
         char buf[32];
-        std::snprintf(buf, sizeof buf, "%ld:%02ld", rest / 60, rest % 60);
+        std::snprintf(buf, sizeof buf, "%ld:%02ld left", rest / 60, rest % 60);
         left = buf;
     }
-    std::fprintf(stderr, "\r\033[K[%s] %3d%%  %s of %s MB  %.0f records/s  %s left", bar.c_str(),
-                 static_cast<int>(share * 100), megabytes(done).c_str(), megabytes(total_bytes_).c_str(),
-                 seconds > 0 ? records / seconds : 0.0, left.c_str());
+    std::fprintf(stderr, "\r\033[K[%s] %3d%%  %s of %s MB  %.0f records/s  %s", bar.c_str(),
+                 static_cast<int>(share * 100), megabytes(done).c_str(), megabytes(total_bytes_).c_str(), rate_,
+                 left.c_str());
     std::fflush(stderr);
     shown_ = true;
 }

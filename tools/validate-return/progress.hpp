@@ -33,6 +33,8 @@ private:
     std::mutex& terminal_;
     const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     bool shown_ = false;
+    unsigned long last_records_ = 0;
+    double rate_ = 0;  // records per second while records were being read
     bool stopping_ = false;
     std::mutex wake_mutex_;
     std::condition_variable wake_;

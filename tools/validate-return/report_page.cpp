@@ -5,28 +5,48 @@
 #include <map>
 #include <stdexcept>
 
+#include "output.hpp"
+#include "run_facts.hpp"
 #include "writers.hpp"
 
 namespace vr {
 namespace {
 
-// The rule and field tables again, for the lines that are shown.
+// The rule and field tables again, for the lines that are shown, with the
+// lookup that ties each line to its row rebuilt to match.
 void retally(report::RunReport& run) {
-    std::map<unsigned long, report::RuleHit> rules;
+    std::map<std::pair<unsigned long, bool>, report::RuleHit> rules;
     std::map<unsigned, report::FieldHits> fields;
     for (const report::ErrorLine& l : *run.held_lines) {
-        report::RuleHit& r = rules[l.rule];
-        if (r.count == 0) r = {l.rule, l.field, l.field_name, l.severity < 10, 0, l.text};
+        report::RuleHit& r = rules[{l.rule, l.warning()}];
+        if (r.count == 0) r = {l.rule, l.field, l.field_name, l.warning(), 0, l.text};
         ++r.count;
         report::FieldHits& f = fields[l.field];
         f = {l.field, l.field_name, f.count + 1};
     }
     run.rules.clear();
-    for (auto& [number, hit] : rules) run.rules.push_back(hit);
+    for (auto& [key, hit] : rules) run.rules.push_back(hit);
     std::stable_sort(run.rules.begin(), run.rules.end(),
                      [](const auto& a, const auto& b) { return a.count > b.count; });
+    run.rule_lookup.clear();
+    for (std::size_t i = 0; i < run.rules.size(); ++i)
+        run.rule_lookup.emplace(std::pair{run.rules[i].rule, run.rules[i].warning}, static_cast<long>(i));
     run.fields.clear();
     for (auto& [number, hits] : fields) run.fields.push_back(hits);
+}
+
+// The page says what the verdict line says: file problems and --strict fail
+// a file that the run's own figures would pass.
+report::Verdict page_verdict(const FileResult& r) {
+    using report::Result;
+    if (r.stopped_early())
+        return {Result::incomplete, "error_limit",
+                verdict_text(r) + "; run again without --max-errors to check the whole file"};
+    const char* reason = r.outcome == Outcome::passed ? (r.warnings ? "warnings" : "clean")
+                         : r.errors                   ? "errors"
+                         : r.problems.empty()         ? "warnings"
+                                                      : "file_problems";
+    return {r.outcome == Outcome::passed ? Result::passed : Result::failed, reason, verdict_text(r)};
 }
 
 }  // namespace
@@ -37,6 +57,16 @@ void write_report_page(const std::filesystem::path& page, const FileResult& resu
     // The run's own files and names lived in a directory that is gone.
     run.files.clear();
     if (run.command_line.size() > 1) run.command_line[1] = data_file.string();
+    // The run read a private copy or link; the page describes the user's file.
+    if (data_file == "-") {
+        run.data_file = report::DataFile{"-", "standard input"};
+    } else {
+        run.data_file = report::look_up_data_file(std::filesystem::current_path(), data_file.string());
+    }
+    run.info_older_than_data = run.data_file->found && run.info_modified && run.info_modified < run.data_file->modified;
+    run.structure_errors.clear();
+    for (const StructureFault& s : result.structure) run.structure_errors.push_back({s.line, s.message});
+    run.structure_error_count = run.structure_errors.size();
     for (const Problem& p : result.problems)
         run.notes.push_back("line " + std::to_string(p.line) + ": " + p.text + ". Fix: " + p.fix + ".");
     if (result.hidden)
@@ -47,6 +77,7 @@ void write_report_page(const std::filesystem::path& page, const FileResult& resu
     run.info["Main/NumberOfRecords"] = std::to_string(result.records);
     run.info["Main/NumberOfErrors"] = std::to_string(result.errors);
     run.info["Main/NumberOfWarnings"] = std::to_string(result.warnings);
+    run.verdict = page_verdict(result);
 
     std::ofstream out(page, std::ios::binary | std::ios::trunc);
     report::write_html(out, run);

@@ -89,7 +89,10 @@ void keep_files(const fs::path& run_dir, const fs::path& keep_dir, Program progr
     }
 }
 
-void take_run(FileResult& r, report::RunReport run, unsigned long header_line, bool strict) {
+// A million breaches take hundreds of megabytes: each copy is kept only for
+// the output that shows it.
+void take_run(FileResult& r, report::RunReport run, unsigned long header_line, bool strict, bool keep_breaches,
+              bool keep_lines) {
     std::set<unsigned long> explained;
     if (header_line) explained.insert(header_line);
     for (const report::StructureError& e : run.structure_errors) {
@@ -104,7 +107,7 @@ void take_run(FileResult& r, report::RunReport run, unsigned long header_line, b
             ++r.hidden;
             return;
         }
-        r.breaches.push_back({l.line, l.field, l.field_name, l.rule, l.severity < 10, l.text, l.data});
+        if (keep_breaches) r.breaches.push_back({l.line, l.field, l.field_name, l.rule, l.severity < 10, l.text, l.data});
         ++run.line_count;
         if (l.severity < 10) {
             ++r.warnings;
@@ -113,7 +116,7 @@ void take_run(FileResult& r, report::RunReport run, unsigned long header_line, b
             ++r.errors;
             ++run.error_line_count;
         }
-        shown->push_back(l);
+        if (keep_lines) shown->push_back(l);
     });
     r.errors += r.structure.size();
     r.notes = run.notes;
@@ -124,6 +127,38 @@ void take_run(FileResult& r, report::RunReport run, unsigned long header_line, b
     run.sources.clear();
     r.report = std::move(run);
     r.outcome = (!r.problems.empty() || r.errors || (strict && r.warnings)) ? Outcome::failed : Outcome::passed;
+}
+
+// The errors the line of column titles raises alone, so that --max-errors
+// counts only the records' errors; nothing when the count cannot be had.
+unsigned long title_errors(std::vector<std::string> argv, const fs::path& data, unsigned long title_line,
+                           const fs::path& run_dir, const std::string& code) {
+    std::ifstream in(data, std::ios::binary);
+    std::string line;
+    for (unsigned long n = 0; n < title_line && std::getline(in, line);) ++n;
+    const fs::path titles = run_dir / "titles.data";
+    {
+        std::ofstream out(titles, std::ios::binary);
+        out << line << '\n';
+    }
+    argv[1] = titles.string();
+    for (std::string& a : argv) {
+        if (a.rfind("-e", 0) == 0) a = "-e0";
+    }
+    ChildResult child = run_child(argv, run_dir, run_dir / "titles.console", [](std::string_view) {});
+    unsigned long errors = 0;
+    if (child.started && !child.signal) {
+        try {
+            report::RunReport run = report::load_run(run_dir, report::LoadOptions{std::nullopt, code});
+            if (auto n = run.info_value("Main", "NumberOfErrors")) errors = std::strtoul(n->c_str(), nullptr, 10);
+        } catch (const report::LoadError&) {
+        }
+    }
+    // The real run must start without this run's files.
+    std::error_code ec;
+    for (const char* suffix : {".err", ".INF"}) fs::remove(run_dir / (code + suffix), ec);
+    fs::remove(titles, ec);
+    return errors;
 }
 
 FileResult not_run(FileResult r, std::string why) {
@@ -138,7 +173,9 @@ FileResult not_run(FileResult r, std::string why) {
 // from a copy.
 bool copy_stream(std::istream& in, const fs::path& to) {
     std::ofstream out(to, std::ios::binary);
-    out << in.rdbuf();
+    // Inserting an empty stream counts as a failed write; an empty input is
+    // an empty file, which the inspection names.
+    if (in.peek() != std::char_traits<char>::eof()) out << in.rdbuf();
     return !in.bad() && static_cast<bool>(out.flush());
 }
 
@@ -163,6 +200,9 @@ FileResult validate_file(const std::string& file, const RunSetup& setup, const F
             path = copy;
         }
         if (ec || !fs::exists(path, ec)) return not_run(r, "no such file");
+        // The program runs with other standard streams: /dev/stdin and
+        // /dev/fd/N must reach it as the file they stand for.
+        if (fs::path real = fs::canonical(path, ec); !ec && fs::is_regular_file(real, ec)) path = real;
         if (fs::is_directory(path, ec)) return not_run(r, "is a directory, not a data file");
         std::ifstream in(path, std::ios::binary);
         if (!in) return not_run(r, std::string("cannot read it: ") + std::strerror(errno));
@@ -206,6 +246,13 @@ FileResult validate_file(const std::string& file, const RunSetup& setup, const F
         std::vector<std::string> argv = {program_path->string(), data.string(), "-uc", "-w0",
                                          "-e" + std::to_string(setup.max_errors), "-y",
                                          *seen.layout == Layout::comma ? "-tc" : "-tf"};
+        if (seen.header_line && setup.max_errors) {
+            const unsigned long titles = title_errors(argv, data, seen.header_line, run_dir.path(), program_code(program));
+            // The programs hold the limit in 32 bits and take more as their most.
+            constexpr unsigned long kMost = 2147483647;
+            argv[4] = "-e" + std::to_string(setup.max_errors >= kMost - std::min(titles, kMost)
+                                                ? kMost : setup.max_errors + titles);
+        }
         ProgressRows rows(progress.lines_done);
         const fs::path console = run_dir.path() / "console.txt";
         ChildResult child = run_child(argv, run_dir.path(), console, [&](std::string_view t) { rows.feed(t); });
@@ -223,10 +270,21 @@ FileResult validate_file(const std::string& file, const RunSetup& setup, const F
             return not_run(r, std::string("the ") + program_code(program) + " run failed" + (why.empty() ? "" : ": " + why));
         }
         r.validated = true;
-        take_run(r, std::move(run), seen.header_line, setup.strict);
+        take_run(r, std::move(run), seen.header_line, setup.strict, setup.keep_breaches, outputs.html.has_value());
 
-        if (outputs.keep_dir) keep_files(run_dir.path(), *outputs.keep_dir, program);
-        if (outputs.html) write_report_page(*outputs.html, r, file);
+        // The file was checked: a page or kept file that cannot be written
+        // does not take its verdict away.
+        try {
+            if (outputs.keep_dir) keep_files(run_dir.path(), *outputs.keep_dir, program);
+        } catch (const std::exception& e) {
+            r.output_failures.push_back(std::string("--keep: ") + e.what());
+        }
+        try {
+            if (outputs.html) write_report_page(*outputs.html, r, file);
+        } catch (const std::exception& e) {
+            r.output_failures.push_back(std::string("--html: ") + e.what());
+        }
+        r.report.reset();
     } catch (const std::exception& e) {
         return not_run(r, e.what());
     }

@@ -18,6 +18,7 @@ struct RunSetup {
     std::optional<Layout> layout;
     unsigned long max_errors = 0;  // 0: the whole file
     bool strict = false;
+    bool keep_breaches = true;  // false when only the verdicts are shown
 };
 
 // Shared with the progress display while the file is being validated.

@@ -1,0 +1,139 @@
+#include "error_line_format.hpp"
+
+#include <cstring>
+
+namespace engine {
+namespace {
+
+constexpr char kFiller[] = "    ";
+constexpr size_t kFillerLength = sizeof(kFiller) - 1;
+
+// "<" + data + ">", or "<" + its first 41 characters + "...>".
+void shown_data(OutBytes& out, const char* data, uint32_t width) {
+    constexpr size_t kKept = 41;
+    size_t n = std::strlen(data);
+    const bool cut = n > kKept;
+    if (cut) n = kKept;
+    out.put('<');
+    out.text(data, n);
+    if (cut)
+        out.text("...>", 4);
+    else
+        out.put('>');
+    const size_t shown = n + (cut ? 5 : 2);
+    if (shown < width) out.fill(' ', width - shown);
+}
+
+// "%08lu %-16s " and, in the contract layout, "%-20s ".
+void head(OutBytes& out, const ErrorLine& e, bool with_contract) {
+    out.zero_padded(e.line_number, 8);
+    out.put(' ');
+    out.left(e.staff_id, 16);
+    out.put(' ');
+    if (with_contract) {
+        out.left(e.contract_id, 20);
+        out.put(' ');
+    }
+}
+
+// "%03u %-8s %06u %04u ".
+void field_and_rule(OutBytes& out, const ErrorLine& e) {
+    out.zero_padded(e.field_number, 3);
+    out.put(' ');
+    out.left(e.field_name, 8);
+    out.put(' ');
+    out.zero_padded(e.rule, 6);
+    out.put(' ');
+    out.zero_padded(e.severity, 4);
+    out.put(' ');
+}
+
+// ">        %s        %s\n" with the two fillers.
+void fillers_tail(OutBytes& out) {
+    out.text(">        ", 9);
+    out.text(kFiller, kFillerLength);
+    out.text("        ", 8);
+    out.text(kFiller, kFillerLength);
+    out.put('\n');
+}
+
+}  // namespace
+
+void format_machine_line(OutBytes& out, unsigned long batch_number, const ErrorLine& e) {
+    out.zero_padded(batch_number, 11);
+    out.zero_padded(e.line_number, 11);
+    out.left(e.staff_id, 16);
+    out.zero_padded(e.field_number, 3);
+    out.left(e.field_name, 8);
+    out.zero_padded(e.rule, 6);
+    out.zero_padded(e.severity, 4);
+    out.left(e.data, 40);
+    out.put('\n');
+}
+
+void format_plain_line(OutBytes& out, const ErrorLine& e, bool with_contract) {
+    head(out, e, with_contract);
+    field_and_rule(out, e);
+    out.text(e.short_text);
+    out.text(" <", 2);
+    out.text(e.data);
+    fillers_tail(out);
+}
+
+void format_database_line(OutBytes& out, const ErrorLine& e) {
+    head(out, e, false);
+    field_and_rule(out, e);
+    out.text(e.short_text);
+    out.text(" <", 2);
+    out.right(e.data, 100);
+    fillers_tail(out);
+}
+
+void format_raw_line(OutBytes& out, const ErrorLine& e, uint32_t record_number) {
+    head(out, e, false);
+    out.zero_padded(record_number, 2);
+    out.put(' ');
+    field_and_rule(out, e);
+    out.text(e.short_text);
+    out.text(" <", 2);
+    out.text(e.data);
+    out.text("> ", 2);
+    out.text(kFiller, kFillerLength);
+    out.put(' ');
+    out.text(kFiller, kFillerLength);
+    out.put('\n');
+}
+
+void format_fixed_line(OutBytes& out, const ErrorLine& e, bool with_contract) {
+    head(out, e, with_contract);
+    field_and_rule(out, e);
+    shown_data(out, e.data, 40);
+    out.put(' ');
+    out.left(e.explanation, 500);
+    out.put('\n');
+}
+
+void format_comma_line(OutBytes& out, const ErrorLine& e, bool with_contract) {
+    out.zero_padded(e.line_number, 8);
+    out.text(",\"", 2);
+    out.text(e.staff_id);
+    out.text("\",", 2);
+    if (with_contract) {
+        out.text(e.contract_id);
+        out.put(',');
+    }
+    out.zero_padded(e.field_number, 3);
+    out.put(',');
+    out.text(e.field_name);
+    out.put(',');
+    out.zero_padded(e.rule, 6);
+    out.put(',');
+    out.zero_padded(e.severity, 4);
+    out.text(",\"", 2);
+    shown_data(out, e.data, 0);
+    out.text("\",\"", 3);
+    out.text(e.explanation);
+    out.text("\"\n", 2);
+}
+
+}  // namespace engine

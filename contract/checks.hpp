@@ -23,21 +23,21 @@ constexpr uint32_t kWarning = 9;
 
 // field_text is the field's own text (within its width in fixed-length
 // input), so no comparison reads into the next field.
-inline bool is(uint32_t field, const char* value) { return engine::field_is(field, value) != 0; }
+inline bool is(engine::CheckContext& c, uint32_t field, const char* value) { return engine::field_is(c, field, value) != 0; }
 
-inline bool is_valid_code(uint32_t field) {
-    return engine::in_code_list(engine::field_row(field), engine::field_text(field)) != 0;
+inline bool is_valid_code(engine::CheckContext& c, uint32_t field) {
+    return engine::in_code_list(engine::field_codes(c, field), engine::field_text(c, field)) != 0;
 }
 
-inline bool is_number(uint32_t field, uint32_t lo, uint32_t hi) {
-    return engine::numeric_in_range(field, lo, hi) != 0;
+inline bool is_number(engine::CheckContext& c, uint32_t field, uint32_t lo, uint32_t hi) {
+    return engine::numeric_in_range(c, field, lo, hi) != 0;
 }
 
 // Character k (from 1) of the field, or 0 when the field's text is shorter:
 // a position past the field's end must never read the next field.
-inline char character(uint32_t field, uint32_t k) {
+inline char character(engine::CheckContext& c, uint32_t field, uint32_t k) {
     if (k == 0) return '\0';
-    const char* text = engine::field_text(field);
+    const char* text = engine::field_text(c, field);
     for (uint32_t i = 0; i + 1 < k; ++i)
         if (text[i] == '\0') return '\0';
     return text[k - 1];
@@ -51,6 +51,6 @@ struct Activities {
     bool all_listed;  // every activity is in the list that demands X / XX
 };
 
-Activities read_activities();
+Activities read_activities(engine::CheckContext& c);
 
 }  // namespace contract

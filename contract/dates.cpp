@@ -4,8 +4,6 @@
 
 namespace contract {
 
-using engine::raise_rule;
-
 namespace {
 
 const char kOpenEnd[] = "99991231";
@@ -14,44 +12,42 @@ const char kLateText[] = "The date in this field must be <= 20080731.";
 
 // The two checks both date fields share: the format (an eight-digit date,
 // or 31/12/9999 in any layout) and the census date. Returns the rule raised.
-uint32_t check_date(uint32_t field, uint32_t format_rule, uint32_t late_rule) {
-    const engine::FieldDate date(field);
-    const bool eight_digits = engine::match_mask("nnnnnnnn", engine::field_text(field));
+uint32_t check_date(engine::CheckContext& c, uint32_t field, uint32_t format_rule, uint32_t late_rule) {
+    const engine::FieldDate date(c, field);
+    const bool eight_digits = engine::match_mask("nnnnnnnn", engine::field_text(c, field));
     if ((!eight_digits || date.none()) && !date.open_end())
-        if (uint32_t r = raise_rule(format_rule, kError, kFormatText)) return r;
+        if (uint32_t r = c.raise_rule(format_rule, kError, kFormatText)) return r;
     // A date that does not parse (its format rule ignored) is never late.
     if (!date.open_end() && date.after("31/07/2008"))
-        if (uint32_t r = raise_rule(late_rule, kError, kLateText)) return r;
+        if (uint32_t r = c.raise_rule(late_rule, kError, kLateText)) return r;
     return 0;
 }
 
 }  // namespace
 
-uint32_t validate_startcon() {
-    engine::set_severity(0);
-    if (uint32_t r = check_date(STARTCON, 31587, 31588)) return r;
-    const bool open_end = is(STARTCON, kOpenEnd);
-    if (is(RECID, "93942") && !open_end)
-        if (uint32_t r = raise_rule(31621, kError, "If RECID=93942 then this field must be 99991231")) return r;
-    if (is(RECID, "93042") && open_end)
-        if (uint32_t r = raise_rule(31625, kError, "If RECID=93042 then this field must NOT be 99991231.")) return r;
+uint32_t validate_startcon(engine::CheckContext& c) {
+    if (uint32_t r = check_date(c, STARTCON, 31587, 31588)) return r;
+    const bool open_end = is(c, STARTCON, kOpenEnd);
+    if (is(c, RECID, "93942") && !open_end)
+        if (uint32_t r = c.raise_rule(31621, kError, "If RECID=93942 then this field must be 99991231")) return r;
+    if (is(c, RECID, "93042") && open_end)
+        if (uint32_t r = c.raise_rule(31625, kError, "If RECID=93042 then this field must NOT be 99991231.")) return r;
     return 0;
 }
 
-uint32_t validate_endcon() {
-    engine::set_severity(0);
-    if (uint32_t r = check_date(ENDCON, 31589, 31590)) return r;
-    const bool open_end = is(ENDCON, kOpenEnd);
+uint32_t validate_endcon(engine::CheckContext& c) {
+    if (uint32_t r = check_date(c, ENDCON, 31589, 31590)) return r;
+    const bool open_end = is(c, ENDCON, kOpenEnd);
     // Unsigned like the other whole-number date comparisons.
-    if (!open_end && !is(STARTCON, kOpenEnd) && !is(TERMS, "3") &&
-        static_cast<uint32_t>(engine::field_long(ENDCON)) < static_cast<uint32_t>(engine::field_long(STARTCON)))
-        if (uint32_t r = raise_rule(31613, kError,
+    if (!open_end && !is(c, STARTCON, kOpenEnd) && !is(c, TERMS, "3") &&
+        static_cast<uint32_t>(engine::field_long(c, ENDCON)) < static_cast<uint32_t>(engine::field_long(c, STARTCON)))
+        if (uint32_t r = c.raise_rule(31613, kError,
                                     "If (this field <>99991231 (and STARTCON<>99991231) and TERMS <>3) for this "
                                     "contract then the date in this field must be equal to or after the date "
                                     "returned in STARTCON."))
             return r;
-    if (is(RECID, "93942") && !open_end)
-        if (uint32_t r = raise_rule(31622, kError, "If RECID=93942 then this field must be 99991231")) return r;
+    if (is(c, RECID, "93942") && !open_end)
+        if (uint32_t r = c.raise_rule(31622, kError, "If RECID=93942 then this field must be 99991231")) return r;
     return 0;
 }
 

@@ -4,78 +4,71 @@
 
 namespace contract {
 
-using engine::raise_rule;
-
-uint32_t validate_recid() {
-    engine::set_severity(0);
-    if (!is_valid_code(RECID))
-        if (uint32_t r = raise_rule(31543, kError, "This field must contain a valid code.")) return r;
+uint32_t validate_recid(engine::CheckContext& c) {
+    if (!is_valid_code(c, RECID))
+        if (uint32_t r = c.raise_rule(31543, kError, "This field must contain a valid code.")) return r;
     // 93942 is refused everywhere: outside England by 31544, inside by 31618.
-    const bool variant_9 = is(RECID, "93942");
-    if (variant_9 && !engine::settings().england)
-        if (uint32_t r = raise_rule(31544, kError, "This field can only contain 93942 if institution is in England."))
+    const bool variant_9 = is(c, RECID, "93942");
+    if (variant_9 && !c.settings().england)
+        if (uint32_t r = c.raise_rule(31544, kError, "This field can only contain 93942 if institution is in England."))
             return r;
-    if (is(TERMS, "3") && !is(RECID, "93142"))
-        if (uint32_t r = raise_rule(31545, kError, "If TERMS=3 then this field must be 93142.")) return r;
+    if (is(c, TERMS, "3") && !is(c, RECID, "93142"))
+        if (uint32_t r = c.raise_rule(31545, kError, "If TERMS=3 then this field must be 93142.")) return r;
     if (variant_9)
-        if (uint32_t r = raise_rule(31618, kError, "This field must not contain 93942")) return r;
+        if (uint32_t r = c.raise_rule(31618, kError, "This field must not contain 93942")) return r;
     return 0;
 }
 
-uint32_t validate_instid() {
-    engine::set_severity(0);
-    if (!is_valid_code(INSTID))
-        if (uint32_t r = raise_rule(31546, kError,
+uint32_t validate_instid(engine::CheckContext& c) {
+    if (!is_valid_code(c, INSTID))
+        if (uint32_t r = c.raise_rule(31546, kError,
                                     "The field must contain a valid current TELO HE institution identifier "
                                     "(see coding manual for all valid entries)."))
             return r;
     return 0;
 }
 
-uint32_t validate_campid() {
-    engine::set_severity(0);
-    if (engine::field_text(CAMPID)[0] == '\0')
-        if (uint32_t r = raise_rule(31547, kError, "This field must be completed.")) return r;
-    const char c = character(CAMPID, 1);
-    if (!engine::printable_within(1) || !(between(c, 'A', 'Z') || between(c, '1', '9')))
-        if (uint32_t r = raise_rule(33611, kError, "This field must contain a valid character A-Z, 1-9.")) return r;
+uint32_t validate_campid(engine::CheckContext& c) {
+    if (engine::field_text(c, CAMPID)[0] == '\0')
+        if (uint32_t r = c.raise_rule(31547, kError, "This field must be completed.")) return r;
+    const char first = character(c, CAMPID, 1);
+    if (!engine::printable_within(c, CAMPID, 1) || !(between(first, 'A', 'Z') || between(first, '1', '9')))
+        if (uint32_t r = c.raise_rule(33611, kError, "This field must contain a valid character A-Z, 1-9.")) return r;
     return 0;
 }
 
-uint32_t validate_staffid() {
-    engine::set_severity(0);
-    if (!engine::match_mask("AAAAAAAAAAAAA", engine::field_text(STAFFID)))
-        if (uint32_t r = raise_rule(31548, kError, "This field must contain exactly 13 characters")) return r;
+uint32_t validate_staffid(engine::CheckContext& c) {
+    if (!engine::match_mask("AAAAAAAAAAAAA", engine::field_text(c, STAFFID)))
+        if (uint32_t r = c.raise_rule(31548, kError, "This field must contain exactly 13 characters")) return r;
 
-    const engine::StaffIdentifier id(STAFFID);
+    const engine::StaffIdentifier id(c, STAFFID);
     if (!id.prefix_ok())
-        if (uint32_t r = raise_rule(31549, kError, "Characters 1 and 2 of this field must be numeric or XX.")) return r;
+        if (uint32_t r = c.raise_rule(31549, kError, "Characters 1 and 2 of this field must be numeric or XX.")) return r;
     if (!id.institution_ok())
-        if (uint32_t r = raise_rule(31550, kError,
+        if (uint32_t r = c.raise_rule(31550, kError,
                                     "Characters 3 to 6 of this field must be ((a current or historic TELO HE "
                                     "institution identifier plus 1000) or (if characters 3 and 4 are 00 then 5 "
                                     "and 6 must be numeric))."))
             return r;
     if (!id.serial_ok())
-        if (uint32_t r = raise_rule(31551, kError, "Characters 7 to 12 of this field must be numeric.")) return r;
+        if (uint32_t r = c.raise_rule(31551, kError, "Characters 7 to 12 of this field must be numeric.")) return r;
 
-    if (!engine::staffid_check_digit())
-        if (uint32_t r = raise_rule(31552, kError,
+    if (!engine::staffid_check_digit(c, STAFFID))
+        if (uint32_t r = c.raise_rule(31552, kError,
                                     "Character 13 of this field must pass the checksum test given in the coding "
                                     "manual."))
             return r;
 
-    if (is(STAFFID, "0000000000000"))
-        if (uint32_t r = raise_rule(33609, kError, "This field must not contain all zeros.")) return r;
+    if (is(c, STAFFID, "0000000000000"))
+        if (uint32_t r = c.raise_rule(33609, kError, "This field must not contain all zeros.")) return r;
     return 0;
 }
 
-uint32_t validate_contid() {
-    engine::set_severity(0);
-    if (!engine::printable_within(20))
-        if (uint32_t r = raise_rule(31553, kError, "This field must contain a valid code.")) return r;
-    if (is(RECID, "93942") && !is(CONTID, "1"))
-        if (uint32_t r = raise_rule(31620, kError, "If RECID=93942 then this field must be 1.")) return r;
+uint32_t validate_contid(engine::CheckContext& c) {
+    if (!engine::printable_within(c, CONTID, 20))
+        if (uint32_t r = c.raise_rule(31553, kError, "This field must contain a valid code.")) return r;
+    if (is(c, RECID, "93942") && !is(c, CONTID, "1"))
+        if (uint32_t r = c.raise_rule(31620, kError, "If RECID=93942 then this field must be 1.")) return r;
     return 0;
 }
 

@@ -4,8 +4,6 @@
 
 namespace contract {
 
-using engine::raise_rule;
-
 namespace {
 
 // A pay-scale point: a scale letter and a two-digit point on that scale.
@@ -22,62 +20,59 @@ bool is_scale_point(const char* text, bool wales) {
 }
 
 // Activity k's cost centre makes the contract a clinical one.
-bool clinical_pair(uint32_t act, uint32_t centre) {
-    return is(act, "2A") && (is_number(centre, 1, 9) || is(centre, "29"));
+bool clinical_pair(engine::CheckContext& c, uint32_t act, uint32_t centre) {
+    return is(c, act, "2A") && (is_number(c, centre, 1, 9) || is(c, centre, "29"));
 }
 
 }  // namespace
 
-uint32_t validate_spoint() {
-    engine::set_severity(0);
-    const bool xxx = is(SPOINT, "XXX");
-    if (!is_scale_point(engine::field_text(SPOINT), engine::settings().wales) && !xxx)
-        if (uint32_t r = raise_rule(31576, kError, "This field must contain a valid code or XXX.")) return r;
-    if (!is(SALREF, "XXXXXXX") && !xxx)
-        if (uint32_t r = raise_rule(31617, kError, "If SALREF<>XXXXXXX for this contract then this field must be XXX"))
+uint32_t validate_spoint(engine::CheckContext& c) {
+    const bool xxx = is(c, SPOINT, "XXX");
+    if (!is_scale_point(engine::field_text(c, SPOINT), c.settings().wales) && !xxx)
+        if (uint32_t r = c.raise_rule(31576, kError, "This field must contain a valid code or XXX.")) return r;
+    if (!is(c, SALREF, "XXXXXXX") && !xxx)
+        if (uint32_t r = c.raise_rule(31617, kError, "If SALREF<>XXXXXXX for this contract then this field must be XXX"))
             return r;
-    if (character(SPOINT, 1) == 'I')
-        if (uint32_t r = raise_rule(33613, kWarning,
+    if (character(c, SPOINT, 1) == 'I')
+        if (uint32_t r = c.raise_rule(33613, kWarning,
                                     "Is it possible for a non-interim pay scale to be provided for this member of "
                                     "staff?"))
             return r;
     return 0;
 }
 
-uint32_t validate_salref() {
-    engine::set_severity(0);
-    const bool unpaid = is(SALREF, "XXXXXXX");
-    if (!unpaid && !(is_number(SALREF, 0, 9999999) && character(SALREF, 1) == '0'))
-        if (uint32_t r = raise_rule(31577, kError,
+uint32_t validate_salref(engine::CheckContext& c) {
+    const bool unpaid = is(c, SALREF, "XXXXXXX");
+    if (!unpaid && !(is_number(c, SALREF, 0, 9999999) && character(c, SALREF, 1) == '0'))
+        if (uint32_t r = c.raise_rule(31577, kError,
                                     "This field must contain a whole number left-padded with zeroes or XXXXXXX."))
             return r;
     // Compared as texts, as the limits are written: for seven digits this is
     // the numeric order.
-    const int against_max = std::strcmp(engine::field_fixed(SALREF), "0300000");
+    const int against_max = std::strcmp(engine::field_fixed(c, SALREF), "0300000");
     if (!unpaid && against_max > 0)
-        if (uint32_t r = raise_rule(31578, kError,
+        if (uint32_t r = c.raise_rule(31578, kError,
                                     "If this field <> XXXXXXX then this field must not be greater than 0300000."))
             return r;
-    if (is(SALREF, "0000000"))
-        if (uint32_t r = raise_rule(31579, kError, "This field must NOT be 0000000")) return r;
-    if (!is(SPOINT, "XXX") && !unpaid)
-        if (uint32_t r = raise_rule(31623, kError, "If SPOINT<>XXX for this contract then this field must be XXXXXXX"))
+    if (is(c, SALREF, "0000000"))
+        if (uint32_t r = c.raise_rule(31579, kError, "This field must NOT be 0000000")) return r;
+    if (!is(c, SPOINT, "XXX") && !unpaid)
+        if (uint32_t r = c.raise_rule(31623, kError, "If SPOINT<>XXX for this contract then this field must be XXXXXXX"))
             return r;
-    if (std::strcmp(engine::field_fixed(SALREF), "0001000") < 0)
-        if (uint32_t r = raise_rule(31624, kWarning,
+    if (std::strcmp(engine::field_fixed(c, SALREF), "0001000") < 0)
+        if (uint32_t r = c.raise_rule(31624, kWarning,
                                     "If this field is <0001000 is the annual full-time equivalent salary being "
                                     "returned?"))
             return r;
     return 0;
 }
 
-uint32_t validate_nhscon() {
-    engine::set_severity(0);
-    if (!is_valid_code(NHSCON))
-        if (uint32_t r = raise_rule(31580, kError, "This field must contain a valid code.")) return r;
-    if (is(NHSCON, "X") && !is(TERMS, "3") &&
-        (clinical_pair(ACT1, CCENTRE1) || clinical_pair(ACT2, CCENTRE2) || clinical_pair(ACT3, CCENTRE3)))
-        if (uint32_t r = raise_rule(31581, kError,
+uint32_t validate_nhscon(engine::CheckContext& c) {
+    if (!is_valid_code(c, NHSCON))
+        if (uint32_t r = c.raise_rule(31580, kError, "This field must contain a valid code.")) return r;
+    if (is(c, NHSCON, "X") && !is(c, TERMS, "3") &&
+        (clinical_pair(c, ACT1, CCENTRE1) || clinical_pair(c, ACT2, CCENTRE2) || clinical_pair(c, ACT3, CCENTRE3)))
+        if (uint32_t r = c.raise_rule(31581, kError,
                                     "If ((ACT1=2A and CCENTRE1=01-09, or 29) or (ACT2=2A and CCENTRE2=01-09, or 29) "
                                     "or (ACT3=2A and CCENTRE3=01-09, or 29) and TERMS <> 3) for this contract then "
                                     "this field must not be X."))
@@ -85,35 +80,32 @@ uint32_t validate_nhscon() {
     return 0;
 }
 
-uint32_t validate_nhscongr() {
-    engine::set_severity(0);
-    if (!is_valid_code(NHSCONGR))
-        if (uint32_t r = raise_rule(31582, kError, "This field must contain a valid code.")) return r;
-    if (is(NHSCONGR, "XX") && !is(TERMS, "3") && is_number(NHSCON, 1, 3) &&
-        (is_number(HSPEC, 1, 13) || is(HSPEC, "21")))
-        if (uint32_t r = raise_rule(31583, kError,
+uint32_t validate_nhscongr(engine::CheckContext& c) {
+    if (!is_valid_code(c, NHSCONGR))
+        if (uint32_t r = c.raise_rule(31582, kError, "This field must contain a valid code.")) return r;
+    if (is(c, NHSCONGR, "XX") && !is(c, TERMS, "3") && is_number(c, NHSCON, 1, 3) &&
+        (is_number(c, HSPEC, 1, 13) || is(c, HSPEC, "21")))
+        if (uint32_t r = c.raise_rule(31583, kError,
                                     "If ((NHSCON=1,2 or 3) and (HSPEC=01-13 or 21) and TERMS<>3) for this contract "
                                     "then this field must not be XX."))
             return r;
     return 0;
 }
 
-uint32_t validate_hspec() {
-    engine::set_severity(0);
-    if (!is_valid_code(HSPEC))
-        if (uint32_t r = raise_rule(31584, kError, "This field must contain a valid code.")) return r;
-    if (is(HSPEC, "XX") && !is(TERMS, "3") && is_number(NHSCON, 1, 3))
-        if (uint32_t r = raise_rule(31585, kError,
+uint32_t validate_hspec(engine::CheckContext& c) {
+    if (!is_valid_code(c, HSPEC))
+        if (uint32_t r = c.raise_rule(31584, kError, "This field must contain a valid code.")) return r;
+    if (is(c, HSPEC, "XX") && !is(c, TERMS, "3") && is_number(c, NHSCON, 1, 3))
+        if (uint32_t r = c.raise_rule(31585, kError,
                                     "If ((NHSCON=1,2 or 3) and TERMS<>3) for this contract then this field must not "
                                     "be XX."))
             return r;
     return 0;
 }
 
-uint32_t validate_heijoint() {
-    engine::set_severity(0);
-    if (!is_valid_code(HEIJOINT) && !is(HEIJOINT, "XXXX"))
-        if (uint32_t r = raise_rule(31586, kError,
+uint32_t validate_heijoint(engine::CheckContext& c) {
+    if (!is_valid_code(c, HEIJOINT) && !is(c, HEIJOINT, "XXXX"))
+        if (uint32_t r = c.raise_rule(31586, kError,
                                     "This field must contain a valid code (see coding manual for all valid entries) "
                                     "or XXXX."))
             return r;

@@ -4,15 +4,13 @@
 
 namespace contract {
 
-using engine::raise_rule;
-
 namespace {
 
 // Activities for which the functional and grade fields must be left as X/XX.
-bool is_listed_activity(uint32_t field) {
+bool is_listed_activity(engine::CheckContext& c, uint32_t field) {
     static const char* const kListed[] = {"1", "2B", "3A", "3B", "3C", "4A", "4B", "5", "6", "7", "8", "9", "XX"};
     for (const char* listed : kListed)
-        if (is(field, listed)) return true;
+        if (is(c, field, listed)) return true;
     return false;
 }
 
@@ -25,170 +23,160 @@ const char kListedText[] =
 // Three validators ask, so the answer is kept for the line.
 constexpr uint32_t kActivitiesFact = 0;
 
-Activities read_activities() {
-    if (const int32_t kept = engine::line_fact(kActivitiesFact); kept >= 0)
+Activities read_activities(engine::CheckContext& c) {
+    if (const int32_t kept = engine::line_fact(c, kActivitiesFact); kept >= 0)
         return Activities{(kept & 1) != 0, (kept & 2) != 0};
     Activities a{false, true};
     for (uint32_t field : {ACT1, ACT2, ACT3}) {
-        a.any_2a = a.any_2a || is(field, "2A");
-        a.all_listed = a.all_listed && is_listed_activity(field);
+        a.any_2a = a.any_2a || is(c, field, "2A");
+        a.all_listed = a.all_listed && is_listed_activity(c, field);
     }
-    engine::keep_line_fact(kActivitiesFact, (a.any_2a ? 1 : 0) | (a.all_listed ? 2 : 0));
+    engine::keep_line_fact(c, kActivitiesFact, (a.any_2a ? 1 : 0) | (a.all_listed ? 2 : 0));
     return a;
 }
 
-uint32_t validate_terms() {
-    engine::set_severity(0);
-    if (!is_valid_code(TERMS))
-        if (uint32_t r = raise_rule(31554, kError, "This field must contain a valid code.")) return r;
-    const bool terms3 = is(TERMS, "3");
-    if (is(RECID, "93142") && !terms3)
-        if (uint32_t r = raise_rule(31555, kError, "If RECID=93142 then this field must be 3.")) return r;
-    if (is(MOEMP, "5") && !terms3)
-        if (uint32_t r = raise_rule(33612, kError, "If MOEMP=5 then this field must be 3.")) return r;
+uint32_t validate_terms(engine::CheckContext& c) {
+    if (!is_valid_code(c, TERMS))
+        if (uint32_t r = c.raise_rule(31554, kError, "This field must contain a valid code.")) return r;
+    const bool terms3 = is(c, TERMS, "3");
+    if (is(c, RECID, "93142") && !terms3)
+        if (uint32_t r = c.raise_rule(31555, kError, "If RECID=93142 then this field must be 3.")) return r;
+    if (is(c, MOEMP, "5") && !terms3)
+        if (uint32_t r = c.raise_rule(33612, kError, "If MOEMP=5 then this field must be 3.")) return r;
     return 0;
 }
 
-uint32_t validate_moemp() {
-    engine::set_severity(0);
-    if (!is_valid_code(MOEMP))
-        if (uint32_t r = raise_rule(31556, kError, "This field must contain a valid code.")) return r;
-    if (is(TERMS, "3") && !is_number(MOEMP, 3, 5))
-        if (uint32_t r = raise_rule(31557, kError, "If TERMS=3 then this field must be 3,4 or 5.")) return r;
+uint32_t validate_moemp(engine::CheckContext& c) {
+    if (!is_valid_code(c, MOEMP))
+        if (uint32_t r = c.raise_rule(31556, kError, "This field must contain a valid code.")) return r;
+    if (is(c, TERMS, "3") && !is_number(c, MOEMP, 3, 5))
+        if (uint32_t r = c.raise_rule(31557, kError, "If TERMS=3 then this field must be 3,4 or 5.")) return r;
     return 0;
 }
 
-uint32_t validate_acempfun() {
-    engine::set_severity(0);
-    if (!is_valid_code(ACEMPFUN))
-        if (uint32_t r = raise_rule(31558, kError, "This field must contain a valid code.")) return r;
-    const Activities act = read_activities();
-    const bool x = is(ACEMPFUN, "X");
-    if (act.any_2a && !is(TERMS, "3") && x)
-        if (uint32_t r = raise_rule(31559, kError,
+uint32_t validate_acempfun(engine::CheckContext& c) {
+    if (!is_valid_code(c, ACEMPFUN))
+        if (uint32_t r = c.raise_rule(31558, kError, "This field must contain a valid code.")) return r;
+    const Activities act = read_activities(c);
+    const bool x = is(c, ACEMPFUN, "X");
+    if (act.any_2a && !is(c, TERMS, "3") && x)
+        if (uint32_t r = c.raise_rule(31559, kError,
                                     "If ((ACT1 or ACT2 or ACT3 =2A) and TERMS<>3) for this contract then this field "
                                     "must not be X."))
             return r;
     if (act.all_listed && !x)
-        if (uint32_t r = raise_rule(31614, kError, kListedText)) return r;
+        if (uint32_t r = c.raise_rule(31614, kError, kListedText)) return r;
     return 0;
 }
 
-uint32_t validate_confte() {
-    engine::set_severity(0);
-    if (!engine::percent_in_range(0))
-        if (uint32_t r = raise_rule(31560, kError, "This field must contain a valid code.")) return r;
+uint32_t validate_confte(engine::CheckContext& c) {
+    if (!engine::percent_in_range(c, CONFTE, 0))
+        if (uint32_t r = c.raise_rule(31560, kError, "This field must contain a valid code.")) return r;
     // Unsigned on purpose: a negative end date counts as a late one.
-    const uint32_t end = static_cast<uint32_t>(engine::field_long(ENDCON));
-    const bool open_end = is(ENDCON, "99991231");
-    const bool zero = is(CONFTE, "000.0");
+    const uint32_t end = static_cast<uint32_t>(engine::field_long(c, ENDCON));
+    const bool open_end = is(c, ENDCON, "99991231");
+    const bool zero = is(c, CONFTE, "000.0");
     if (end > 20070731u && !open_end && zero)
-        if (uint32_t r = raise_rule(31561, kError, "If ENDCON>20070731 for this contract then this field must not be 000.0"))
+        if (uint32_t r = c.raise_rule(31561, kError, "If ENDCON>20070731 for this contract then this field must not be 000.0"))
             return r;
     if (open_end && zero)
-        if (uint32_t r = raise_rule(31562, kError, "If ENDCON=99991231 for this contract then this field must not be 000.0"))
+        if (uint32_t r = c.raise_rule(31562, kError, "If ENDCON=99991231 for this contract then this field must not be 000.0"))
             return r;
     if (end <= 20070731u && !zero)
-        if (uint32_t r = raise_rule(31563, kError, "If ENDCON<=20070731 for this contract then this field must be 000.0"))
+        if (uint32_t r = c.raise_rule(31563, kError, "If ENDCON<=20070731 for this contract then this field must be 000.0"))
             return r;
     return 0;
 }
 
-uint32_t validate_tchwlh() {
-    engine::set_severity(0);
-    if (!is_valid_code(TCHWLH))
-        if (uint32_t r = raise_rule(31564, kError, "This field must contain a valid code.")) return r;
-    const engine::RunSettings& s = engine::settings();
-    const Activities act = read_activities();
-    const bool x = is(TCHWLH, "X");
-    if (s.wales && x && act.any_2a && !is(TERMS, "3"))
-        if (uint32_t r = raise_rule(31565, kError,
+uint32_t validate_tchwlh(engine::CheckContext& c) {
+    if (!is_valid_code(c, TCHWLH))
+        if (uint32_t r = c.raise_rule(31564, kError, "This field must contain a valid code.")) return r;
+    const engine::RunSettings& s = c.settings();
+    const Activities act = read_activities(c);
+    const bool x = is(c, TCHWLH, "X");
+    if (s.wales && x && act.any_2a && !is(c, TERMS, "3"))
+        if (uint32_t r = c.raise_rule(31565, kError,
                                     "If ((ACT1 or ACT2 or ACT3 =2A) and TERMS<>3) for this contract  and the "
                                     "institution is in Wales then this field must not be X."))
             return r;
     if ((s.england || s.scotland || s.northern_ireland) && !x)
-        if (uint32_t r = raise_rule(31566, kError,
+        if (uint32_t r = c.raise_rule(31566, kError,
                                     "If this institution is in England, Scotland or Northern Ireland then this field "
                                     "must be X."))
             return r;
     if (act.all_listed && !x)
-        if (uint32_t r = raise_rule(31615, kError, kListedText)) return r;
+        if (uint32_t r = c.raise_rule(31615, kError, kListedText)) return r;
     return 0;
 }
 
-uint32_t validate_grade() {
-    engine::set_severity(0);
-    if (!is_valid_code(GRADE))
-        if (uint32_t r = raise_rule(31567, kError, "This field must contain a valid code.")) return r;
-    const Activities act = read_activities();
-    const bool xx = is(GRADE, "XX");
-    if (act.any_2a && !is(TERMS, "3") && xx)
-        if (uint32_t r = raise_rule(31568, kError,
+uint32_t validate_grade(engine::CheckContext& c) {
+    if (!is_valid_code(c, GRADE))
+        if (uint32_t r = c.raise_rule(31567, kError, "This field must contain a valid code.")) return r;
+    const Activities act = read_activities(c);
+    const bool xx = is(c, GRADE, "XX");
+    if (act.any_2a && !is(c, TERMS, "3") && xx)
+        if (uint32_t r = c.raise_rule(31568, kError,
                                     "If ((ACT1 or ACT2 or ACT3 =2A) and TERMS<>3) for this contract then this field "
                                     "must not be XX."))
             return r;
     if (act.all_listed && !xx)
-        if (uint32_t r = raise_rule(31608, kError,
+        if (uint32_t r = c.raise_rule(31608, kError,
                                     "If (ACT1 and ACT2 and ACT3 = 1, 2B, 3A, 3B, 3C, 4A, 4B, 5, 6, 7, 8, 9 or XX) for "
                                     "this contract then this field must be XX."))
             return r;
     return 0;
 }
 
-uint32_t validate_smph() {
-    engine::set_severity(0);
-    if (!is_valid_code(SMPH))
-        if (uint32_t r = raise_rule(31569, kError, "This field must contain a valid code.")) return r;
-    const bool terms3 = is(TERMS, "3");
-    const bool x = is(SMPH, "X");
+uint32_t validate_smph(engine::CheckContext& c) {
+    if (!is_valid_code(c, SMPH))
+        if (uint32_t r = c.raise_rule(31569, kError, "This field must contain a valid code.")) return r;
+    const bool terms3 = is(c, TERMS, "3");
+    const bool x = is(c, SMPH, "X");
     if (!terms3 && x)
-        if (uint32_t r = raise_rule(31609, kError, "If TERMS<>3 for this contract then this field must not be X."))
+        if (uint32_t r = c.raise_rule(31609, kError, "If TERMS<>3 for this contract then this field must not be X."))
             return r;
     if (terms3 && !x)
-        if (uint32_t r = raise_rule(31616, kError, "If TERMS=3 for this contract then this field must be X")) return r;
+        if (uint32_t r = c.raise_rule(31616, kError, "If TERMS=3 for this contract then this field must be X")) return r;
     return 0;
 }
 
-uint32_t validate_sobs() {
-    engine::set_severity(0);
-    if (!is_valid_code(SOBS))
-        if (uint32_t r = raise_rule(31570, kError, "This field must contain a valid code.")) return r;
-    if (!is(TERMS, "3") && is(SOBS, "XX"))
-        if (uint32_t r = raise_rule(31610, kError, "If TERMS<>3 for this contract then this field must not be XX."))
+uint32_t validate_sobs(engine::CheckContext& c) {
+    if (!is_valid_code(c, SOBS))
+        if (uint32_t r = c.raise_rule(31570, kError, "This field must contain a valid code.")) return r;
+    if (!is(c, TERMS, "3") && is(c, SOBS, "XX"))
+        if (uint32_t r = c.raise_rule(31610, kError, "If TERMS<>3 for this contract then this field must not be XX."))
             return r;
     return 0;
 }
 
-uint32_t validate_pscag() {
-    engine::set_severity(0);
-    const bool xxxxx = is(PSCAG, "XXXXX");
-    if (!engine::percent_in_range(0) && !xxxxx)
-        if (uint32_t r = raise_rule(31571, kError,
+uint32_t validate_pscag(engine::CheckContext& c) {
+    const bool xxxxx = is(c, PSCAG, "XXXXX");
+    if (!engine::percent_in_range(c, PSCAG, 0) && !xxxxx)
+        if (uint32_t r = c.raise_rule(31571, kError,
                                     "This field must be a 5 character code with one decimal place in the format "
                                     "nnn.n in the range 000.0 to 100.0 or XXXXX."))
             return r;
-    const bool sobs01 = is(SOBS, "01");
-    const bool whole = is(PSCAG, "100.0");
-    if (sobs01 && (!is(SSOBS, "01") || !whole))
-        if (uint32_t r = raise_rule(31572, kError, "If SOBS=01 then SSOBS must be 01 and this field must be 100.0."))
+    const bool sobs01 = is(c, SOBS, "01");
+    const bool whole = is(c, PSCAG, "100.0");
+    if (sobs01 && (!is(c, SSOBS, "01") || !whole))
+        if (uint32_t r = c.raise_rule(31572, kError, "If SOBS=01 then SSOBS must be 01 and this field must be 100.0."))
             return r;
     if (!sobs01 && whole)
-        if (uint32_t r = raise_rule(31573, kError, "If SOBS <> 01 then this field must be <> 100.0")) return r;
-    if (!is(TERMS, "3") && xxxxx)
-        if (uint32_t r = raise_rule(31611, kError, "If TERMS<>3 for this contract then this field must not be XXXXX."))
+        if (uint32_t r = c.raise_rule(31573, kError, "If SOBS <> 01 then this field must be <> 100.0")) return r;
+    if (!is(c, TERMS, "3") && xxxxx)
+        if (uint32_t r = c.raise_rule(31611, kError, "If TERMS<>3 for this contract then this field must not be XXXXX."))
             return r;
     return 0;
 }
 
-uint32_t validate_ssobs() {
-    engine::set_severity(0);
-    if (!is_valid_code(SSOBS))
-        if (uint32_t r = raise_rule(31574, kError, "This field must contain a valid code.")) return r;
-    const bool ssobs01 = is(SSOBS, "01");
-    if (is(SOBS, "01") && !ssobs01)
-        if (uint32_t r = raise_rule(31575, kError, "If SOBS = 01 then this field must be 01")) return r;
-    if (!is(TERMS, "3") && is(SSOBS, "XX"))
-        if (uint32_t r = raise_rule(31612, kError, "If TERMS<>3 for this contract then this field must not be XX."))
+uint32_t validate_ssobs(engine::CheckContext& c) {
+    if (!is_valid_code(c, SSOBS))
+        if (uint32_t r = c.raise_rule(31574, kError, "This field must contain a valid code.")) return r;
+    const bool ssobs01 = is(c, SSOBS, "01");
+    if (is(c, SOBS, "01") && !ssobs01)
+        if (uint32_t r = c.raise_rule(31575, kError, "If SOBS = 01 then this field must be 01")) return r;
+    if (!is(c, TERMS, "3") && is(c, SSOBS, "XX"))
+        if (uint32_t r = c.raise_rule(31612, kError, "If TERMS<>3 for this contract then this field must not be XX."))
             return r;
     return 0;
 }

@@ -20,39 +20,38 @@ enum Field : uint32_t {
 };
 
 // Every staff rule is an error.
-inline uint32_t raise(uint32_t rule, const char* text) { return engine::raise_rule(rule, 99, text); }
+inline uint32_t raise(engine::CheckContext& c, uint32_t rule, const char* text) { return c.raise_rule(rule, 99, text); }
 
-inline bool text_is(uint32_t field, const char* value) { return engine::field_is(field, value) != 0; }
+inline bool text_is(engine::CheckContext& c, uint32_t field, const char* value) { return engine::field_is(c, field, value) != 0; }
 
-inline bool text_in(uint32_t field, std::initializer_list<const char*> values) {
+inline bool text_in(engine::CheckContext& c, uint32_t field, std::initializer_list<const char*> values) {
     for (const char* v : values)
-        if (engine::field_is(field, v)) return true;
+        if (engine::field_is(c, field, v)) return true;
     return false;
 }
 
-inline bool valid_code(uint32_t field) {
-    return engine::in_code_list(engine::field_row(field), engine::field_text(field)) != 0;
+inline bool valid_code(engine::CheckContext& c, uint32_t field) {
+    return engine::in_code_list(engine::field_codes(c, field), engine::field_text(c, field)) != 0;
 }
 
-inline bool subject_code(uint32_t field) {
-    return engine::in_code_list(engine::subject_codes(), engine::field_text(field)) != 0;
+inline bool subject_code(engine::CheckContext& c, uint32_t field) {
+    return engine::in_code_list(engine::subject_codes(c), engine::field_text(c, field)) != 0;
 }
 
 // Eight digits that also read as a date.
-inline bool yyyymmdd(uint32_t field) {
-    return engine::match_mask("nnnnnnnn", engine::field_text(field)) && engine::parse_date(field, nullptr);
+inline bool yyyymmdd(engine::CheckContext& c, uint32_t field) {
+    return engine::match_mask("nnnnnnnn", engine::field_text(c, field)) && engine::parse_date(c, field, nullptr);
 }
 
 // Field order on the raw numbers; a negative reading counts as the later.
-inline bool number_before(uint32_t first, uint32_t second) {
-    return static_cast<uint32_t>(engine::field_long(first)) < static_cast<uint32_t>(engine::field_long(second));
+inline bool number_before(engine::CheckContext& c, uint32_t first, uint32_t second) {
+    return static_cast<uint32_t>(engine::field_long(c, first)) < static_cast<uint32_t>(engine::field_long(c, second));
 }
 
 // A field whose one check is its own valid codes.
-inline uint32_t code_only(uint32_t field, uint32_t rule) {
-    engine::set_severity(0);
-    if (!valid_code(field))
-        if (uint32_t r = raise(rule, "This field must contain a valid code.")) return r;
+inline uint32_t code_only(engine::CheckContext& c, uint32_t field, uint32_t rule) {
+    if (!valid_code(c, field))
+        if (uint32_t r = raise(c, rule, "This field must contain a valid code.")) return r;
     return 0;
 }
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "char_class.hpp"
-#include "run_state.hpp"
+#include "run.hpp"
 
 namespace engine {
 namespace {
@@ -49,20 +49,6 @@ int32_t month_length(int32_t month, int32_t year) {
     return kMonthLength[month - 1];
 }
 
-// Reads a decimal number as atoi would, from at most `limit` characters of
-// `p` (never past its NUL); large values saturate instead of overflowing.
-int32_t read_number(const char* p, size_t limit) {
-    size_t k = 0;
-    while (k < limit && p[k] && is_space_char(p[k])) ++k;
-    bool negative = false;
-    if (k < limit && (p[k] == '+' || p[k] == '-')) negative = p[k++] == '-';
-    int64_t v = 0;
-    for (; k < limit && is_digit_char(p[k]); ++k)
-        if (v < INT32_MAX) v = v * 10 + (p[k] - '0');
-    if (v > INT32_MAX) v = INT32_MAX;
-    return static_cast<int32_t>(negative ? -v : v);
-}
-
 // dd/mm/yyyy exactly, as format_date writes it: reads the numbers the way
 // the general reading below would, without its scans. Stops at the first
 // character out of place, so it never reads past the text's NUL.
@@ -87,9 +73,9 @@ const char* from_column(const char* text, size_t at) {
 
 }  // namespace
 
-int parse_date(uint32_t index, Date* date) {
+int parse_date(LineContext& line, uint32_t index, Date* date) {
     int32_t day, month, year;
-    if (!read_layout(field_text(index), day, month, year)) return 0;
+    if (!read_layout(field_text(line, index), day, month, year)) return 0;
     if (date) *date = Date{0, 0, 0};
 
     bool open_end = day == 99 && month == 99 && year == 9999;
@@ -127,9 +113,9 @@ int32_t days_between(const char* first, const char* second) {
     auto number_of = [](const char* t) {
         int32_t day, month, year;
         if (!read_plain_date(t, day, month, year)) {
-            day = read_number(t, 2);
-            month = read_number(from_column(t, 3), 2);
-            year = read_number(from_column(t, 6), SIZE_MAX);
+            day = read_int(t, 2);
+            month = read_int(from_column(t, 3), 2);
+            year = read_int(from_column(t, 6), SIZE_MAX);
         }
         return static_cast<int64_t>(day_number(day, month, year));
     };
@@ -139,16 +125,15 @@ int32_t days_between(const char* first, const char* second) {
     return static_cast<int32_t>(d);
 }
 
-const char* format_date(uint32_t index) {
-    RunState& s = state();
+const char* format_date(LineContext& line, uint32_t index) {
     Date d{};
-    if (!parse_date(index, &d)) {
-        s.date_buf[0] = '\0';
-        return s.date_buf;
+    if (!parse_date(line, index, &d)) {
+        line.date_buf[0] = '\0';
+        return line.date_buf;
     }
     // A parsed date has a two-digit day and month and a four-digit year, so
     // this writes what "%02i/%02i/%04i" would.
-    char* b = s.date_buf;
+    char* b = line.date_buf;
     auto put = [&b](int32_t v, int width) {
         for (int k = width - 1; k >= 0; --k, v /= 10) b[k] = static_cast<char>('0' + v % 10);
         b += width;
@@ -159,7 +144,7 @@ const char* format_date(uint32_t index) {
     *b++ = '/';
     put(d.year, 4);
     *b = '\0';
-    return s.date_buf;
+    return line.date_buf;
 }
 
 }  // namespace engine

@@ -1,8 +1,12 @@
 // validate_field: run one field's validator, write its line, count the breach.
+#include "dispatch.hpp"
+
 #include <cstring>
 
 #include "error_lines.hpp"
-#include "run_state.hpp"
+#include "primitives.hpp"
+#include "record.hpp"
+#include "rule_texts.hpp"
 
 namespace engine {
 
@@ -13,7 +17,9 @@ template <size_t N>
 void copy_cut(char (&buf)[N], const char* text, size_t max) {
     static_assert(N > 0);
     if (max > N - 1) max = N - 1;
-    size_t n = text ? strnlen(text, max) : 0;
+    size_t n = 0;
+    if (text)
+        while (n < max && text[n] != '\0') ++n;
     if (n) std::memcpy(buf, text, n);
     buf[n] = '\0';
 }
@@ -28,15 +34,17 @@ struct Captured {
     ErrorLine line;
 };
 
-void capture(Captured& c, const FLD& f, uint32_t index, uint32_t rule, uint32_t severity) {
-    RunState& s = state();
-    copy_cut(c.staff, field_fixed(s.def->staffid_field), 16);
-    if (contract_layout())
-        copy_cut(c.contract, field_fixed(4), 20);
+void capture(Captured& c, LineContext& line, const CheckContext& check, uint32_t rule, uint32_t severity) {
+    const RunShared& run = line.run;
+    const uint32_t index = check.field();
+    const FLD& f = run.def.fields[index];
+    copy_cut(c.staff, field_fixed(line, run.def.staffid_field), 16);
+    if (run.contract_layout())
+        copy_cut(c.contract, field_fixed(line, run.def.contract_id_field), 20);
     else
         c.contract[0] = '\0';
-    copy_cut(c.data, s.settings.input_format == 3 ? field_fixed(index) : field_text(index), kDataMax);
-    c.line = ErrorLine{s.line_number,
+    copy_cut(c.data, run.fixed_input() ? field_fixed(line, index) : field_text(line, index), kDataMax);
+    c.line = ErrorLine{line.number,
                        c.staff,
                        c.contract,
                        static_cast<uint32_t>(f.number),
@@ -45,111 +53,177 @@ void capture(Captured& c, const FLD& f, uint32_t index, uint32_t rule, uint32_t 
                        severity,
                        c.data,
                        "",
-                       s.explanation};
+                       check.explanation()};
 }
 
-bool at_or_above(uint32_t severity, int32_t level) {
-    return static_cast<int64_t>(severity) >= level;
-}
+bool at_or_above(uint32_t severity, int32_t level) { return static_cast<int64_t>(severity) >= level; }
 
-void write_batch_lines(Captured& c, uint32_t rule, uint32_t severity) {
-    RunState& s = state();
-    const RunSettings& set = s.settings;
-    if (s.error_out) write_machine_line(s.error_out, set.batch_number, c.line);
-    if (rule != 0 && severity >= 10) {
-        c.line.short_text = short_text(rule);
-        if (s.errors) write_plain_line(s.errors, c.line, contract_layout());
-    } else if (rule != 0 && s.warning_count < set.max_warnings) {
-        c.line.short_text = short_text(rule);
-        if (s.warnings) write_plain_line(s.warnings, c.line, contract_layout());
+void write_batch_lines(LineContext& line, Captured& c, uint32_t rule, uint32_t severity) {
+    const RunShared& run = line.run;
+    const RunSettings& set = run.settings;
+    LineOutput& out = line.out;
+    write_machine_line(out.error_lines, set.batch_number, c.line);
+    if (rule != 0 && is_error(severity)) {
+        c.line.short_text = short_text(run, rule, line.short_buf);
+        write_plain_line(out.errors, c.line, run.contract_layout());
+    } else if (rule != 0 && line.run_warnings < set.max_warnings) {
+        c.line.short_text = short_text(run, rule, line.short_buf);
+        write_plain_line(out.warnings, c.line, run.contract_layout());
     }
-    if (s.warning_count == set.max_warnings && !s.warnings_notice) {
-        s.warnings_notice = 1;
-        if (s.warnings) std::fprintf(s.warnings, "\nNo of Warnings has reached %u\n ", s.warning_count);
+    if (line.run_warnings == set.max_warnings && !line.warnings_notice) {
+        line.warnings_notice = true;
+        append_format(out.warnings, "\nNo of Warnings has reached %u\n ", line.run_warnings);
     }
 }
 
-// Picks the layout the settings ask for and writes the line, if any.
-void write_lines(const FLD& f, uint32_t index, uint32_t rule, uint32_t severity) {
-    RunState& s = state();
-    const RunSettings& set = s.settings;
-    FILE* out = s.error_out;
+// Writes the line the run's layout asks for, if any.
+void write_lines(LineContext& line, const CheckContext& check, uint32_t rule, uint32_t severity) {
+    const RunShared& run = line.run;
+    const RunSettings& set = run.settings;
+    std::string& out = line.out.error_lines;
     Captured c;
-    if (set.batch_mode && severity != 0) {
-        capture(c, f, index, rule, severity);
-        write_batch_lines(c, rule, severity);
+    const ErrorLayout layout = severity != 0 ? run.sink.rated : run.sink.unrated;
+    if (layout == ErrorLayout::batch) {
+        capture(c, line, check, rule, severity);
+        write_batch_lines(line, c, rule, severity);
+        return;
+    }
+    if (layout == ErrorLayout::database) {
+        if (!set.verbose && !(rule != 0 && static_cast<int64_t>(severity) > set.warning_level)) return;
+        capture(c, line, check, rule, severity);
+        c.line.short_text = short_text(run, rule, line.short_buf);
+        write_database_line(out, c.line);
         return;
     }
     const bool breach = rule != 0 && at_or_above(severity, set.warning_level);
-    if (set.database_format) {
-        if (!set.verbose && !(rule != 0 && static_cast<int64_t>(severity) > set.warning_level)) return;
-        capture(c, f, index, rule, severity);
-        c.line.short_text = short_text(rule);
-        if (out) write_database_line(out, c.line);
-        return;
-    }
     if (!set.verbose && !breach) return;
-    capture(c, f, index, rule, severity);
-    if (!out) return;
-    if (set.raw_output) {
-        c.line.short_text = short_text(rule);
-        write_raw_line(out, c.line, s.def->record_number);
-    } else if (!set.verbose && set.output_format == 3) {
-        write_fixed_line(out, c.line, contract_layout());
-    } else if (!set.verbose && set.output_format == 1) {
-        write_comma_line(out, c.line, contract_layout());
-    } else {
-        c.line.short_text = short_text(rule);
-        write_plain_line(out, c.line, false);
+    capture(c, line, check, rule, severity);
+    switch (layout) {
+        case ErrorLayout::raw:
+            c.line.short_text = short_text(run, rule, line.short_buf);
+            write_raw_line(out, c.line, run.def.record_number);
+            break;
+        case ErrorLayout::fixed: write_fixed_line(out, c.line, run.contract_layout()); break;
+        case ErrorLayout::comma: write_comma_line(out, c.line, run.contract_layout()); break;
+        default:
+            c.line.short_text = short_text(run, rule, line.short_buf);
+            write_plain_line(out, c.line, false);
+            break;
     }
 }
 
-// The first catalogue row of rule, or null when the catalogue lacks it.
-RULE* find_rule(uint32_t rule) {
-    for (RULE& r : state().rules)
-        if (r.rule == rule) return &r;
-    return nullptr;
+// The first catalogue row of rule, or kNoField when the catalogue lacks it.
+uint32_t find_rule(const RecordDef& def, uint32_t rule) {
+    for (uint32_t k = 0; k < def.rule_count; ++k)
+        if (def.rules[k].rule == rule) return k;
+    return kNoField;
 }
 
-uint32_t count_breach(uint32_t rule, uint32_t severity) {
-    RunState& s = state();
+uint32_t count_breach(LineContext& line, uint32_t rule, uint32_t severity) {
     if (rule == 0) return 0;
-    if (RULE* row = find_rule(rule)) {
-        row->hits += 1;
-        row->severity = severity;
-    }
-    if (severity >= 10) {
-        s.error_count += 1;
+    const RunShared& run = line.run;
+    if (const uint32_t row = find_rule(run.def, rule); row != kNoField) line.hits.push_back(RuleHit{row, severity});
+    if (is_error(severity)) {
+        line.errors += 1;
         return rule;
     }
-    if (s.settings.batch_mode || at_or_above(severity, s.settings.warning_level)) s.warning_count += 1;
+    if (run.settings.batch_mode || at_or_above(severity, run.settings.warning_level)) {
+        line.warnings += 1;
+        line.run_warnings += 1;
+    }
     return 0;
 }
 
 // Kept out of line so the path where nothing is written stays small.
-[[gnu::noinline]] uint32_t report(const FLD& f, uint32_t index, uint32_t rule, uint32_t severity) {
-    write_lines(f, index, rule, severity);
-    return state().last_result = count_breach(rule, severity);
+[[gnu::noinline]] uint32_t report(LineContext& line, const CheckContext& check, uint32_t rule, uint32_t severity) {
+    write_lines(line, check, rule, severity);
+    return count_breach(line, rule, severity);
+}
+
+const char* repeated(char c, int32_t length, char (&buf)[kFieldTextMax + 1]) {
+    size_t n = length < 0 ? 0 : static_cast<size_t>(length);
+    if (n > kFieldTextMax) n = kFieldTextMax;
+    std::memset(buf, c, n);
+    buf[n] = '\0';
+    return buf;
+}
+
+const char* shown_date(LineContext& line, uint32_t index) {
+    const char* text = format_date(line, index);
+    if (std::strcmp(text, "99/99/9999") == 0) return "31/12/9999";
+    if (text[0] == '\0') return "          ";
+    return text;
 }
 
 }  // namespace
 
-uint32_t validate_field() {
-    RunState& s = state();
-    s.last_result = 0;
-    const uint32_t index = s.current_field;
-    if (index >= s.fields.size()) return 0;
-    const FLD& f = s.fields[index];
-    if ((f.ignore != 0) != (s.settings.only_listed_fields != 0)) return 0;
+ErrorSink choose_error_sink(const RunSettings& set) {
+    ErrorLayout layout = ErrorLayout::plain;
+    if (set.database_format)
+        layout = ErrorLayout::database;
+    else if (set.raw_output)
+        layout = ErrorLayout::raw;
+    else if (!set.verbose && set.output_format == OutputFormat::fixed)
+        layout = ErrorLayout::fixed;
+    else if (!set.verbose && set.output_format == OutputFormat::comma)
+        layout = ErrorLayout::comma;
+    // Batch mode writes its own files for every line with a severity.
+    if (set.batch_mode) return ErrorSink{ErrorLayout::batch, layout};
+    return ErrorSink{layout, layout};
+}
 
-    s.current_severity = 0;
-    const uint32_t rule = f.validate ? f.validate() : 0;
-    const uint32_t severity = s.current_severity;
+uint32_t validate_field(LineContext& line, uint32_t index) {
+    const RunShared& run = line.run;
+    if (index >= run.def.field_count) return 0;
+    const FLD& f = run.def.fields[index];
+    const std::vector<bool>& named = run.settings.named_fields;
+    const bool is_named = index < named.size() && named[index];
+    if (is_named != run.settings.only_named_fields) return 0;
+
+    CheckContext check(line, index);
+    const uint32_t rule = f.validate ? f.validate(check) : 0;
+    const uint32_t severity = check.severity();
 
     // Most fields raise nothing: nothing to write, nothing to count.
-    if (rule == 0 && severity == 0 && !s.settings.verbose) return 0;
+    if (rule == 0 && severity == 0 && !run.settings.verbose) return 0;
 
-    return report(f, index, rule, severity);
+    return report(line, check, rule, severity);
+}
+
+void dump_field(LineContext& line, uint32_t index, uint32_t result) {
+    const RunShared& run = line.run;
+    if (index >= run.def.field_count) return;
+    const FLD& f = run.def.fields[index];
+    char buf[kFieldTextMax + 1];
+
+    char record_type[6];
+    copy_cut(record_type, field_fixed(line, 0), sizeof record_type - 1);
+
+    const char* out;
+    if (!is_main_type(record_type) && f.condition && f.condition(0) == 0)
+        out = repeated('#', f.length, buf);
+    else if (run.settings.dump_g5_fields_only && f.g5_output == 0)
+        out = repeated('#', f.length, buf);
+    else if (result != 0)
+        out = repeated('$', f.length, buf);
+    else if (f.type != kDate)
+        out = padded_field_text(line, index);
+    else
+        out = shown_date(line, index);
+    line.out.dump += out;
+}
+
+void validate_line(LineContext& line) {
+    const RunSettings& set = line.run.settings;
+    const uint32_t n = line.run.def.field_count;
+    if (set.batch_mode) {
+        if (set.batch_number != 0)
+            append_format(line.out.dump, "%07lu%06lu", static_cast<unsigned long>(set.batch_number), line.number);
+        for (uint32_t k = 0; k < n; ++k) dump_field(line, k, validate_field(line, k));
+        line.out.dump += '\n';
+    } else if (!set.skip_validation) {
+        for (uint32_t k = 0; k < n; ++k) validate_field(line, k);
+    }
 }
 
 }  // namespace engine

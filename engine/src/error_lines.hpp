@@ -1,8 +1,9 @@
-// Engine-internal: the layouts of one error line, shared by the dispatcher.
+// Engine-internal: the layouts of one error line, written into a line's
+// output bytes.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+#include <string>
 
 namespace engine {
 
@@ -10,28 +11,28 @@ namespace engine {
 struct ErrorLine {
     unsigned long line_number;
     const char* staff_id;
-    const char* contract_id;   // used by the contract layouts only
+    const char* contract_id;  // used by the contract layouts only
     uint32_t field_number;
     const char* field_name;
     uint32_t rule;
     uint32_t severity;
     const char* data;
-    const char* short_text;    // plain, database and raw layouts
-    const char* explanation;   // fixed and comma layouts
+    const char* short_text;   // plain, database and raw layouts
+    const char* explanation;  // fixed and comma layouts
 };
 
-// The contract program's lines and headers carry the contract identifier.
-bool contract_layout();
+// printf onto the end of out.
+[[gnu::format(printf, 2, 3)]] void append_format(std::string& out, const char* format, ...);
 
 constexpr uint32_t kShownDataSize = 140;
 // "<" + data + ">", or "<" + its first 41 characters + "...>".
 void make_shown_data(const char* data, char (&shown)[kShownDataSize]);
 
-void write_machine_line(FILE* out, unsigned long batch_number, const ErrorLine& e);
-void write_plain_line(FILE* out, const ErrorLine& e, bool with_contract);
-void write_database_line(FILE* out, const ErrorLine& e);
-void write_raw_line(FILE* out, const ErrorLine& e, uint32_t record_number);
-void write_fixed_line(FILE* out, const ErrorLine& e, bool with_contract);
-void write_comma_line(FILE* out, const ErrorLine& e, bool with_contract);
+void write_machine_line(std::string& out, unsigned long batch_number, const ErrorLine& e);
+void write_plain_line(std::string& out, const ErrorLine& e, bool with_contract);
+void write_database_line(std::string& out, const ErrorLine& e);
+void write_raw_line(std::string& out, const ErrorLine& e, uint32_t record_number);
+void write_fixed_line(std::string& out, const ErrorLine& e, bool with_contract);
+void write_comma_line(std::string& out, const ErrorLine& e, bool with_contract);
 
 }  // namespace engine

@@ -1,7 +1,9 @@
 // The two early ends of a run: data structure errors and internal errors.
+#include "failures.hpp"
+
 #include <cstdio>
 
-#include "run_state.hpp"
+#include "info_file.hpp"
 
 namespace engine {
 namespace {
@@ -19,48 +21,47 @@ const char* internal_error_name(uint32_t number) {
 }
 
 // Keys set before the information file is named are dropped.
-void set_info(const char* section, const char* key, const char* value) {
-    const RunState& s = state();
-    if (!s.info_file.empty()) info_set(section, key, value, s.info_file);
+void set_info(const Run& run, const char* section, const char* key, const char* value) {
+    if (!run.files.info_file.empty()) info_set(section, key, value, run.files.info_file);
 }
 
-void wait_for_key() {
-    if (state().settings.wait_for_key) std::getc(stdin);
+void wait_for_key(const Run& run) {
+    if (run.settings().wait_for_key) std::getc(stdin);
 }
 
 }  // namespace
 
-void structure_error() {
-    RunState& s = state();
-    if (s.settings.batch_mode) {
-        std::fprintf(s.con_err, "%08lu #############    ### ######## %u     ####   #\n", s.line_number, 0u);
-        if (s.errors) std::fprintf(s.errors, "\n%s\n", s.message);
-        if (s.summary) std::fprintf(s.summary, "\n%s\n", s.message);
-        set_info("Flags", "DataStructureError", s.message);
-        set_info("Main", "ExitCode", "0");
+void structure_error(Run& run, const char* message) {
+    const RunSettings& set = run.settings();
+    RunFiles& files = run.files;
+    if (set.batch_mode) {
+        std::fprintf(run.con.err, "%08lu #############    ### ######## %u     ####   #\n", run.line_number, 0u);
+        if (files.errors) std::fprintf(files.errors, "\n%s\n", message);
+        if (files.summary) std::fprintf(files.summary, "\n%s\n", message);
+        set_info(run, "Flags", "DataStructureError", message);
+        set_info(run, "Main", "ExitCode", "0");
         throw RunEnd{0};
     }
-    if (s.error_out)
-        std::fprintf(s.error_out, "\n%-16s Line %08lu: Data Structure Error %s\n", s.settings.data_file.c_str(),
-                     s.line_number, s.message);
-    std::fprintf(s.con_err, "\n%-16s Line %08lu: Data Structure Error, please see error file. \n",
-                 s.settings.data_file.c_str(), s.line_number);
-    set_info("Flags", "DataStructureError", s.message);
-    wait_for_key();
-    if (s.settings.allow_structure_errors) return;
+    if (files.error_out)
+        std::fprintf(files.error_out, "\n%-16s Line %08lu: Data Structure Error %s\n", set.data_file.c_str(),
+                     run.line_number, message);
+    std::fprintf(run.con.err, "\n%-16s Line %08lu: Data Structure Error, please see error file. \n",
+                 set.data_file.c_str(), run.line_number);
+    set_info(run, "Flags", "DataStructureError", message);
+    wait_for_key(run);
+    if (set.allow_structure_errors) return;
     throw RunEnd{0};
 }
 
-void internal_error(uint32_t number) {
-    RunState& s = state();
-    if (s.settings.batch_mode) {
-        std::fprintf(s.con_err, "%08lu #############    ### ######## %u      ####   #\n", s.line_number, number);
-        set_info("Flags", "InternalError", internal_error_name(number));
+void internal_error(Run& run, uint32_t number) {
+    if (run.settings().batch_mode) {
+        std::fprintf(run.con.err, "%08lu #############    ### ######## %u      ####   #\n", run.line_number, number);
+        set_info(run, "Flags", "InternalError", internal_error_name(number));
         throw RunEnd{static_cast<int>(number)};
     }
-    if (number != IERR_USAGE) std::fprintf(s.con_err, "%s- Internal Error: #%u\n", s.program_name.c_str(), number);
-    std::fflush(s.con_err);
-    wait_for_key();
+    if (number != IERR_USAGE) std::fprintf(run.con.err, "%s- Internal Error: #%u\n", run.program_name.c_str(), number);
+    std::fflush(run.con.err);
+    wait_for_key(run);
     throw RunEnd{-1};
 }
 

@@ -1,10 +1,13 @@
 // End of run: console summary, statistics keys, control-file update and the
 // advice about what the control file still lacks.
-#include <cctype>
+#include "finish_run.hpp"
+
+#include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "run_state.hpp"
+#include "char_class.hpp"
+#include "info_file.hpp"
 
 namespace engine {
 namespace {
@@ -17,26 +20,26 @@ enum Advice : unsigned {
     kWrongDataName = 16,
 };
 
-// Every value goes through the message buffer, as the other keys do.
-void set_key(const char* section, const char* key, const std::string& path, const char* format,
-             unsigned long value) {
-    RunState& s = state();
-    std::snprintf(s.message, sizeof s.message, format, value);
-    info_set(section, key, s.message, path);
+// A number as its key's text.
+struct KeyText {
+    char text[32];
+};
+
+KeyText number_text(unsigned long value) {
+    KeyText t;
+    std::snprintf(t.text, sizeof t.text, "%lu", value);
+    return t;
+}
+
+void set_key(const char* section, const char* key, const std::string& path, unsigned long value) {
+    info_set(section, key, number_text(value).text, path);
 }
 
 // The identifier names a file, so only letters and digits may reach it.
 bool safe_identifier(const char* id) {
     for (const char* p = id; *p; ++p)
-        if (!std::isalnum(static_cast<unsigned char>(*p))) return false;
+        if (!is_digit_char(*p) && !is_letter_char(*p)) return false;
     return true;
-}
-
-bool same_ignoring_case(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
-            return false;
-    return *a == *b;
 }
 
 const char* base_name(const std::string& path) {
@@ -45,30 +48,39 @@ const char* base_name(const std::string& path) {
 }
 
 // Fills in the contact key when it is empty; true when it was.
-bool fill_contact(const char* key, const char* echo, const std::string& path) {
+bool fill_contact(const Run& run, const char* key, const char* echo, const std::string& path) {
     if (!info_get("Contact", key, path).empty()) return false;
     info_set("Contact", key, "", path);
-    std::fprintf(state().con_out, echo, "");
+    std::fprintf(run.con.out, echo, "");
     return true;
 }
 
-unsigned update_control_file(const char* checksum, std::string& expected) {
-    RunState& s = state();
-    const RecordDef& def = *s.def;
-    FILE* out = s.con_out;
+const char* format_name(InputFormat format) {
+    switch (format) {
+        case InputFormat::comma: return "csv";
+        case InputFormat::tab: return "tsv";
+        default: return "asc";
+    }
+}
+
+unsigned update_control_file(const Run& run, const char* checksum, std::string& expected) {
+    const RecordDef& def = run.shared.def;
+    const RunSettings& set = run.settings();
+    FILE* out = run.con.out;
     char path[64];
     // The institution is at most four characters; the precision says so to the compiler.
-    std::snprintf(path, sizeof path, "%.4s_%03u.ctl", s.institution, def.record_number);
+    std::snprintf(path, sizeof path, "%.4s_%03u.ctl", run.institution, def.record_number);
     const std::string control = path;
 
-    info_set("Institution", "TELOID", s.institution, control);
+    info_set("Institution", "TELOID", run.institution, control);
     info_set("Data", "RecordType", def.record_code, control);
-    const char* format = s.settings.input_format == 1 ? "csv" : s.settings.input_format == 2 ? "tsv" : "asc";
+    const char* format = format_name(set.input_format);
     std::fprintf(out, "\nUpdating Control File %s...\n", path);
     info_set("Data", "Format", format, control);
     std::fprintf(out, "    Format=%s\n", format);
-    set_key("Control", "NumberOfRecords", control, "%lu", s.line_number);
-    std::fprintf(out, "    NumberOfRecords=%s\n", s.message);
+    const KeyText records = number_text(run.line_number);
+    info_set("Control", "NumberOfRecords", records.text, control);
+    std::fprintf(out, "    NumberOfRecords=%s\n", records.text);
     info_set("Control", "Checksum", checksum, control);
     std::fprintf(out, "    Checksum=%s\n", checksum);
     info_set("Control", "AutoControl", "True", control);
@@ -78,20 +90,20 @@ unsigned update_control_file(const char* checksum, std::string& expected) {
     }
 
     unsigned advice = 0;
-    if (fill_contact("Name", "    Name=%s\n", control)) advice |= kNoName;
-    if (fill_contact("Email", "    Email=%s\n", control)) advice |= kNoEmail;
-    if (fill_contact("Telephone", "    Telephone=%s\n", control)) advice |= kNoTelephone;
-    if (fill_contact("Fax", "    Fax=%s\n", control)) advice |= kNoFax;
+    if (fill_contact(run, "Name", "    Name=%s\n", control)) advice |= kNoName;
+    if (fill_contact(run, "Email", "    Email=%s\n", control)) advice |= kNoEmail;
+    if (fill_contact(run, "Telephone", "    Telephone=%s\n", control)) advice |= kNoTelephone;
+    if (fill_contact(run, "Fax", "    Fax=%s\n", control)) advice |= kNoFax;
 
-    std::snprintf(path, sizeof path, "%.4s_%03u.%s", s.institution, def.record_number,
-                  s.settings.input_format == 1 ? "csv" : "asc");
+    std::snprintf(path, sizeof path, "%.4s_%03u.%s", run.institution, def.record_number,
+                  set.input_format == InputFormat::comma ? "csv" : "asc");
     expected = path;
-    if (!same_ignoring_case(base_name(s.settings.data_file), path)) advice |= kWrongDataName;
+    if (!same_ignoring_case(base_name(set.data_file), path)) advice |= kWrongDataName;
     return advice;
 }
 
-void write_advice(unsigned advice, const std::string& expected) {
-    FILE* out = state().con_out;
+void write_advice(const Run& run, unsigned advice, const std::string& expected) {
+    FILE* out = run.con.out;
     if (advice) std::fprintf(out, "\nNote - the following action(s) need to be taken.\n");
     if (advice & kNoName) std::fprintf(out, "    Edit the control file to include a Contact Name.\n");
     if (advice & kNoTelephone) std::fprintf(out, "    Edit the control file to include a Contact Telephone #.\n");
@@ -103,55 +115,54 @@ void write_advice(unsigned advice, const std::string& expected) {
 
 }  // namespace
 
-void finish_run(char** argv, int argc) {
-    RunState& s = state();
-    const RunSettings& st = s.settings;
-    const std::string& info = s.info_file;
-    unsigned long lines = s.line_number;
-    unsigned long elapsed = (unsigned long)(s.end_time - s.start_time);
+void finish_run(Run& run, char** argv, int argc) {
+    const RunSettings& st = run.settings();
+    const RunTotals& totals = run.totals;
+    const std::string& info = run.files.info_file;
+    FILE* out = run.con.out;
+    unsigned long lines = run.line_number;
+    unsigned long elapsed = (unsigned long)(run.end_time - run.start_time);
     unsigned long rate = elapsed ? lines / elapsed : lines;
     // Bytes above 127 only reach the checksum under -y; they print sign-extended.
     char checksum[16];
-    std::snprintf(checksum, sizeof checksum, "%u", (uint32_t)(int32_t)(int8_t)s.checksum);
+    std::snprintf(checksum, sizeof checksum, "%u", (uint32_t)(int32_t)(int8_t)totals.checksum);
 
     if (!st.batch_mode) {
-        std::fprintf(s.con_out, "\n\nComplete. %lu lines from %s were processed \n", lines, st.data_file.c_str());
-        std::fprintf(s.con_out, "%lu seconds elapsed. %lu records/second.\n", elapsed, rate);
-        std::fprintf(s.con_out, "%lu Errors in %s\n", (unsigned long)s.error_count, s.error_file.c_str());
-        std::fprintf(s.con_out, "%lu Warnings in %s\n", (unsigned long)s.warning_count, s.error_file.c_str());
+        std::fprintf(out, "\n\nComplete. %lu lines from %s were processed \n", lines, st.data_file.c_str());
+        std::fprintf(out, "%lu seconds elapsed. %lu records/second.\n", elapsed, rate);
+        std::fprintf(out, "%lu Errors in %s\n", (unsigned long)totals.errors, st.error_file.c_str());
+        std::fprintf(out, "%lu Warnings in %s\n", (unsigned long)totals.warnings, st.error_file.c_str());
     }
 
-    set_key("Main", "NumberOfRecords", info, "%lu", lines);
-    set_key("Main", "NumberOfErrors", info, "%lu", s.error_count);
-    set_key("Main", "NumberOfWarnings", info, "%lu", s.warning_count);
-    std::snprintf(s.message, sizeof s.message, "%s", checksum);
-    info_set("Main", "Checksum", s.message, info);
-    set_key("Time", "SecondsElapsed", info, "%lu", elapsed);
-    set_key("Time", "SecondsPerRecord", info, "%lu", rate);
+    set_key("Main", "NumberOfRecords", info, lines);
+    set_key("Main", "NumberOfErrors", info, totals.errors);
+    set_key("Main", "NumberOfWarnings", info, totals.warnings);
+    info_set("Main", "Checksum", checksum, info);
+    set_key("Time", "SecondsElapsed", info, elapsed);
+    set_key("Time", "SecondsPerRecord", info, rate);
     for (int i = 0; i < argc; ++i) {
         char key[24];
         std::snprintf(key, sizeof key, "Arg%03u", unsigned(i));
-        // Taken whole: the message buffer would cut a very long word.
         info_set("Args", key, argv[i] ? argv[i] : "", info);
     }
-    set_key("Args", "nArgs", info, "%lu", (unsigned long)(unsigned)argc);
+    set_key("Args", "nArgs", info, (unsigned long)(unsigned)argc);
 
     unsigned advice = 0;
     std::string expected;
     if (st.update_control_file && !st.batch_mode) {
-        if (safe_identifier(s.institution)) {
-            advice = update_control_file(checksum, expected);
+        if (safe_identifier(run.institution)) {
+            advice = update_control_file(run, checksum, expected);
         } else {
-            std::fprintf(s.con_err, "Control file not updated: institution identifier \"%s\" is not valid.\n",
-                         s.institution);
+            std::fprintf(run.con.err, "Control file not updated: institution identifier \"%s\" is not valid.\n",
+                         run.institution);
         }
     }
 
     if (st.batch_mode) {
-        info_set("Main", "ExitCode", s.error_count == 0 ? "1" : "0", info);
+        info_set("Main", "ExitCode", totals.errors == 0 ? "1" : "0", info);
         return;
     }
-    write_advice(advice, expected);
+    write_advice(run, advice, expected);
 }
 
 }  // namespace engine

@@ -2,7 +2,7 @@
 
 #include "char_class.hpp"
 #include "historic_institutions.hpp"
-#include "run_state.hpp"
+#include "engine/engine.hpp"
 
 namespace engine {
 namespace {

@@ -1,11 +1,13 @@
 // Sections and keys of an information-format file (also the control file).
 // Every call reads the whole file and, for info_set, rewrites it whole.
-#include <cctype>
+#include "info_file.hpp"
+
 #include <cstdio>
 #include <list>
 #include <string>
 
-#include "run_state.hpp"
+#include "char_class.hpp"
+#include "text_file.hpp"
 
 namespace engine {
 
@@ -30,23 +32,6 @@ struct InfoTree {
     bool usable = false;  // the file could be opened or created
 };
 
-bool same_text(const std::string& a, const char* b) {
-    size_t i = 0;
-    for (; i < a.size() && b[i]; ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return i == a.size() && b[i] == '\0';
-}
-
-std::string read_all(FILE* f) {
-    std::string bytes;
-    char chunk[4096];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
-    return bytes;
-}
-
 void add_line(InfoTree& tree, const std::string& line) {
     if (!line.empty() && line[0] == '[') {
         size_t close = line.find(']');
@@ -69,19 +54,9 @@ InfoTree info_load(const std::string& path) {
     if (!f) f = std::fopen(path.c_str(), "a+b");
     if (!f) return tree;
     tree.usable = true;
-    std::string bytes = read_all(f);
+    std::string line;
+    while (read_text_line(f, line)) add_line(tree, line);
     std::fclose(f);
-
-    size_t pos = 0;
-    while (pos < bytes.size()) {
-        size_t end = bytes.find('\n', pos);
-        size_t next = end == std::string::npos ? bytes.size() : end + 1;
-        size_t stop = end == std::string::npos ? bytes.size() : end;
-        // A carriage return before the line feed is part of the line end.
-        if (end != std::string::npos && stop > pos && bytes[stop - 1] == '\r') --stop;
-        add_line(tree, bytes.substr(pos, stop - pos));
-        pos = next;
-    }
     return tree;
 }
 
@@ -122,7 +97,7 @@ int info_set(const char* section, const char* key, const char* value, const std:
     InfoTree tree = info_load(path);
     InfoSection* found = nullptr;
     for (InfoSection& s : tree.sections) {
-        if (same_text(s.name, section)) {
+        if (same_ignoring_case(s.name, section)) {
             found = &s;
             break;
         }
@@ -133,7 +108,7 @@ int info_set(const char* section, const char* key, const char* value, const std:
     }
     InfoKey* entry = nullptr;
     for (InfoKey& k : found->keys) {
-        if (same_text(k.key, key)) {
+        if (same_ignoring_case(k.key, key)) {
             entry = &k;
             break;
         }
@@ -150,9 +125,9 @@ int info_set(const char* section, const char* key, const char* value, const std:
 std::string info_get(const char* section, const char* key, const std::string& path) {
     InfoTree tree = info_load(path);
     for (const InfoSection& s : tree.sections) {
-        if (!same_text(s.name, section)) continue;
+        if (!same_ignoring_case(s.name, section)) continue;
         for (const InfoKey& k : s.keys)
-            if (same_text(k.key, key)) return k.value.substr(0, kInfoGetMax);
+            if (same_ignoring_case(k.key, key)) return k.value.substr(0, kInfoGetMax);
         return {};
     }
     return {};

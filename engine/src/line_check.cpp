@@ -1,6 +1,9 @@
 #include "line_check.hpp"
 
+#include <cstdio>
 #include <cstring>
+
+#include "char_class.hpp"
 
 namespace engine {
 namespace {
@@ -47,6 +50,43 @@ bool fold_legal_text(const char* text, uint32_t length, uint8_t& sum) {
     if (blanks & 1) x ^= ' ';
     sum ^= x;
     return true;
+}
+
+void check_line(LineContext& line, const LineRead& read, StructureErrors& errors) {
+    char* text = line.text;
+    // The line feed is already gone; the length still counts cleared CRs.
+    line.length = read.length;
+    uint32_t text_end = line.length;
+    while (text_end > 0 && (text[text_end - 1] == '\n' || text[text_end - 1] == '\r')) text[--text_end] = '\0';
+
+    if (fold_legal_text(text, text_end, line.checksum)) return;
+
+    uint32_t first_nul = text_end;
+    uint8_t sum = line.checksum;
+    char message[192];
+    for (uint32_t i = 0; i < text_end; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 32 || c > 127) {
+            if (c == 0) {
+                if (first_nul == text_end) first_nul = i;
+                std::snprintf(message, sizeof message,
+                              "\nIllegal character (\\0) in Data File, Line %lu at position %d.\n"
+                              "Processing terminated due to illegal character.\n",
+                              line.number, static_cast<int>(i + 1));
+            } else {
+                std::snprintf(message, sizeof message,
+                              "\nIllegal character (%c) in Data File, Line %lu at position %d.\n"
+                              "Processing terminated due to illegal character.\n",
+                              static_cast<char>(c), line.number, static_cast<int>(i + 1));
+            }
+            line.checksum = sum;
+            errors.structure_error(message);
+        }
+        if (!is_space_char(static_cast<char>(c))) sum ^= c;
+    }
+    line.checksum = sum;
+    // Under -y a NUL ends the text for everything that reads the fields.
+    if (first_nul < text_end) std::memset(text + first_nul, 0, text_end - first_nul);
 }
 
 }  // namespace engine

@@ -1,7 +1,10 @@
-// The fast path of the per-line character check.
+// The per-line character check.
 #pragma once
 
 #include <cstdint>
+
+#include "line_reader.hpp"
+#include "run.hpp"
 
 namespace engine {
 
@@ -9,5 +12,9 @@ namespace engine {
 // non-blank ones into sum and returns true; otherwise leaves sum alone and
 // returns false so the caller can report each illegal character.
 bool fold_legal_text(const char* text, uint32_t length, uint8_t& sum);
+
+// Strips the line end, folds the line's characters into its checksum and
+// reports each illegal one.
+void check_line(LineContext& line, const LineRead& read, StructureErrors& errors);
 
 }  // namespace engine

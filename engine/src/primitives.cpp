@@ -4,15 +4,24 @@
 #include <cstring>
 
 #include "char_class.hpp"
-#include "run_state.hpp"
+#include "primitives.hpp"
 
 namespace engine {
 
-int numeric_in_range(uint32_t index, uint32_t lo, uint32_t hi) {
-    const char* t = field_text(index);
+namespace {
+
+// The width of field index, or -1 for an index outside the record.
+int32_t field_width(const LineContext& line, uint32_t index) {
+    return index < line.run.def.field_count ? line.run.def.fields[index].length : -1;
+}
+
+}  // namespace
+
+int numeric_in_range(LineContext& line, uint32_t index, uint32_t lo, uint32_t hi) {
+    const char* t = field_text(line, index);
     size_t len = std::strlen(t);
-    const FLD& row = field_row(index);
-    if (len == 0 || row.length < 0 || len != static_cast<size_t>(row.length)) return 0;
+    const int32_t width = field_width(line, index);
+    if (len == 0 || width < 0 || len != static_cast<size_t>(width)) return 0;
     // Digits only, so the value has no sign or blanks; saturate rather than
     // wrap so that a long digit string never lands inside the range.
     uint64_t v = 0;
@@ -110,13 +119,13 @@ int is_leap_year(uint32_t year) {
     return (year % 400 == 0 || (year % 4 == 0 && year % 100 != 0)) ? 1 : 0;
 }
 
-int staffid_check_digit() {
-    const char* t = field_fixed(current_field());
+int staffid_check_digit(LineContext& line, uint32_t index) {
+    const char* t = field_fixed(line, index);
     size_t len = 0;
     for (; t[len]; ++len)
         if (!is_digit_char(t[len]) && !(len < 2 && t[len] == 'X')) return 0;
-    const FLD& row = field_row(current_field());
-    if (len == 0 || row.length < 0 || len != static_cast<size_t>(row.length)) return 0;
+    const int32_t width = field_width(line, index);
+    if (len == 0 || width < 0 || len != static_cast<size_t>(width)) return 0;
     // The weights repeat every four positions, so any width stays in bounds.
     static const unsigned kWeights[4] = {1, 3, 7, 9};
     unsigned sum = 0;
@@ -128,8 +137,8 @@ int staffid_check_digit() {
     return last == static_cast<char>('0' + (10 - r)) ? 1 : 0;
 }
 
-int percent_in_range(uint32_t lo) {
-    const char* t = field_text(current_field());
+int percent_in_range(LineContext& line, uint32_t index, uint32_t lo) {
+    const char* t = field_text(line, index);
     if (!(is_digit_char(t[0]) && is_digit_char(t[1]) && is_digit_char(t[2]) && t[3] == '.' &&
           is_digit_char(t[4]) && t[5] == '\0'))
         return 0;
@@ -138,8 +147,8 @@ int percent_in_range(uint32_t lo) {
     return lo <= value && value <= 1000 ? 1 : 0;
 }
 
-int printable_within(uint32_t n) {
-    const char* t = field_text(current_field());
+int printable_within(LineContext& line, uint32_t index, uint32_t n) {
+    const char* t = field_text(line, index);
     size_t len = 0;
     for (; t[len]; ++len) {
         unsigned char c = static_cast<unsigned char>(t[len]);
@@ -148,14 +157,15 @@ int printable_within(uint32_t n) {
     return len == 0 || len > n ? 0 : 1;
 }
 
-const char* padded_field_text(uint32_t index) {
-    RunState& s = state();
-    const FLD& row = field_row(index);
+const char* padded_field_text(LineContext& line, uint32_t index) {
+    const bool in_record = index < line.run.def.field_count;
     // Only dates are shown differently; any other type reads as plain text.
-    const char* text = row.type == 3 ? format_date(index) : field_fixed(index);
-    int width = row.length < 0 ? 0 : row.length;
-    std::snprintf(s.padded_buf, sizeof s.padded_buf, "%-*s", width, text);
-    return s.padded_buf;
+    const bool date = in_record && line.run.def.fields[index].type == kDate;
+    const char* text = date ? format_date(line, index) : field_fixed(line, index);
+    const int32_t length = in_record ? line.run.def.fields[index].length : 0;
+    const int width = length < 0 ? 0 : length;
+    std::snprintf(line.padded_buf, sizeof line.padded_buf, "%-*s", width, text);
+    return line.padded_buf;
 }
 
 }  // namespace engine

@@ -1,38 +1,28 @@
 // Splitting the current line into fields, its shape checks, and the field
 // operations through which everything else reads the record.
+#include "record.hpp"
+
 #include <cstdio>
 #include <cstring>
 
-#include "run_state.hpp"
+#include "char_class.hpp"
 
 namespace engine {
 namespace {
 
-bool is_white(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 // Fields a short line does not reach start at the line's own terminating NUL,
 // so they read as empty and never see columns of an earlier line.
-void point_missing_at(FLD* rows, int from, int row_count, size_t end) {
-    for (int k = from; k < row_count; ++k) rows[k].start = static_cast<int32_t>(end);
-}
-
-const FLD* row_at(uint32_t index) {
-    const RunState& s = state();
-    return index < s.fields.size() ? &s.fields[index] : nullptr;
+void point_missing_at(int32_t* starts, int from, int count, size_t end) {
+    for (int k = from; k < count; ++k) starts[k] = static_cast<int32_t>(end);
 }
 
 // Start of a field in the line buffer; columns outside the text read as the
 // always-NUL column just past the longest line.
-const char* field_start(const FLD& row) {
-    const RunState& s = state();
-    uint32_t start = row.start < 0 ? kMaxLineText : static_cast<uint32_t>(row.start);
+const char* field_start(const LineContext& line, int32_t column) {
+    uint32_t start = column < 0 ? kMaxLineText : static_cast<uint32_t>(column);
     if (start > kMaxLineText) start = kMaxLineText;
-    return s.line + start;
+    return line.text + start;
 }
-
-bool fixed_input() { return state().settings.input_format == 3; }
 
 // Up to max characters from p, ending at the first NUL.
 size_t bounded_length(const char* p, size_t max) {
@@ -42,14 +32,13 @@ size_t bounded_length(const char* p, size_t max) {
 
 // bounded_length for a pointer into the line buffer, never past its end.
 // Fields are mostly a few characters long, so look at those before memchr.
-size_t line_text_length(const char* p, size_t max) {
+size_t line_text_length(const LineContext& line, const char* p, size_t max) {
     constexpr size_t kShort = 16;
     const size_t head = max < kShort ? max : kShort;
     for (size_t i = 0; i < head; ++i)
         if (p[i] == '\0') return i;
     if (max <= kShort) return max;
-    const RunState& s = state();
-    size_t room = static_cast<size_t>(s.line + sizeof(s.line) - p);
+    size_t room = static_cast<size_t>(line.text + sizeof(line.text) - p);
     return kShort + bounded_length(p + kShort, (max < room ? max : room) - kShort);
 }
 
@@ -58,25 +47,19 @@ uint32_t clamp_length(int32_t length) {
     return static_cast<uint32_t>(length) > kFieldTextMax ? kFieldTextMax : static_cast<uint32_t>(length);
 }
 
-const FLD kEmptyRow{};
-
-// A split of the record's own rows changes the line and its columns, so it
-// also takes the fields' texts as it goes; the table to fill, or null when
-// the rows are not the record's own.
-FieldSpan* spans_for(const FLD* rows, int row_count) {
-    RunState& s = state();
-    if (rows != s.fields.data()) return nullptr;
-    s.ready_spans = 0;
-    s.line_facts_kept = 0;
-    return s.spans.size() == static_cast<size_t>(row_count) ? s.spans.data() : nullptr;
-}
+// Where a split of the line's own text puts each field as it goes: the
+// spans to fill and the arena for texts too long for field_text.
+struct SpanTarget {
+    FieldSpan* spans;
+    char* arena;
+};
 
 // The span of field k; a text too long for field_text is also cut into the
 // field's own arena slot, so each field's shown text stays put for the line.
-FieldSpan make_span(int k, const char* text, size_t length) {
+FieldSpan make_span(char* arena, int k, const char* text, size_t length) {
     const char* shown = text;
     if (length > kFieldTextMax) [[unlikely]] {
-        char* slot = state().span_arena.data() + static_cast<size_t>(k) * (kFieldTextMax + 1);
+        char* slot = arena + static_cast<size_t>(k) * (kFieldTextMax + 1);
         std::memcpy(slot, text, kFieldTextMax);
         slot[kFieldTextMax] = '\0';
         shown = slot;
@@ -84,13 +67,8 @@ FieldSpan make_span(int k, const char* text, size_t length) {
     return FieldSpan{text, static_cast<uint32_t>(length), shown};
 }
 
-void set_span(FieldSpan* spans, int k, const char* line, size_t start, size_t end) {
-    spans[k] = make_span(k, line + start, end - start);
-}
-
-void spans_taken() {
-    RunState& s = state();
-    s.ready_spans = static_cast<uint32_t>(s.spans.size());
+void set_span(const SpanTarget& t, int k, const char* line, size_t start, size_t end) {
+    t.spans[k] = make_span(t.arena, k, line + start, end - start);
 }
 
 // Characters the comma splitter must stop at: NUL, comma and double quote.
@@ -100,33 +78,18 @@ struct CsvStops {
 };
 constexpr CsvStops kCsvStops{};
 
-}  // namespace
-
-void copy_record_type() {
-    RunState& s = state();
-    uint32_t start = (s.settings.input_format != 2 && s.settings.input_format != 3 && s.line[0] == '"') ? 1 : 0;
-    uint32_t max = s.fields.empty() ? 0 : clamp_length(s.fields[0].length);
-    if (max > sizeof(s.record_type) - 1) max = sizeof(s.record_type) - 1;
-    size_t n = bounded_length(s.line + start, max);
-    std::memcpy(s.record_type, s.line + start, n);
-    s.record_type[n] = '\0';
-}
-
-int is_main_type(const char* record_type) {
-    return record_type[0] != '\0' && record_type[1] != '\0' && record_type[2] == '0';
-}
-
-int split_csv_line(char* line, FLD* rows, int row_count) {
-    FieldSpan* spans = spans_for(rows, row_count);
+// The comma splitter over starts; with a target it also takes each field's
+// span as it goes.
+int split_csv(char* line, int32_t* starts, int row_count, const SpanTarget* spans) {
     if (row_count <= 0) return 0;
     int found = 1;
     size_t pos = 0;
     bool quoted = false;
     bool field_quoted = false;  // the current field began with a quote
-    rows[0].start = 0;
+    starts[0] = 0;
     if (line[0] == '"') {
         line[0] = '\0';
-        rows[0].start = 1;
+        starts[0] = 1;
         quoted = field_quoted = true;
         pos = 1;
     }
@@ -141,33 +104,33 @@ int split_csv_line(char* line, FLD* rows, int row_count) {
             if (!quoted) {
                 char next = line[pos + 1];
                 if (next != '\0' && next != ',' && next != '\n' && next != '\r') {
-                    point_missing_at(rows, found, row_count, pos + std::strlen(line + pos));
+                    point_missing_at(starts, found, row_count, pos + std::strlen(line + pos));
                     return -1;  // the fields are taken on first read
                 }
             }
         } else if (c == ',' && !quoted) {
-            const size_t start = static_cast<size_t>(rows[found - 1].start);
+            const size_t start = static_cast<size_t>(starts[found - 1]);
             size_t end = pos;
             if (pos > 0 && line[pos - 1] == '"') {
                 line[pos - 1] = '\0';
                 if (pos - 1 >= start) end = pos - 1;
             }
             line[pos] = '\0';
-            if (spans) set_span(spans, found - 1, line, start, end);
+            if (spans) set_span(*spans, found - 1, line, start, end);
             if (line[pos + 1] == '"') {
                 line[pos + 1] = '\0';
-                rows[found].start = static_cast<int32_t>(pos + 2);
+                starts[found] = static_cast<int32_t>(pos + 2);
                 quoted = field_quoted = true;
                 ++pos;
             } else {
-                rows[found].start = static_cast<int32_t>(pos + 1);
+                starts[found] = static_cast<int32_t>(pos + 1);
                 field_quoted = false;
             }
             if (found == row_count - 1) {
-                char* last = line + rows[found].start;
+                char* last = line + starts[found];
                 size_t len = std::strlen(last);
                 if (len > 0 && last[len - 1] == '"') last[--len] = '\0';
-                if (spans) spans[found] = make_span(found, last, len);
+                if (spans) spans->spans[found] = make_span(spans->arena, found, last, len);
             }
             ++found;
         }
@@ -175,151 +138,171 @@ int split_csv_line(char* line, FLD* rows, int row_count) {
     }
     if (found < row_count) {
         // A short line's last quoted field loses its closing quote too.
-        size_t start = static_cast<size_t>(rows[found - 1].start);
+        size_t start = static_cast<size_t>(starts[found - 1]);
         size_t end = pos;
         if (field_quoted && pos > start && line[pos - 1] == '"') line[--end] = '\0';
         if (spans) {
-            set_span(spans, found - 1, line, start, end < start ? start : end);
-            for (int k = found; k < row_count; ++k) set_span(spans, k, line, pos, pos);
+            set_span(*spans, found - 1, line, start, end < start ? start : end);
+            for (int k = found; k < row_count; ++k) set_span(*spans, k, line, pos, pos);
         }
-        point_missing_at(rows, found, row_count, pos);
+        point_missing_at(starts, found, row_count, pos);
     } else if (spans && row_count == 1) {
-        spans[0] = make_span(0, line + rows[0].start, std::strlen(line + rows[0].start));
+        spans->spans[0] = make_span(spans->arena, 0, line + starts[0], std::strlen(line + starts[0]));
     }
-    if (spans) spans_taken();
     return found;
 }
 
-int split_tab_line(char* line, uint32_t line_length, FLD* rows, int row_count) {
-    FieldSpan* spans = spans_for(rows, row_count);
+int split_tab(char* line, uint32_t line_length, int32_t* starts, int row_count, const SpanTarget* spans) {
     if (row_count <= 0) return 0;
     int found = 1;
-    rows[0].start = 0;
+    starts[0] = 0;
     size_t pos = 0;
     for (; pos < line_length && line[pos] != '\0'; ++pos) {
         // Tabs past the last field's start stay in its text.
         if (line[pos] == '\t' && found < row_count) {
             line[pos] = '\0';
-            if (spans) set_span(spans, found - 1, line, static_cast<size_t>(rows[found - 1].start), pos);
-            rows[found++].start = static_cast<int32_t>(pos + 1);
+            if (spans) set_span(*spans, found - 1, line, static_cast<size_t>(starts[found - 1]), pos);
+            starts[found++] = static_cast<int32_t>(pos + 1);
         }
     }
     while (line[pos] != '\0') ++pos;
     if (spans) {
-        set_span(spans, found - 1, line, static_cast<size_t>(rows[found - 1].start), pos);
-        for (int k = found; k < row_count; ++k) set_span(spans, k, line, pos, pos);
-        spans_taken();
+        set_span(*spans, found - 1, line, static_cast<size_t>(starts[found - 1]), pos);
+        for (int k = found; k < row_count; ++k) set_span(*spans, k, line, pos, pos);
     }
-    point_missing_at(rows, found, row_count, pos);
+    point_missing_at(starts, found, row_count, pos);
     return found;
 }
 
-int trim_fixed_line(char* line, uint32_t line_length, FLD* rows, int row_count) {
-    spans_for(rows, row_count);  // fixed fields are copied out on first read
+// A new split: the line's fields and facts are not taken yet.
+SpanTarget start_split(LineContext& line) {
+    line.ready_spans = 0;
+    line.facts_kept = 0;
+    return SpanTarget{line.spans.data(), line.span_arena.data()};
+}
+
+void spans_taken(LineContext& line) { line.ready_spans = static_cast<uint32_t>(line.spans.size()); }
+
+}  // namespace
+
+void copy_record_type(LineContext& line) {
+    const RunShared& run = line.run;
+    const bool quoted = run.settings.input_format == InputFormat::comma && line.text[0] == '"';
+    const uint32_t start = quoted ? 1 : 0;
+    uint32_t max = run.def.field_count == 0 ? 0 : clamp_length(run.def.fields[0].length);
+    if (max > sizeof(line.record_type) - 1) max = sizeof(line.record_type) - 1;
+    size_t n = bounded_length(line.text + start, max);
+    std::memcpy(line.record_type, line.text + start, n);
+    line.record_type[n] = '\0';
+}
+
+int is_main_type(const char* record_type) {
+    return record_type[0] != '\0' && record_type[1] != '\0' && record_type[2] == '0';
+}
+
+int split_csv_line(char* line, int32_t* starts, int count) { return split_csv(line, starts, count, nullptr); }
+
+int split_tab_line(char* line, uint32_t line_length, int32_t* starts, int count) {
+    return split_tab(line, line_length, starts, count, nullptr);
+}
+
+int trim_fixed_line(char* line, uint32_t line_length, const FLD* rows, int row_count) {
     int full = 0;
     for (; full < row_count; ++full) {
         const FLD& row = rows[full];
         if (row.start < 0 || row.length <= 0) break;
         uint64_t end = static_cast<uint64_t>(row.start) + static_cast<uint64_t>(row.length);
         if (end > line_length) break;
-        for (uint64_t p = end; p > static_cast<uint64_t>(row.start) && is_white(line[p - 1]); --p)
+        for (uint64_t p = end; p > static_cast<uint64_t>(row.start) && is_space_char(line[p - 1]); --p)
             line[p - 1] = '\0';
     }
     return full;
 }
 
-void split_record() {
-    RunState& s = state();
-    s.ready_spans = 0;
-    const int n = static_cast<int>(s.fields.size());
-    if (s.line_length == 0) {
-        std::snprintf(s.message, sizeof(s.message), "Zero length line(ln= %08lu) in Data File.", s.line_number);
-        structure_error();
+void split_record(LineContext& line, StructureErrors& errors) {
+    line.ready_spans = 0;
+    const RunShared& run = line.run;
+    const int n = static_cast<int>(run.def.field_count);
+    char message[128];
+    if (line.length == 0) {
+        std::snprintf(message, sizeof message, "Zero length line(ln= %08lu) in Data File.", line.number);
+        errors.structure_error(message);
         return;
     }
-    // The text may end before line_length at a NUL byte read from the data.
-    const uint32_t text_length = static_cast<uint32_t>(bounded_length(s.line, s.line_length));
-    switch (s.settings.input_format) {
-        case 2:
-            split_tab_line(s.line, text_length, s.fields.data(), n);
+    // The text may end before length at a NUL byte read from the data.
+    const uint32_t text_length = static_cast<uint32_t>(bounded_length(line.text, line.length));
+    switch (run.settings.input_format) {
+        case InputFormat::tab: {
+            const SpanTarget spans = start_split(line);
+            split_tab(line.text, text_length, line.starts.data(), n, &spans);
+            spans_taken(line);
             break;
-        case 3: {
-            int full = trim_fixed_line(s.line, text_length, s.fields.data(), n);
-            if (full < n && is_main_type(s.record_type)) {
-                std::snprintf(s.message, sizeof(s.message), "Only %d full field(s) in Line %08lu\n", full,
-                              s.line_number);
-                structure_error();
+        }
+        case InputFormat::fixed: {
+            start_split(line);  // fixed fields are copied out on first read
+            int full = trim_fixed_line(line.text, text_length, run.def.fields, n);
+            if (full < n && is_main_type(line.record_type)) {
+                std::snprintf(message, sizeof message, "Only %d full field(s) in Line %08lu\n", full, line.number);
+                errors.structure_error(message);
             }
             break;
         }
         default: {
-            int found = split_csv_line(s.line, s.fields.data(), n);
-            if (found == -1) {
-                std::snprintf(s.message, sizeof(s.message), "Illegal character (\") in Data File\n");
-                structure_error();
-            }
-            if (found < n && is_main_type(s.record_type)) {
-                std::snprintf(s.message, sizeof(s.message), "Only %d fields in Line %08lu\n", found,
-                              s.line_number);
-                structure_error();
+            const SpanTarget spans = start_split(line);
+            int found = split_csv(line.text, line.starts.data(), n, &spans);
+            if (found >= 0 && n > 0) spans_taken(line);
+            if (found == -1) errors.structure_error("Illegal character (\") in Data File\n");
+            if (found < n && is_main_type(line.record_type)) {
+                std::snprintf(message, sizeof message, "Only %d fields in Line %08lu\n", found, line.number);
+                errors.structure_error(message);
             }
             break;
         }
     }
-}
-
-void prepare_spans() {
-    RunState& s = state();
-    // A slot as wide as the widest field text, whatever the table says.
-    s.spans.assign(s.fields.size(), FieldSpan{"", 0, ""});
-    s.span_arena.assign(s.fields.size() * (kFieldTextMax + 1), '\0');
-    s.ready_spans = 0;
 }
 
 namespace {
 
 // Takes every field's text once, so the field operations below cost the
 // same whatever the field's length and however often a validator asks.
-[[gnu::noinline]] void take_spans() {
-    RunState& s = state();
-    if (s.spans.size() != s.fields.size()) prepare_spans();
-    s.line_facts_kept = 0;
-    s.line[sizeof(s.line) - 1] = '\0';  // every scan below ends in the buffer
-    char* arena = s.span_arena.data();
-    FieldSpan* span = s.spans.data();
-    if (fixed_input()) {
-        for (const FLD& row : s.fields) {
+[[gnu::noinline]] void take_spans(LineContext& line) {
+    const RunShared& run = line.run;
+    line.facts_kept = 0;
+    line.text[sizeof(line.text) - 1] = '\0';  // every scan below ends in the buffer
+    char* arena = line.span_arena.data();
+    FieldSpan* span = line.spans.data();
+    const uint32_t n = run.def.field_count;
+    if (run.fixed_input()) {
+        for (uint32_t k = 0; k < n; ++k) {
             // A full field runs into the next one, so it gets its own NUL.
-            const char* p = field_start(row);
-            const size_t len = line_text_length(p, clamp_length(row.length));
+            const char* p = field_start(line, line.starts[k]);
+            const size_t len = line_text_length(line, p, clamp_length(run.def.fields[k].length));
             std::memcpy(arena, p, len);
             arena[len] = '\0';
             *span++ = FieldSpan{arena, static_cast<uint32_t>(len), arena};
             arena += kFieldTextMax + 1;
         }
     } else {
-        int k = 0;
-        for (const FLD& row : s.fields) {
-            const char* p = field_start(row);
+        for (uint32_t k = 0; k < n; ++k) {
+            const char* p = field_start(line, line.starts[k]);
             const char* q = p;
             while (*q != '\0') ++q;
-            *span++ = make_span(k++, p, static_cast<size_t>(q - p));
+            *span++ = make_span(line.span_arena.data(), static_cast<int>(k), p, static_cast<size_t>(q - p));
         }
     }
-    spans_taken();
+    spans_taken(line);
 }
 
 // The span of a field, or null for an index outside the record.
-inline const FieldSpan* span_of(uint32_t index) {
-    RunState& s = state();
-    if (s.ready_spans == 0) [[unlikely]] take_spans();
-    return index < s.ready_spans ? &s.spans[index] : nullptr;
+inline const FieldSpan* span_of(LineContext& line, uint32_t index) {
+    if (line.ready_spans == 0) [[unlikely]] take_spans(line);
+    return index < line.ready_spans ? &line.spans[index] : nullptr;
 }
 
 // field_text off its common path: the fields not yet taken, or an index
 // outside the record.
-[[gnu::noinline]] const char* field_text_slow(uint32_t index) {
-    const FieldSpan* sp = span_of(index);
+[[gnu::noinline]] const char* field_text_slow(LineContext& line, uint32_t index) {
+    const FieldSpan* sp = span_of(line, index);
     return sp ? sp->shown : "";
 }
 
@@ -332,35 +315,33 @@ inline const FieldSpan* span_of(uint32_t index) {
 
 }  // namespace
 
-const char* field_text(uint32_t index) {
-    const RunState& s = state();
-    if (index < s.ready_spans) [[likely]] return s.spans[index].shown;
-    return field_text_slow(index);
+const char* field_text(LineContext& line, uint32_t index) {
+    if (index < line.ready_spans) [[likely]] return line.spans[index].shown;
+    return field_text_slow(line, index);
 }
 
-int field_is(uint32_t index, const char* text) {
-    const RunState& s = state();
+int field_is(LineContext& line, uint32_t index, const char* text) {
     // The length is known, so most answers need no look at the text.
     const size_t n = std::strlen(text);
-    if (index < s.ready_spans) [[likely]] {
-        const FieldSpan& sp = s.spans[index];
+    if (index < line.ready_spans) [[likely]] {
+        const FieldSpan& sp = line.spans[index];
         const size_t shown = sp.length < kFieldTextMax ? sp.length : kFieldTextMax;
         return shown == n && std::memcmp(sp.shown, text, n) == 0 ? 1 : 0;
     }
-    return std::strcmp(field_text_slow(index), text) == 0 ? 1 : 0;
+    return std::strcmp(field_text_slow(line, index), text) == 0 ? 1 : 0;
 }
 
-const char* field_fixed(uint32_t index) {
-    const FieldSpan* sp = span_of(index);
+const char* field_fixed(LineContext& line, uint32_t index) {
+    const FieldSpan* sp = span_of(line, index);
     if (!sp) return "";
-    const uint32_t width = clamp_length(state().fields[index].length);
+    const uint32_t width = clamp_length(line.run.def.fields[index].length);
     if (sp->length <= width) [[likely]] return sp->text;
-    return cut(state().fixed_buf, sp->text, width);
+    return cut(line.fixed_buf, sp->text, width);
 }
 
-int32_t field_long(uint32_t index) {
-    const char* p = field_fixed(index);
-    while (is_white(*p)) ++p;
+int32_t field_long(LineContext& line, uint32_t index) {
+    const char* p = field_fixed(line, index);
+    while (is_space_char(*p)) ++p;
     bool negative = false;
     if (*p == '+' || *p == '-') negative = *p++ == '-';
     // Unsigned arithmetic wraps, so long digit strings stay defined.
@@ -370,9 +351,9 @@ int32_t field_long(uint32_t index) {
     return static_cast<int32_t>(value);
 }
 
-const char* field_part(uint32_t index, uint32_t offset, uint32_t count) {
+const char* field_part(LineContext& line, uint32_t index, uint32_t offset, uint32_t count) {
     // The field's own text: to its NUL, and in fixed input also within its width.
-    const FieldSpan* sp = span_of(index);
+    const FieldSpan* sp = span_of(line, index);
     if (!sp) return "";
     const uint64_t want = static_cast<uint64_t>(offset) + count;
     const size_t len = want < sp->length ? static_cast<size_t>(want) : sp->length;
@@ -381,32 +362,24 @@ const char* field_part(uint32_t index, uint32_t offset, uint32_t count) {
     if (n > kFieldTextMax) n = kFieldTextMax;
     // A part that runs to the field's end is already NUL-terminated.
     if (offset + n == sp->length) return sp->text + offset;
-    return cut(state().part_buf, sp->text + offset, n);
+    return cut(line.part_buf, sp->text + offset, n);
 }
 
-int32_t line_fact(uint32_t slot) {
-    const RunState& s = state();
-    if (slot >= kLineFactSlots || !(s.line_facts_kept >> slot & 1u)) return -1;
-    return s.line_facts[slot];
+int32_t line_fact(LineContext& line, uint32_t slot) {
+    if (slot >= kLineFactSlots || !(line.facts_kept >> slot & 1u)) return -1;
+    return line.facts[slot];
 }
 
-void keep_line_fact(uint32_t slot, int32_t value) {
-    RunState& s = state();
+void keep_line_fact(LineContext& line, uint32_t slot, int32_t value) {
     if (slot >= kLineFactSlots) return;
-    s.line_facts[slot] = value;
-    s.line_facts_kept |= 1u << slot;
+    line.facts[slot] = value;
+    line.facts_kept |= 1u << slot;
 }
 
-uint32_t field_index(const char* name) {
-    const RunState& s = state();
-    for (uint32_t i = 0; i < s.fields.size(); ++i)
-        if (std::strncmp(s.fields[i].name, name, sizeof(s.fields[i].name)) == 0) return i;
-    return 0;
-}
-
-const FLD& field_row(uint32_t index) {
-    const FLD* row = row_at(index);
-    return row ? *row : kEmptyRow;
+uint32_t field_index(const RecordDef& def, const char* name) {
+    for (uint32_t i = 0; i < def.field_count; ++i)
+        if (std::strncmp(def.fields[i].name, name, sizeof(def.fields[i].name)) == 0) return i;
+    return kNoField;
 }
 
 }  // namespace engine

@@ -1,14 +1,17 @@
 // The header above the error lines and the batch rule summary.
-#include "error_lines.hpp"
-#include "run_state.hpp"
+#include "report.hpp"
+
+#include <cstdio>
+
+#include "rule_texts.hpp"
 
 namespace engine {
 
 namespace {
 
-void write_batch_header(FILE* out) {
+void write_batch_header(FILE* out, bool contract) {
     if (!out) return;
-    if (contract_layout())
+    if (contract)
         std::fprintf(out, "\n\n%-8s %-16s %-20s %-3s %-8s %-6s %-4s %-32s %s\n", "Record", "ID",
                      "Contract ID", "Fld", "Abbrev", "Rule", "Sev.", "Error Text", "Data");
     else
@@ -16,8 +19,8 @@ void write_batch_header(FILE* out) {
                      "Abbrev", "Rule", "Sev.", "Error Text", "Data");
 }
 
-void write_fixed_header(FILE* out) {
-    if (contract_layout())
+void write_fixed_header(FILE* out, bool contract) {
+    if (contract)
         std::fprintf(out, "%-8s %-16s %-20s %-3s %-8s %-6s %-4s %-40s %-500s\n", "Record", "ID",
                      "Contract ID", "Fld", "Abbrev", "Error", "Sev.", "Data",
                      "English Text of Rule");
@@ -26,8 +29,8 @@ void write_fixed_header(FILE* out) {
                      "Abbrev", "Error", "Sev.", "Data", "English Text of Rule");
 }
 
-void write_comma_header(FILE* out) {
-    if (contract_layout())
+void write_comma_header(FILE* out, bool contract) {
+    if (contract)
         std::fprintf(out, "%-s,%-s,%-s,%-s,%-s,%-s,%-s,%-s,%-s\n", "Record", "ID", "Contract ID",
                      "Fld", "Abbrev", "Error", "Sev.", "Data", "English Text of Rule");
     else
@@ -50,58 +53,71 @@ void write_plain_header(FILE* out, bool explain, bool database) {
                      "Abbrev", "Error", "Sev.", "Data");
 }
 
-const char* field_name(uint32_t number) {
-    const RunState& s = state();
-    if (number == 0 || number > s.fields.size()) return "";
-    return s.fields[number - 1].name;
+const char* field_name(const RecordDef& def, uint32_t number) {
+    if (number == 0 || number > def.field_count) return "";
+    return def.fields[number - 1].name;
 }
 
 }  // namespace
 
-void write_report_headers() {
-    RunState& s = state();
-    const RunSettings& set = s.settings;
-    if (set.batch_mode) {
-        write_batch_header(s.errors);
-        write_batch_header(s.warnings);
-        return;
+void write_report_headers(Run& run) {
+    const RunSettings& set = run.settings();
+    const RunFiles& files = run.files;
+    const bool contract = run.shared.contract_layout();
+    FILE* out = files.error_out;
+    switch (run.shared.sink.rated) {
+        case ErrorLayout::batch:
+            write_batch_header(files.errors, contract);
+            write_batch_header(files.warnings, contract);
+            return;
+        case ErrorLayout::raw: return;
+        case ErrorLayout::database:
+            // Raw lines have no header, in the database layout too.
+            if (out && !set.raw_output) write_plain_header(out, set.explain, true);
+            return;
+        case ErrorLayout::fixed:
+            if (out) write_fixed_header(out, contract);
+            return;
+        case ErrorLayout::comma:
+            if (out) write_comma_header(out, contract);
+            return;
+        case ErrorLayout::plain:
+            if (out) write_plain_header(out, set.explain, false);
+            return;
     }
-    if (set.raw_output || !s.error_out) return;
-    if (set.output_format == 3)
-        write_fixed_header(s.error_out);
-    else if (set.output_format == 1)
-        write_comma_header(s.error_out);
-    else
-        write_plain_header(s.error_out, set.explain != 0, set.database_format != 0);
 }
 
-void write_rule_summary() {
-    RunState& s = state();
-    if (s.error_count == 0) {
-        if (s.summary) std::fputs("No errors in data ", s.summary);
-        if (s.errors) std::fputs("No errors in data", s.errors);
+void write_rule_summary(Run& run) {
+    const RunFiles& files = run.files;
+    const RunTotals& totals = run.totals;
+    FILE* summary = files.summary;
+    if (totals.errors == 0) {
+        if (summary) std::fputs("No errors in data ", summary);
+        if (files.errors) std::fputs("No errors in data", files.errors);
     }
-    if (s.warning_count == 0 && s.warnings) std::fputs("No Warnings in data", s.warnings);
-    if (!s.summary) return;
+    if (totals.warnings == 0 && files.warnings) std::fputs("No Warnings in data", files.warnings);
+    if (!summary) return;
 
-    const std::vector<RULE>& rules = s.rules;
-    const int64_t level = s.settings.warning_level;
-    size_t k = 0;
-    while (k < rules.size()) {
-        if (rules[k].hits == 0) {
+    const RecordDef& def = run.shared.def;
+    const int64_t level = run.settings().warning_level;
+    const uint32_t n = def.rule_count;
+    uint32_t k = 0;
+    while (k < n) {
+        if (totals.rule_hits[k] == 0) {
             ++k;
             continue;
         }
-        const uint32_t field = rules[k].field;
-        std::fprintf(s.summary, "\n\n%s%03u %s", "Field : ", field, field_name(field));
-        std::fprintf(s.summary, "\n%s", "====================\n");
-        for (; k < rules.size() && rules[k].field == field; ++k) {
-            const RULE& r = rules[k];
-            if (r.hits == 0) continue;
-            const char* label = static_cast<int64_t>(r.severity) < level ? " (Warning) : " : " ( Error ) : ";
-            std::fprintf(s.summary, "\n%s%04d%s%s%u", "Rule ", static_cast<int>(r.rule), label,
-                         "Count of Records = ", r.hits);
-            std::fprintf(s.summary, "\n%s\n", long_text(r.rule));
+        const uint32_t field = def.rules[k].field;
+        std::fprintf(summary, "\n\n%s%03u %s", "Field : ", field, field_name(def, field));
+        std::fprintf(summary, "\n%s", "====================\n");
+        for (; k < n && def.rules[k].field == field; ++k) {
+            const uint32_t hits = totals.rule_hits[k];
+            if (hits == 0) continue;
+            const int64_t severity = totals.rule_severity[k];
+            const char* label = severity < level ? " (Warning) : " : " ( Error ) : ";
+            std::fprintf(summary, "\n%s%04d%s%s%u", "Rule ", static_cast<int>(def.rules[k].rule), label,
+                         "Count of Records = ", hits);
+            std::fprintf(summary, "\n%s\n", long_text(run, def.rules[k].rule));
         }
     }
 }

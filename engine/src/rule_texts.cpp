@@ -1,47 +1,30 @@
 // Short rule texts (binary file, loaded once) and long rule texts (a
 // comma-separated file scanned per lookup).
+#include "rule_texts.hpp"
+
 #include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
-#include "run_state.hpp"
+#include "failures.hpp"
+#include "run_files.hpp"
+#include "text_file.hpp"
 
 namespace engine {
 namespace {
 
-constexpr uint32_t kShortTextSize = 32;
 constexpr uint32_t kLongTextMax = 599;
 constexpr uint32_t kTooLongRule = 65535;
-
-// Every short text, read at load so no error line needs a seek.
-struct ShortTexts {
-    uint32_t base = 0;          // file offset of the first text
-    std::vector<char> bytes;    // kShortTextSize per index entry
-};
 
 uint32_t big_endian(const unsigned char* b) {
     return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | uint32_t(b[3]);
 }
 
-[[noreturn]] void refuse_truncated(FILE* file, const char* name) {
+[[noreturn]] void refuse_truncated(Run& run, FILE* file, const char* name) {
     std::fclose(file);
-    std::fprintf(state().con_err, "Truncated rule text file: %s\n", name);
-    internal_error(IERR_FINPUT);
-}
-
-// Reads one line whole (CR LF as LF); false at end of file.
-bool read_line(FILE* in, std::string& line) {
-    line.clear();
-    int c;
-    bool any = false;
-    while ((c = std::fgetc(in)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        line.push_back(char(c));
-    }
-    if (c == '\n' && !line.empty() && line.back() == '\r') line.pop_back();
-    return any;
+    std::fprintf(run.con.err, "Truncated rule text file: %s\n", name);
+    internal_error(run, IERR_FINPUT);
 }
 
 // The rule number at the very start of the line; false when there is none.
@@ -59,16 +42,12 @@ bool leading_number(const std::string& line, uint32_t& number) {
 
 }  // namespace
 
-void load_rule_texts() {
-    RunState& s = state();
-    const char* name = s.def->rule_text_file;
+void load_rule_texts(Run& run) {
+    const char* name = run.shared.def.rule_text_file;
     FILE* file = std::fopen(name, "rb");
-    if (!file) {
-        std::fprintf(s.con_err, "Can't open: %s\n", name);
-        internal_error(IERR_FINPUT);
-    }
+    if (!file) cannot_open(run, name, IERR_FINPUT);
     unsigned char word[4];
-    if (std::fread(word, 1, 4, file) != 4) refuse_truncated(file, name);
+    if (std::fread(word, 1, 4, file) != 4) refuse_truncated(run, file, name);
     uint32_t count = big_endian(word);
     if (count == 0) {
         std::fclose(file);
@@ -77,95 +56,82 @@ void load_rule_texts() {
 
     // The size check comes first so a bad count can never drive the allocation.
     uint64_t needed = 4 + uint64_t(count) * (4 + kShortTextSize);
-    if (std::fseek(file, 0, SEEK_END) != 0) refuse_truncated(file, name);
+    if (std::fseek(file, 0, SEEK_END) != 0) refuse_truncated(run, file, name);
     long size = std::ftell(file);
     if (size < 0 || uint64_t(size) < needed || std::fseek(file, 4, SEEK_SET) != 0)
-        refuse_truncated(file, name);
+        refuse_truncated(run, file, name);
 
-    if (!s.settings.batch_mode) std::fprintf(s.con_out, "Loading %u Error Strings...", count);
+    const bool batch = run.settings().batch_mode;
+    if (!batch) std::fprintf(run.con.out, "Loading %u Error Strings...", count);
 
+    RuleTexts& texts = run.shared.rule_texts;
     std::vector<unsigned char> numbers;
-    auto texts = std::shared_ptr<ShortTexts>(new (std::nothrow) ShortTexts);
     try {
-        if (!texts) throw std::bad_alloc();
         numbers.resize(size_t(count) * 4);
-        texts->bytes.resize(size_t(count) * kShortTextSize);
-        s.rule_index.resize(count);
+        texts.bytes.resize(size_t(count) * kShortTextSize);
+        texts.index.resize(count);
     } catch (const std::bad_alloc&) {
         std::fclose(file);
-        internal_error(IERR_MEMORY);
+        internal_error(run, IERR_MEMORY);
     }
     if (std::fread(numbers.data(), 1, numbers.size(), file) != numbers.size() ||
-        std::fread(texts->bytes.data(), 1, texts->bytes.size(), file) != texts->bytes.size())
-        refuse_truncated(file, name);
+        std::fread(texts.bytes.data(), 1, texts.bytes.size(), file) != texts.bytes.size())
+        refuse_truncated(run, file, name);
     std::fclose(file);
 
-    texts->base = 4 + 4 * count;
+    texts.base = 4 + 4 * count;
     for (uint32_t k = 0; k < count; ++k)
-        s.rule_index[k] = RuleTextEntry{big_endian(&numbers[size_t(k) * 4]), texts->base + kShortTextSize * k};
-    s.rule_text_cache = texts;
+        texts.index[k] = RuleTextEntry{big_endian(&numbers[size_t(k) * 4]), texts.base + kShortTextSize * k};
+    texts.loaded = true;
 
-    if (!s.settings.batch_mode) std::fprintf(s.con_out, "Done reading %lu strings.\n\n", (unsigned long)count);
+    if (!batch) std::fprintf(run.con.out, "Done reading %lu strings.\n\n", (unsigned long)count);
 }
 
-const char* short_text(uint32_t rule) {
-    RunState& s = state();
-    s.short_buf[0] = '\0';
-    if (!s.settings.explain) return s.short_buf;
+const char* short_text(const RunShared& shared, uint32_t rule, char (&buf)[kShortTextSize + 1]) {
+    buf[0] = '\0';
+    if (!shared.settings.explain) return buf;
     if (rule == kTooLongRule) return "Data too long for field.";
-    auto texts = std::static_pointer_cast<ShortTexts>(s.rule_text_cache);
-    if (texts) {
-        for (const RuleTextEntry& entry : s.rule_index) {
+    const RuleTexts& texts = shared.rule_texts;
+    if (texts.loaded) {
+        for (const RuleTextEntry& entry : texts.index) {
             if (entry.rule != rule) continue;
-            std::memcpy(s.short_buf, &texts->bytes[entry.offset - texts->base], kShortTextSize);
-            s.short_buf[kShortTextSize] = '\0';
-            return s.short_buf;
+            std::memcpy(buf, &texts.bytes[entry.offset - texts.base], kShortTextSize);
+            buf[kShortTextSize] = '\0';
+            return buf;
         }
     }
-    if (!s.settings.batch_mode)
-        std::snprintf(s.short_buf, sizeof s.short_buf, "No error for %08lx           ", (unsigned long)rule);
-    return s.short_buf;
+    if (!shared.settings.batch_mode)
+        std::snprintf(buf, kShortTextSize + 1, "No error for %08lx           ", (unsigned long)rule);
+    return buf;
 }
 
-const char* long_text(uint32_t rule) {
-    RunState& s = state();
-    FILE* in = s.long_texts;
-    if (in) {
+const char* long_text(Run& run, uint32_t rule) {
+    char* out = run.long_buf;
+    if (FILE* in = run.files.long_texts) {
         std::rewind(in);
         std::string line;
-        read_line(in, line);   // header
-        while (read_line(in, line)) {
+        read_text_line(in, line);  // header
+        while (read_text_line(in, line)) {
             uint32_t number = 0;
             if (!leading_number(line, number) || number != rule) continue;
             size_t comma = 0;
             int commas = 0;
             for (size_t i = 0; i < line.size() && commas < 4; ++i)
                 if (line[i] == ',') ++commas, comma = i;
-            if (commas < 4) continue;   // no text column: not this rule's line
+            if (commas < 4) continue;  // no text column: not this rule's line
             // The text sits between one opening and one closing delimiter.
             size_t begin = comma + 2;
             size_t end = line.empty() ? 0 : line.size() - 1;
             size_t length = end > begin ? end - begin : 0;
             if (length > kLongTextMax) length = kLongTextMax;
-            std::memcpy(s.long_buf, line.data() + (length ? begin : 0), length);
-            s.long_buf[length] = '\0';
-            return s.long_buf;
+            std::memcpy(out, line.data() + (length ? begin : 0), length);
+            out[length] = '\0';
+            return out;
         }
     }
-    std::snprintf(s.long_buf, sizeof s.long_buf, "Long Error Message not found for Rule %s%u",
-                  rule < 999 ? "0" : "", rule);
-    return s.long_buf;
-}
-
-void release_rule_texts() {
-    RunState& s = state();
-    s.rule_index.clear();
-    s.rule_index.shrink_to_fit();
-    s.rule_text_cache.reset();
-    if (s.rule_texts) {
-        std::fclose(s.rule_texts);
-        s.rule_texts = nullptr;
-    }
+    std::snprintf(out, sizeof run.long_buf, "Long Error Message not found for Rule %s%u", rule < 999 ? "0" : "",
+                  rule);
+    return out;
 }
 
 }  // namespace engine

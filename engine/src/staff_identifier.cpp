@@ -1,11 +1,11 @@
 // Character tests of a staff identifier shared by both programs.
 #include "char_class.hpp"
-#include "run_state.hpp"
+#include "run.hpp"
 
 namespace engine {
 
-StaffIdentifier::StaffIdentifier(uint32_t index) {
-    const char* text = field_text(index);
+StaffIdentifier::StaffIdentifier(LineContext& line, uint32_t index) {
+    const char* text = field_text(line, index);
     for (uint32_t k = 0; k < 13 && text[k] != '\0'; ++k) c_[k + 1] = text[k];
 }
 

@@ -1,31 +1,27 @@
 // The operations through which a validator reports a breach.
 #include <cstring>
 
-#include "run_state.hpp"
+#include "run.hpp"
 
 namespace engine {
 
-uint32_t current_field() { return state().current_field; }
+const RunSettings& CheckContext::settings() const { return line_.run.settings; }
 
-void set_severity(uint32_t severity) { state().current_severity = severity; }
-
-int rule_ignored(uint32_t rule) {
-    const RunSettings& s = state().settings;
-    int n = s.ignore_count;
-    if (n > kMaxIgnoredRules) n = kMaxIgnoredRules;
-    for (int k = 0; k < n; ++k)
-        if (static_cast<uint32_t>(s.ignore_rules[k]) == rule) return 1;
-    return 0;
+bool CheckContext::rule_ignored(uint32_t rule) const {
+    for (int32_t ignored : settings().ignored_rules)
+        if (static_cast<uint32_t>(ignored) == rule) return true;
+    return false;
 }
 
-uint32_t raise_rule(uint32_t rule, uint32_t severity, const char* text) {
+uint32_t CheckContext::raise_rule(uint32_t rule, uint32_t severity, const char* text) {
     if (rule_ignored(rule)) return 0;
-    RunState& s = state();
-    constexpr size_t kMax = sizeof s.explanation - 1;
-    size_t n = text ? strnlen(text, kMax) : 0;
-    if (n) std::memcpy(s.explanation, text, n);
-    s.explanation[n] = '\0';
-    s.current_severity = severity;
+    constexpr size_t kMax = sizeof explanation_ - 1;
+    size_t n = 0;
+    if (text)
+        while (n < kMax && text[n] != '\0') ++n;
+    if (n) std::memcpy(explanation_, text, n);
+    explanation_[n] = '\0';
+    severity_ = severity;
     return rule;
 }
 

@@ -1,44 +1,55 @@
-// The validation engine: record description, run settings, field access,
-// field-check primitives and the entry point both programs call.
+// The validation engine as the programs see it: record description, run
+// settings, the check context a validator works through, field access,
+// field-check primitives and the entry point.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace engine {
 
+class CheckContext;
+struct LineContext;  // one line being validated (engine-internal)
+struct CodeList;     // the loaded codes of one list (engine-internal)
+
 // A validator returns the rule it raised (0 for none); it reads the record
-// only through the field operations below.
-using FieldValidator = uint32_t (*)();
+// only through its context and the field operations below.
+using FieldValidator = uint32_t (*)(CheckContext&);
 using FieldCondition = int32_t (*)(int32_t);
 
 // 1 for 0, else 0: every shipped field applies to every record.
 int32_t default_condition(int32_t value);
 
+// Severities from this level up are errors, those below it warnings.
+constexpr uint32_t kErrorSeverity = 10;
+constexpr bool is_error(uint32_t severity) { return severity >= kErrorSeverity; }
+
+// An index that names no field.
+constexpr uint32_t kNoField = UINT32_MAX;
+
+// 0 and 1 are both plain text; only dates are shown differently.
+enum FieldType : int32_t { kUntypedText = 0, kText = 1, kDate = 3 };
+
 struct FLD {
-    int32_t number;       // 1-based, equals the row's position
+    int32_t number;    // 1-based, equals the row's position
     char name[16];
-    int32_t type;         // 0/1 text, 3 date
+    FieldType type;
     int32_t length;
-    int32_t start;        // column in the current line
-    int32_t g5_output;
+    int32_t start;     // column in a fixed-length line
+    int32_t g5_output; // 0: hidden from the dump under -g5
     FieldValidator validate;
     FieldCondition condition;
-    uint32_t code_count;
-    uint32_t code_capacity;
-    const char** codes;
-    int32_t ignore;
 };
 
 struct RULE {
     uint32_t field;
     uint32_t rule;
     uint32_t severity;
-    uint32_t hits;
 };
 
-// The per-program bundle. The tables here are the static templates; the
-// engine works on its own copy for the run so they are never written.
+// What one program brings: its tables, file names and the few ways its
+// error lines differ from the other program's.
 struct RecordDef {
     const char* record_code;
     uint32_t record_number;
@@ -53,75 +64,105 @@ struct RecordDef {
     const char* long_text_file;
     const char* rules_version;
     const char* date_written;
+    // Shown beside the staff identifier in every layout that has room for it.
+    uint32_t contract_id_field = kNoField;
+    // The error file -g6 writes instead of error_file; null keeps error_file.
+    const char* g6_error_file = nullptr;
 };
+
+enum class InputFormat : int32_t { comma = 1, tab = 2, fixed = 3 };
+// tab reads as standard: the switch exists, its layout does not.
+enum class OutputFormat : int32_t { standard = 0, comma = 1, tab = 2, fixed = 3 };
 
 constexpr int kMaxIgnoredRules = 64;
 
 struct RunSettings {
     std::string data_file;
-    int32_t warning_level = 10;
+    int32_t warning_level = static_cast<int32_t>(kErrorSeverity);
     uint32_t max_errors = 1000;
     uint32_t max_warnings = 1000;
-    int32_t input_format = 1;  // 1 comma, 2 tab, 3 fixed
-    int32_t raw_output = 0;
-    int32_t database_format = 0;
-    int32_t verbose = 0;
-    int32_t explain = 0;
-    int32_t update_control_file = 0;
-    int32_t england = 0;
-    int32_t scotland = 0;
-    int32_t wales = 0;
-    int32_t northern_ireland = 0;
-    int32_t g5 = 0;
-    int32_t g6 = 0;
-    int32_t wait_for_key = 0;
-    int32_t skip_validation = 0;
+    InputFormat input_format = InputFormat::comma;
+    bool raw_output = false;
+    bool database_format = false;
+    bool verbose = false;
+    bool explain = false;
+    bool update_control_file = false;
+    bool england = false;
+    bool scotland = false;
+    bool wales = false;
+    bool northern_ireland = false;
+    bool dump_g5_fields_only = false;  // -g5
+    bool use_g6_error_file = false;    // -g6
+    bool wait_for_key = false;
+    bool skip_validation = false;
     int32_t debug_level = 0;
-    int32_t only_listed_fields = 0;
-    int32_t quiet = 0;
-    int32_t batch_mode = 0;
+    bool only_named_fields = false;  // -n: validate only the fields -i names
+    bool quiet = false;
+    bool batch_mode = false;
     uint32_t batch_number = 0;
-    int32_t allow_structure_errors = 0;
-    int32_t output_format = 0;  // 0 plain, 1 comma, 2 plain, 3 fixed
+    bool allow_structure_errors = false;
+    OutputFormat output_format = OutputFormat::standard;
     uint32_t alloc_block = 128;
     std::string output_file;
     std::string reference_dir = "../";
-    int32_t ignore_rules[kMaxIgnoredRules] = {};
-    int32_t ignore_count = 0;
+    std::vector<int32_t> ignored_rules;  // -j, at most kMaxIgnoredRules
+    std::vector<bool> named_fields;      // -i, by 0-based field index
+    std::string error_file;              // the record's, or its -g6 variant
+
+    bool operator==(const RunSettings&) const = default;
 };
 
-// The settings of the current run (read-only for validators).
-const RunSettings& settings();
+// What a validator works through: the line it checks, its field, and the
+// breach it raises. A test can build one over a line of its own.
+class CheckContext {
+public:
+    CheckContext(LineContext& line, uint32_t field) : line_(line), field_(field) { explanation_[0] = '\0'; }
+    CheckContext(const CheckContext&) = delete;
+    CheckContext& operator=(const CheckContext&) = delete;
 
-// ---- field access (0-based field index, current line) ----
-const char* field_text(uint32_t index);
-const char* field_fixed(uint32_t index);
-int32_t field_long(uint32_t index);
-const char* field_part(uint32_t index, uint32_t offset, uint32_t count);
-uint32_t field_index(const char* name);
+    // The field operations take the line; a context passes for it.
+    operator LineContext&() const { return line_; }
+    LineContext& line() const { return line_; }
+    uint32_t field() const { return field_; }
+    const RunSettings& settings() const;
+
+    // Raises rule with its severity and text unless -j ignores it; returns
+    // the rule, or 0 when ignored.
+    uint32_t raise_rule(uint32_t rule, uint32_t severity, const char* text);
+    bool rule_ignored(uint32_t rule) const;
+
+    uint32_t severity() const { return severity_; }
+    const char* explanation() const { return explanation_; }
+
+private:
+    LineContext& line_;
+    uint32_t field_;
+    uint32_t severity_ = 0;
+    char explanation_[512];
+};
+
+// ---- field access (0-based field index) ----
+const char* field_text(LineContext& line, uint32_t index);
+const char* field_fixed(LineContext& line, uint32_t index);
+int32_t field_long(LineContext& line, uint32_t index);
+const char* field_part(LineContext& line, uint32_t index, uint32_t offset, uint32_t count);
 // The field's text (as field_text gives it) equals text exactly.
-int field_is(uint32_t index, const char* text);
+int field_is(LineContext& line, uint32_t index, const char* text);
 
-// The working row of a field, and the two standalone code lists.
-const FLD& field_row(uint32_t index);
-const FLD& subject_codes();
-const FLD& postcodes();
+// The valid codes of a field, and the two standalone code lists.
+const CodeList& field_codes(LineContext& line, uint32_t index);
+const CodeList& subject_codes(LineContext& line);
+const CodeList& postcodes(LineContext& line);
 // Exact, case-sensitive membership.
-int in_code_list(const FLD& row, const char* text);
+int in_code_list(const CodeList& list, const char* text);
 
 // ---- per-line facts ----
 // A few slots for facts that several validators derive from the same fields;
 // every split of a new line empties them, so a fact is computed once a line.
 constexpr uint32_t kLineFactSlots = 8;
 // The value kept in slot for this line, or -1 when none is.
-int32_t line_fact(uint32_t slot);
-void keep_line_fact(uint32_t slot, int32_t value);
-
-// ---- validator contract ----
-uint32_t current_field();
-void set_severity(uint32_t severity);
-uint32_t raise_rule(uint32_t rule, uint32_t severity, const char* text);
-int rule_ignored(uint32_t rule);
+int32_t line_fact(LineContext& line, uint32_t slot);
+void keep_line_fact(LineContext& line, uint32_t slot, int32_t value);
 
 // ---- field-check primitives ----
 struct Date {
@@ -130,25 +171,24 @@ struct Date {
     int32_t day;
 };
 
-int numeric_in_range(uint32_t index, uint32_t lo, uint32_t hi);
+int numeric_in_range(LineContext& line, uint32_t index, uint32_t lo, uint32_t hi);
 int match_mask(const char* mask, const char* text);
-int parse_date(uint32_t index, Date* date);
+int parse_date(LineContext& line, uint32_t index, Date* date);
 int32_t day_number(int32_t day, int32_t month, int32_t year);
 int32_t days_between(const char* first, const char* second);
-const char* format_date(uint32_t index);
-int staffid_check_digit();
+const char* format_date(LineContext& line, uint32_t index);
+int staffid_check_digit(LineContext& line, uint32_t index);
 int is_leap_year(uint32_t year);
-int percent_in_range(uint32_t lo);
-int printable_within(uint32_t n);
+int percent_in_range(LineContext& line, uint32_t index, uint32_t lo);
+int printable_within(LineContext& line, uint32_t index, uint32_t n);
 int historic_institution(const char* text);
-const char* padded_field_text(uint32_t index);
 
 // A field's date compared with fixed dates (dd/mm/yyyy) by day counts, as
 // days_between compares its formatted date. A field without a date is never
 // the open end 31/12/9999 and never breaches a comparison with a fixed date.
 class FieldDate {
 public:
-    explicit FieldDate(uint32_t index);
+    FieldDate(LineContext& line, uint32_t index);
     bool none() const { return !parsed_; }
     bool open_end() const { return is("31/12/9999"); }
     bool is(const char* fixed) const { return parsed_ && days_after(fixed) == 0; }
@@ -169,7 +209,7 @@ private:
 // short field never reads its neighbour.
 class StaffIdentifier {
 public:
-    explicit StaffIdentifier(uint32_t index);
+    StaffIdentifier(LineContext& line, uint32_t index);
     // Characters 1 and 2 are digits, or both "X".
     bool prefix_ok() const;
     // Characters 3 to 6 are a historic institution identifier plus 1000, or

@@ -1,0 +1,20 @@
+// One field's validator, its error lines and counts, and the field dump.
+#pragma once
+
+#include <cstdint>
+
+#include "run.hpp"
+
+namespace engine {
+
+// The layouts the settings ask for.
+ErrorSink choose_error_sink(const RunSettings& set);
+
+// Runs field index's validator; returns the rule counted as an error, or 0.
+uint32_t validate_field(LineContext& line, uint32_t index);
+// One field of the batch dump, given what validate_field returned for it.
+void dump_field(LineContext& line, uint32_t index, uint32_t result);
+// Every field of the line, as the settings ask.
+void validate_line(LineContext& line);
+
+}  // namespace engine

@@ -1,0 +1,82 @@
+// Construction of a run's objects, and the merge of a validated line.
+#include "run.hpp"
+
+#include <cstdlib>
+
+#include "failures.hpp"
+
+namespace engine {
+
+namespace {
+
+// Room for every error line a line can produce, so the per-line path does
+// not allocate.
+constexpr size_t kLineOutputRoom = 64 * 1024;
+
+void write_bytes(FILE* out, const std::string& bytes) {
+    if (out && !bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), out);
+}
+
+}  // namespace
+
+int32_t default_condition(int32_t value) { return value == 0 ? 1 : 0; }
+
+CodeTables::~CodeTables() {
+    for (CodeList& list : fields) std::free(static_cast<void*>(list.codes));
+    std::free(static_cast<void*>(subjects.codes));
+    std::free(static_cast<void*>(postcodes.codes));
+}
+
+LineContext::LineContext(const RunShared& shared) : run(shared) {
+    const RecordDef& def = shared.def;
+    starts.resize(def.field_count);
+    for (uint32_t k = 0; k < def.field_count; ++k) starts[k] = def.fields[k].start;
+    // A slot as wide as the widest field text, whatever the table says.
+    spans.assign(def.field_count, FieldSpan{"", 0, ""});
+    span_arena.assign(size_t{def.field_count} * (kFieldTextMax + 1), '\0');
+    hits.reserve(def.field_count);
+    out.error_lines.reserve(kLineOutputRoom);
+    out.errors.reserve(kLineOutputRoom);
+    out.warnings.reserve(kLineOutputRoom);
+    out.dump.reserve(kLineOutputRoom);
+}
+
+void LineContext::begin(unsigned long line_number, uint32_t warnings_before, bool notice) {
+    number = line_number;
+    checksum = 0;
+    errors = 0;
+    warnings = 0;
+    hits.clear();
+    run_warnings = warnings_before;
+    warnings_notice = notice;
+    out.clear();
+}
+
+Run::Run(const RecordDef& def, const Console& console) : con(console), shared(def), line(shared) {
+    totals.rule_hits.assign(def.rule_count, 0);
+    totals.rule_severity.resize(def.rule_count);
+    for (uint32_t k = 0; k < def.rule_count; ++k) totals.rule_severity[k] = def.rules[k].severity;
+}
+
+void Run::structure_error(const char* message) { engine::structure_error(*this, message); }
+
+void Run::merge_line(LineContext& done) {
+    write_bytes(files.error_out, done.out.error_lines);
+    write_bytes(files.errors, done.out.errors);
+    write_bytes(files.warnings, done.out.warnings);
+    write_bytes(files.dump, done.out.dump);
+    done.out.clear();
+    totals.errors += done.errors;
+    totals.warnings += done.warnings;
+    totals.warnings_notice = done.warnings_notice;
+    for (const RuleHit& hit : done.hits) {
+        totals.rule_hits[hit.row] += 1;
+        totals.rule_severity[hit.row] = hit.severity;
+    }
+    done.hits.clear();
+    done.errors = done.warnings = 0;
+    totals.checksum ^= done.checksum;
+    done.checksum = 0;
+}
+
+}  // namespace engine

@@ -1,0 +1,28 @@
+// Command-line switches into RunSettings, and the usage text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "run.hpp"
+
+namespace engine {
+
+// A switch the run cannot take: the settings read so far (they decide how
+// the failure is reported) and the internal error it ends with.
+struct BadCommandLine {
+    RunSettings settings;
+    uint32_t error;
+};
+
+// The settings the arguments ask for, every implication applied. Throws
+// BadCommandLine, or RunEnd after the usage text when there are no arguments.
+RunSettings parse_command_line(const RecordDef& def, int argc, char** argv, const Console& con,
+                               const std::string& program_name);
+
+// Every way one switch changes another, in one place.
+void apply_implications(const RecordDef& def, RunSettings& set);
+
+[[noreturn]] void show_usage(const RecordDef& def, const Console& con, const std::string& program_name);
+
+}  // namespace engine

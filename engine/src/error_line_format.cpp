@@ -1,15 +1,50 @@
 #include "error_line_format.hpp"
 
+#include <charconv>
 #include <cstring>
 
 namespace engine {
 namespace {
 
+// The conversions the layouts use, each as its printf namesake.
+class Out {
+public:
+    explicit Out(std::string& bytes) : bytes_(bytes) {}
+
+    void text(const char* s, size_t n) { bytes_.append(s, n); }
+    void text(const char* s) { bytes_.append(s); }
+    void put(char c) { bytes_.push_back(c); }
+    void fill(char c, size_t n) { bytes_.append(n, c); }
+
+    // "%0<width>lu": at least width digits, never cut.
+    void zero_padded(uint64_t value, uint32_t width) {
+        char digits[24];
+        const size_t n = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+        if (n < width) fill('0', width - n);
+        text(digits, n);
+    }
+    // "%-<width>s": the text, then blanks up to width.
+    void left(const char* s, uint32_t width) {
+        const size_t n = std::strlen(s);
+        text(s, n);
+        if (n < width) fill(' ', width - n);
+    }
+    // "%<width>s": blanks up to width, then the text.
+    void right(const char* s, uint32_t width) {
+        const size_t n = std::strlen(s);
+        if (n < width) fill(' ', width - n);
+        text(s, n);
+    }
+
+private:
+    std::string& bytes_;
+};
+
 constexpr char kFiller[] = "    ";
 constexpr size_t kFillerLength = sizeof(kFiller) - 1;
 
 // "<" + data + ">", or "<" + its first 41 characters + "...>".
-void shown_data(OutBytes& out, const char* data, uint32_t width) {
+void shown_data(Out& out, const char* data, uint32_t width) {
     constexpr size_t kKept = 41;
     size_t n = std::strlen(data);
     const bool cut = n > kKept;
@@ -25,7 +60,7 @@ void shown_data(OutBytes& out, const char* data, uint32_t width) {
 }
 
 // "%08lu %-16s " and, in the contract layout, "%-20s ".
-void head(OutBytes& out, const ErrorLine& e, bool with_contract) {
+void head(Out& out, const ErrorLine& e, bool with_contract) {
     out.zero_padded(e.line_number, 8);
     out.put(' ');
     out.left(e.staff_id, 16);
@@ -37,7 +72,7 @@ void head(OutBytes& out, const ErrorLine& e, bool with_contract) {
 }
 
 // "%03u %-8s %06u %04u ".
-void field_and_rule(OutBytes& out, const ErrorLine& e) {
+void field_and_rule(Out& out, const ErrorLine& e) {
     out.zero_padded(e.field_number, 3);
     out.put(' ');
     out.left(e.field_name, 8);
@@ -49,7 +84,7 @@ void field_and_rule(OutBytes& out, const ErrorLine& e) {
 }
 
 // ">        %s        %s\n" with the two fillers.
-void fillers_tail(OutBytes& out) {
+void fillers_tail(Out& out) {
     out.text(">        ", 9);
     out.text(kFiller, kFillerLength);
     out.text("        ", 8);
@@ -59,7 +94,8 @@ void fillers_tail(OutBytes& out) {
 
 }  // namespace
 
-void format_machine_line(OutBytes& out, unsigned long batch_number, const ErrorLine& e) {
+void format_machine_line(std::string& bytes, unsigned long batch_number, const ErrorLine& e) {
+    Out out(bytes);
     out.zero_padded(batch_number, 11);
     out.zero_padded(e.line_number, 11);
     out.left(e.staff_id, 16);
@@ -71,7 +107,8 @@ void format_machine_line(OutBytes& out, unsigned long batch_number, const ErrorL
     out.put('\n');
 }
 
-void format_plain_line(OutBytes& out, const ErrorLine& e, bool with_contract) {
+void format_plain_line(std::string& bytes, const ErrorLine& e, bool with_contract) {
+    Out out(bytes);
     head(out, e, with_contract);
     field_and_rule(out, e);
     out.text(e.short_text);
@@ -80,7 +117,8 @@ void format_plain_line(OutBytes& out, const ErrorLine& e, bool with_contract) {
     fillers_tail(out);
 }
 
-void format_database_line(OutBytes& out, const ErrorLine& e) {
+void format_database_line(std::string& bytes, const ErrorLine& e) {
+    Out out(bytes);
     head(out, e, false);
     field_and_rule(out, e);
     out.text(e.short_text);
@@ -89,7 +127,8 @@ void format_database_line(OutBytes& out, const ErrorLine& e) {
     fillers_tail(out);
 }
 
-void format_raw_line(OutBytes& out, const ErrorLine& e, uint32_t record_number) {
+void format_raw_line(std::string& bytes, const ErrorLine& e, uint32_t record_number) {
+    Out out(bytes);
     head(out, e, false);
     out.zero_padded(record_number, 2);
     out.put(' ');
@@ -104,7 +143,8 @@ void format_raw_line(OutBytes& out, const ErrorLine& e, uint32_t record_number) 
     out.put('\n');
 }
 
-void format_fixed_line(OutBytes& out, const ErrorLine& e, bool with_contract) {
+void format_fixed_line(std::string& bytes, const ErrorLine& e, bool with_contract) {
+    Out out(bytes);
     head(out, e, with_contract);
     field_and_rule(out, e);
     shown_data(out, e.data, 40);
@@ -113,7 +153,8 @@ void format_fixed_line(OutBytes& out, const ErrorLine& e, bool with_contract) {
     out.put('\n');
 }
 
-void format_comma_line(OutBytes& out, const ErrorLine& e, bool with_contract) {
+void format_comma_line(std::string& bytes, const ErrorLine& e, bool with_contract) {
+    Out out(bytes);
     out.zero_padded(e.line_number, 8);
     out.text(",\"", 2);
     out.text(e.staff_id);

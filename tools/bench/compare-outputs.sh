@@ -74,9 +74,10 @@ run() {  # run BIN_DIR PROGRAM FILE OUT_DIR SWITCHES...
   cp "$repo"/data/*.csv "$out"/
   cp "$repo"/build-*/data/$program.bin "$out"/ 2>/dev/null || true
   cp "$work/in/$file" "$out"/
-  # Both builds run from one path, since the program's own name is written out.
+  # Both builds run from one path, since the program's own name is written
+  # out; a link, since a program just ended may still hold its file busy.
   prog=$(find "$bin" -maxdepth 2 -name "$program" -type f | head -1)
-  mkdir -p "$work/prog" && cp "$prog" "$work/prog/$program"
+  mkdir -p "$work/prog" && ln -sf "$prog" "$work/prog/$program"
   input=/dev/null data=$file
   if [ "${PIPE:-}" = 1 ]; then input=$file data=/dev/stdin; fi
   (cd "$out" && env $ENVIRONMENT "$work/prog/$program" "$data" "$@" >console.out 2>console.err <"$input"

@@ -108,6 +108,7 @@ struct RunSettings {
     std::vector<int32_t> ignored_rules;  // -j, at most kMaxIgnoredRules
     std::vector<bool> named_fields;      // -i, by 0-based field index
     std::string error_file;              // the record's, or its -g6 variant
+    uint32_t threads = 0;                // --threads; 0: every hardware thread
 
     bool operator==(const RunSettings&) const = default;
 };

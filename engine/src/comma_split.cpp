@@ -1,6 +1,7 @@
 #include "comma_split.hpp"
 
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -35,37 +36,44 @@ inline BlockMasks block_masks(const char* p) {
 
 }  // namespace
 
-int split_plain_commas(char* text, uint32_t length, FieldBounds* bounds, int row_count) {
+int find_plain_commas(const char* text, uint32_t length, uint32_t* cuts, int row_count) {
     if (row_count <= 0) return 0;
-    // Commas that split: row_count - 1 at most. The positions are kept until
-    // the whole line is known to be free of quotes.
     const uint32_t wanted = static_cast<uint32_t>(row_count - 1);
-    uint32_t cuts = 0;
+    uint32_t found = 0;
     uint32_t pos = 0;
+    // Every block is looked at for quotes, even after the last cut.
     for (; pos + kBlock <= length; pos += kBlock) {
-        BlockMasks m = block_masks(text + pos);
+        const BlockMasks m = block_masks(text + pos);
         if (m.quotes) return kNeedsFullSplit;
-        for (uint32_t c = m.commas; c && cuts < wanted; c &= c - 1)
-            bounds[++cuts].start = pos + static_cast<uint32_t>(__builtin_ctz(c)) + 1;
+        for (uint32_t c = m.commas; c && found < wanted; c &= c - 1)
+            cuts[found++] = pos + static_cast<uint32_t>(__builtin_ctz(c));
     }
     if (pos < length) {
         // The tail is copied so the block never reads past the text.
         char tail[kBlock] = {};
         std::memcpy(tail, text + pos, length - pos);
-        BlockMasks m = block_masks(tail);
+        const BlockMasks m = block_masks(tail);
         if (m.quotes) return kNeedsFullSplit;
-        for (uint32_t c = m.commas; c && cuts < wanted; c &= c - 1)
-            bounds[++cuts].start = pos + static_cast<uint32_t>(__builtin_ctz(c)) + 1;
+        for (uint32_t c = m.commas; c && found < wanted; c &= c - 1)
+            cuts[found++] = pos + static_cast<uint32_t>(__builtin_ctz(c));
     }
-    bounds[0].start = 0;
-    for (uint32_t k = 1; k <= cuts; ++k) {
-        const uint32_t comma = bounds[k].start - 1;
-        text[comma] = '\0';
-        bounds[k - 1].end = comma;
+    return static_cast<int>(found + 1);
+}
+
+int split_plain_commas(char* text, uint32_t length, FieldBounds* bounds, int row_count) {
+    if (row_count <= 0) return 0;
+    std::vector<uint32_t> cuts(static_cast<size_t>(row_count));
+    const int found = find_plain_commas(text, length, cuts.data(), row_count);
+    if (found == kNeedsFullSplit) return found;
+    uint32_t start = 0;
+    for (int k = 0; k + 1 < found; ++k) {
+        text[cuts[k]] = '\0';
+        bounds[k] = {start, cuts[k]};
+        start = cuts[k] + 1;
     }
-    bounds[cuts].end = length;
-    for (uint32_t k = cuts + 1; k < static_cast<uint32_t>(row_count); ++k) bounds[k] = {length, length};
-    return static_cast<int>(cuts + 1);
+    bounds[found - 1] = {start, length};
+    for (int k = found; k < row_count; ++k) bounds[k] = {length, length};
+    return found;
 }
 
 }  // namespace engine

@@ -14,7 +14,14 @@ struct FieldBounds {
 
 constexpr int kNeedsFullSplit = -2;
 
-// Splits text (length characters, no NUL among them) into at most
+// The columns of the commas that split text (length characters, no NUL
+// among them) into at most row_count fields: found - 1 of them, in cuts.
+// Returns the fields found (1 to row_count), or kNeedsFullSplit when the
+// text holds a double quote. Writes nothing into the text.
+int find_plain_commas(const char* text, uint32_t length, uint32_t* cuts, int row_count);
+
+// find_plain_commas with the cuts made (it allocates: not for the per-line
+// path). Splits text (length characters, no NUL among them) into at most
 // row_count fields: each of the first row_count - 1 commas becomes a NUL,
 // the last field runs to the end, and fields the line does not reach are
 // empty at its end. Returns the fields found (1 to row_count), or

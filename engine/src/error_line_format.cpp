@@ -94,6 +94,8 @@ void fillers_tail(Out& out) {
 
 }  // namespace
 
+// Bracketed parts are the contract layout's.
+// "%011lu%011lu%-16s%03u%-8s%06u%04u%-40s\n"
 void format_machine_line(std::string& bytes, unsigned long batch_number, const ErrorLine& e) {
     Out out(bytes);
     out.zero_padded(batch_number, 11);
@@ -107,6 +109,7 @@ void format_machine_line(std::string& bytes, unsigned long batch_number, const E
     out.put('\n');
 }
 
+// "%08lu %-16s [%-20s ]%03u %-8s %06u %04u %s <%s>        %s        %s\n"
 void format_plain_line(std::string& bytes, const ErrorLine& e, bool with_contract) {
     Out out(bytes);
     head(out, e, with_contract);
@@ -117,6 +120,7 @@ void format_plain_line(std::string& bytes, const ErrorLine& e, bool with_contrac
     fillers_tail(out);
 }
 
+// "%08lu %-16s %03u %-8s %06u %04u %s <%100s>        %s        %s\n"
 void format_database_line(std::string& bytes, const ErrorLine& e) {
     Out out(bytes);
     head(out, e, false);
@@ -127,6 +131,7 @@ void format_database_line(std::string& bytes, const ErrorLine& e) {
     fillers_tail(out);
 }
 
+// "%08lu %-16s %02u %03u %-8s %06u %04u %s <%s> %s %s\n"
 void format_raw_line(std::string& bytes, const ErrorLine& e, uint32_t record_number) {
     Out out(bytes);
     head(out, e, false);
@@ -143,6 +148,7 @@ void format_raw_line(std::string& bytes, const ErrorLine& e, uint32_t record_num
     out.put('\n');
 }
 
+// "%08lu %-16s [%-20s ]%03u %-8s %06u %04u %-40s %-500s\n"
 void format_fixed_line(std::string& bytes, const ErrorLine& e, bool with_contract) {
     Out out(bytes);
     head(out, e, with_contract);
@@ -153,6 +159,7 @@ void format_fixed_line(std::string& bytes, const ErrorLine& e, bool with_contrac
     out.put('\n');
 }
 
+// "%08lu,\"%-s\",[%-s,]%03u,%-s,%06u,%04u,\"%-s\",\"%-s\"\n"
 void format_comma_line(std::string& bytes, const ErrorLine& e, bool with_contract) {
     Out out(bytes);
     out.zero_padded(e.line_number, 8);

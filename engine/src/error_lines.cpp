@@ -5,11 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-namespace engine {
+#include "error_line_format.hpp"
 
-namespace {
-const char kFiller[] = "    ";
-}
+namespace engine {
 
 void append_format(std::string& out, const char* format, ...) {
     char buf[2048];
@@ -41,58 +39,28 @@ void make_shown_data(const char* data, char (&shown)[kShownDataSize]) {
     std::strcpy(shown + 1 + n, cut ? "...>" : ">");
 }
 
+// Error lines are the most frequent output, so each layout is appended
+// without a format call (error_line_format.cpp, which quotes the formats).
 void write_machine_line(std::string& out, unsigned long batch_number, const ErrorLine& e) {
-    append_format(out, "%011lu%011lu%-16s%03u%-8s%06u%04u%-40s\n", batch_number, e.line_number,
-                 e.staff_id, e.field_number, e.field_name, e.rule, e.severity, e.data);
+    format_machine_line(out, batch_number, e);
 }
 
 void write_plain_line(std::string& out, const ErrorLine& e, bool with_contract) {
-    if (with_contract)
-        append_format(out, "%08lu %-16s %-20s %03u %-8s %06u %04u %s <%s>        %s        %s\n",
-                     e.line_number, e.staff_id, e.contract_id, e.field_number, e.field_name, e.rule,
-                     e.severity, e.short_text, e.data, kFiller, kFiller);
-    else
-        append_format(out, "%08lu %-16s %03u %-8s %06u %04u %s <%s>        %s        %s\n",
-                     e.line_number, e.staff_id, e.field_number, e.field_name, e.rule, e.severity,
-                     e.short_text, e.data, kFiller, kFiller);
+    format_plain_line(out, e, with_contract);
 }
 
-void write_database_line(std::string& out, const ErrorLine& e) {
-    append_format(out, "%08lu %-16s %03u %-8s %06u %04u %s <%100s>        %s        %s\n",
-                 e.line_number, e.staff_id, e.field_number, e.field_name, e.rule, e.severity,
-                 e.short_text, e.data, kFiller, kFiller);
-}
+void write_database_line(std::string& out, const ErrorLine& e) { format_database_line(out, e); }
 
 void write_raw_line(std::string& out, const ErrorLine& e, uint32_t record_number) {
-    append_format(out, "%08lu %-16s %02u %03u %-8s %06u %04u %s <%s> %s %s\n", e.line_number,
-                 e.staff_id, record_number, e.field_number, e.field_name, e.rule, e.severity,
-                 e.short_text, e.data, kFiller, kFiller);
+    format_raw_line(out, e, record_number);
 }
 
 void write_fixed_line(std::string& out, const ErrorLine& e, bool with_contract) {
-    char shown[kShownDataSize];
-    make_shown_data(e.data, shown);
-    if (with_contract)
-        append_format(out, "%08lu %-16s %-20s %03u %-8s %06u %04u %-40s %-500s\n", e.line_number,
-                     e.staff_id, e.contract_id, e.field_number, e.field_name, e.rule, e.severity,
-                     shown, e.explanation);
-    else
-        append_format(out, "%08lu %-16s %03u %-8s %06u %04u %-40s %-500s\n", e.line_number,
-                     e.staff_id, e.field_number, e.field_name, e.rule, e.severity, shown,
-                     e.explanation);
+    format_fixed_line(out, e, with_contract);
 }
 
 void write_comma_line(std::string& out, const ErrorLine& e, bool with_contract) {
-    char shown[kShownDataSize];
-    make_shown_data(e.data, shown);
-    if (with_contract)
-        append_format(out, "%08lu,\"%-s\",%-s,%03u,%-s,%06u,%04u,\"%-s\",\"%-s\"\n", e.line_number,
-                     e.staff_id, e.contract_id, e.field_number, e.field_name, e.rule, e.severity,
-                     shown, e.explanation);
-    else
-        append_format(out, "%08lu,\"%-s\",%03u,%-s,%06u,%04u,\"%-s\",\"%-s\"\n", e.line_number,
-                     e.staff_id, e.field_number, e.field_name, e.rule, e.severity, shown,
-                     e.explanation);
+    format_comma_line(out, e, with_contract);
 }
 
 }  // namespace engine

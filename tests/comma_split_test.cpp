@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "comma_split.hpp"
-#include "engine/engine.hpp"
-#include "run_state.hpp"
+#include "record.hpp"
 
 namespace {
 
@@ -20,7 +19,7 @@ void expect_same_split(const std::string& line, int row_count) {
     std::vector<char> full(line.size() + 64, '\0'), fast(line.size() + 64, '\0');
     std::memcpy(full.data(), line.data(), line.size());
     std::memcpy(fast.data(), line.data(), line.size());
-    std::vector<engine::FLD> rows(static_cast<size_t>(row_count), engine::FLD{});
+    std::vector<int32_t> starts(static_cast<size_t>(row_count), 0);
     std::vector<FieldBounds> bounds(static_cast<size_t>(row_count));
 
     const int got = engine::split_plain_commas(fast.data(), static_cast<uint32_t>(line.size()), bounds.data(),
@@ -30,13 +29,13 @@ void expect_same_split(const std::string& line, int row_count) {
         EXPECT_EQ(std::string(fast.data(), line.size()), line) << "a refused line is left as it was";
         return;
     }
-    const int want = engine::split_csv_line(full.data(), rows.data(), row_count);
+    const int want = engine::split_csv_line(full.data(), starts.data(), row_count);
     ASSERT_EQ(got, want);
     EXPECT_EQ(fast, full) << "the same NULs in the line";
     for (int k = 0; k < row_count; ++k) {
-        EXPECT_EQ(bounds[k].start, static_cast<uint32_t>(rows[k].start)) << "field " << k;
+        EXPECT_EQ(bounds[k].start, static_cast<uint32_t>(starts[k])) << "field " << k;
         EXPECT_EQ(std::string(fast.data() + bounds[k].start, bounds[k].end - bounds[k].start),
-                  std::string(full.data() + rows[k].start))
+                  std::string(full.data() + starts[k]))
             << "field " << k;
     }
 }

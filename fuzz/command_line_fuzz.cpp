@@ -6,12 +6,13 @@
 
 #include "contract_record.hpp"
 #include "fuzz_support.hpp"
+#include "settings.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace engine;
     fuzzsupport::enter_work_dir();
-    begin_run(contract::record());
-    fuzzsupport::quiet_console();
+    Run run(contract::record(), fuzzsupport::quiet_console());
+    run.program_name = "93042";
     std::vector<std::string> args{"93042"};
     std::string cur;
     for (size_t i = 0; i < size; ++i) {
@@ -26,9 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    state().program_name = "93042";
     try {
-        parse_command_line(static_cast<int>(args.size()), argv.data());
+        read_settings(run, static_cast<int>(args.size()), argv.data());
     } catch (const RunEnd&) {
     }
     return 0;

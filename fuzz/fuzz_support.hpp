@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "run_state.hpp"
+#include "run.hpp"
 
 namespace fuzzsupport {
 
@@ -35,10 +35,7 @@ inline FILE* null_stream() {
     return f;
 }
 
-inline void quiet_console() {
-    engine::state().con_out = null_stream();
-    engine::state().con_err = null_stream();
-}
+inline engine::Console quiet_console() { return engine::Console{null_stream(), null_stream()}; }
 
 inline void write_bytes(const char* name, const uint8_t* data, size_t size) {
     FILE* f = std::fopen(name, "wb");

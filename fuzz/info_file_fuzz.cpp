@@ -5,14 +5,12 @@
 #include <iterator>
 #include <string>
 
-#include "contract_record.hpp"
 #include "fuzz_support.hpp"
+#include "info_file.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace engine;
     fuzzsupport::enter_work_dir();
-    begin_run(contract::record());
-    fuzzsupport::quiet_console();
     fuzzsupport::write_bytes("fuzz.ctl", data, size);
     std::string name = info_get("Contact", "Name", "fuzz.ctl");
     info_set("Control", "NumberOfRecords", "12", "fuzz.ctl");

@@ -19,7 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace engine;
     if (size == 0) return 0;
     fuzzsupport::enter_work_dir();
-    fuzzsupport::quiet_console();
     const uint8_t mode = data[0];
     fuzzsupport::write_bytes("fuzz.dat", data + 1, size - 1);
 
@@ -38,6 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    engine_run(RECORD_DEF, static_cast<int>(args.size()), argv.data());
+    engine_run(RECORD_DEF, static_cast<int>(args.size()), argv.data(), fuzzsupport::quiet_console());
     return 0;
 }

@@ -5,36 +5,35 @@
 
 #include "contract_record.hpp"
 #include "fuzz_support.hpp"
+#include "primitives.hpp"
+#include "record.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace engine;
     if (size == 0) return 0;
     fuzzsupport::enter_work_dir();
-    fuzzsupport::quiet_console();
-    begin_run(contract::record());
-    fuzzsupport::quiet_console();
-    RunState& s = state();
-    s.settings.input_format = 1 + data[0] % 3;
-    s.settings.allow_structure_errors = 1;
-    s.error_out = fuzzsupport::null_stream();
+    Run run(contract::record(), fuzzsupport::quiet_console());
+    run.shared.settings.input_format = static_cast<InputFormat>(1 + data[0] % 3);
+    run.shared.settings.allow_structure_errors = true;
     ++data;
     --size;
+    LineContext& line = run.line;
     size_t n = size < kMaxLineText ? size : kMaxLineText;
-    std::memset(s.line, 0, sizeof s.line);
-    std::memcpy(s.line, data, n);
-    s.line_length = static_cast<uint32_t>(n);
-    s.line_number = 1;
-    copy_record_type();
-    split_record();
+    std::memcpy(line.text, data, n);
+    line.length = static_cast<uint32_t>(n);
+    line.begin(1, 0, false);
+    run.line_number = 1;
+    copy_record_type(line);
+    split_record(line, run);
     unsigned sink = 0;
-    for (uint32_t i = 0; i < s.fields.size() + 2; ++i) {
-        sink += static_cast<unsigned>(std::strlen(field_text(i)));
-        sink += static_cast<unsigned>(std::strlen(field_fixed(i)));
-        sink += static_cast<unsigned>(field_long(i));
-        for (uint32_t off = 0; off < 24; off += 3) sink += static_cast<unsigned>(std::strlen(field_part(i, off, 3)));
-        sink += static_cast<unsigned>(std::strlen(padded_field_text(i)));
-        sink += static_cast<unsigned>(std::strlen(format_date(i)));
+    for (uint32_t i = 0; i < run.shared.def.field_count + 2; ++i) {
+        sink += static_cast<unsigned>(std::strlen(field_text(line, i)));
+        sink += static_cast<unsigned>(std::strlen(field_fixed(line, i)));
+        sink += static_cast<unsigned>(field_long(line, i));
+        for (uint32_t off = 0; off < 24; off += 3)
+            sink += static_cast<unsigned>(std::strlen(field_part(line, i, off, 3)));
+        sink += static_cast<unsigned>(std::strlen(padded_field_text(line, i)));
+        sink += static_cast<unsigned>(std::strlen(format_date(line, i)));
     }
-    s.error_out = nullptr;
     return static_cast<int>(sink & 0);
 }

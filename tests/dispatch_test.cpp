@@ -11,11 +11,9 @@
 #include <vector>
 
 #include "contract_record.hpp"
+#include "engine_fixture.hpp"
 #include "error_lines.hpp"
-#include "run_state.hpp"
 #include "test_support.hpp"
-
-using engine::state;
 
 namespace {
 
@@ -24,24 +22,17 @@ struct Raise {
     uint32_t severity;
     const char* text;
 };
-// The rules the stand-in validator tries, in order, for the next call.
+// The rules the stand-in validator tries, in order, for the next call, and
+// the explanation its context held when it returned.
 std::vector<Raise> g_raises;
+std::string g_explanation;
 
-uint32_t planned_validator() {
-    engine::set_severity(0);
+uint32_t planned_validator(engine::CheckContext& c) {
+    uint32_t got = 0;
     for (const Raise& r : g_raises)
-        if (uint32_t got = engine::raise_rule(r.rule, r.severity, r.text)) return got;
-    return 0;
-}
-
-std::string contents(FILE* f) {
-    std::fflush(f);
-    std::rewind(f);
-    std::string s;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-    return s;
+        if ((got = c.raise_rule(r.rule, r.severity, r.text))) break;
+    g_explanation = c.explanation();
+    return got;
 }
 
 std::string pad(const std::string& s, size_t width) {
@@ -58,28 +49,41 @@ const char kInstText[] = "Institution not valid";
 
 // A staff-shaped record: no contract identifier in any line.
 const engine::FLD kStaffFields[] = {
-    {1, "RECID", 1, 5, 0, 1, nullptr, engine::default_condition, 0, 0, nullptr, 0},
-    {2, "INSTID", 1, 4, 5, 1, nullptr, engine::default_condition, 0, 0, nullptr, 0},
-    {3, "STAFFID", 1, 13, 9, 1, nullptr, engine::default_condition, 0, 0, nullptr, 0},
-    {4, "SURNAME", 1, 20, 22, 1, nullptr, engine::default_condition, 0, 0, nullptr, 0},
+    {1, "RECID", engine::kText, 5, 0, 1, nullptr, engine::default_condition},
+    {2, "INSTID", engine::kText, 4, 5, 1, nullptr, engine::default_condition},
+    {3, "STAFFID", engine::kText, 13, 9, 1, nullptr, engine::default_condition},
+    {4, "SURNAME", engine::kText, 20, 22, 1, nullptr, engine::default_condition},
 };
-const engine::RULE kStaffRules[] = {{2, 33000, 99, 0}, {4, 33001, 99, 0}};
+const engine::RULE kStaffRules[] = {{2, 33000, 99}, {4, 33001, 99}};
 const engine::RecordDef kStaffDef = {
     "93041", 41, kStaffFields, 4, 2, kStaffRules, 2, "93041va.csv", "93041.err",
     "93041.bin", "93041rl.csv", "1.4", "2008-08-11 09:49:33"};
 
+// A record definition whose every field runs the stand-in validator; its
+// rows may be changed by a test before the run is built.
+struct PlannedDef {
+    std::vector<engine::FLD> fields;
+    engine::RecordDef def;
+    explicit PlannedDef(const engine::RecordDef& from) : fields(from.fields, from.fields + from.field_count), def(from) {
+        for (auto& f : fields) f.validate = planned_validator;
+        def.fields = fields.data();
+    }
+};
+
 class Dispatch : public ::testing::Test {
 protected:
     void SetUp() override { start(contract::record()); }
-    void TearDown() override { close_streams(); }
 
-    void start(const engine::RecordDef& def) {
-        close_streams();
+    // A fresh run of def (its rows as changed by change_rows), with line 7 loaded.
+    void start(const engine::RecordDef& def,
+               const std::function<void(std::vector<engine::FLD>&)>& change_rows = nullptr) {
         g_raises.clear();
-        engine::begin_run(def);
-        out_ = std::tmpfile();
-        state().error_out = out_;
-        for (auto& f : state().fields) f.validate = planned_validator;
+        run_.reset();
+        planned_ = std::make_unique<PlannedDef>(def);
+        if (change_rows) change_rows(planned_->fields);
+        run_ = std::make_unique<enginetest::TestRun>(planned_->def);
+        streams_ = std::make_unique<Streams>();
+        run_->capture(run_->run().files.error_out, streams_->out);
         if (def.field_count == 32) {
             std::vector<std::string> values(32);
             values[0] = "93042";
@@ -96,59 +100,66 @@ protected:
 
     void load(const std::vector<std::string>& values) {
         values_ = values;
-        std::string text;
-        for (size_t k = 0; k < values.size(); ++k) text += (k ? "," : "") + values[k];
-        auto& s = state();
-        std::memset(s.line, 0, sizeof s.line);
-        std::memcpy(s.line, text.data(), text.size());
-        s.line_length = static_cast<uint32_t>(text.size());
-        s.line_number = 7;
-        engine::copy_record_type();
-        engine::split_record();
+        run_->load_fields(values, 7);
     }
     void set_value(uint32_t index, const std::string& v) {
         values_[index] = v;
         load(values_);
     }
 
-    uint32_t run(uint32_t index, std::vector<Raise> raises) {
+    // The field's validator result, without handing the line to the run.
+    uint32_t check(uint32_t index, std::vector<Raise> raises) {
         g_raises = std::move(raises);
-        state().current_field = index;
-        return engine::validate_field();
+        return run_->validate(index);
+    }
+    // The field validated and its output and counts handed to the run.
+    uint32_t run(uint32_t index, std::vector<Raise> raises) {
+        const uint32_t result = check(index, std::move(raises));
+        run_->finish_line();
+        return result;
     }
 
     void batch(uint32_t max_warnings) {
-        auto& set = state().settings;
-        set.batch_mode = 1;
+        auto& set = settings();
+        set.batch_mode = true;
         set.batch_number = 42;
-        set.raw_output = 1;
-        set.explain = 1;
-        set.output_format = 3;
+        set.raw_output = true;
+        set.explain = true;
+        set.output_format = engine::OutputFormat::fixed;
         set.max_warnings = max_warnings;
-        errors_ = std::tmpfile();
-        warnings_ = std::tmpfile();
-        dump_ = std::tmpfile();
-        state().errors = errors_;
-        state().warnings = warnings_;
-        state().dump = dump_;
+        engine::RunFiles& files = run_->run().files;
+        run_->capture(files.errors, streams_->errors);
+        run_->capture(files.warnings, streams_->warnings);
+        run_->capture(files.dump, streams_->dump);
     }
 
-    const engine::RULE& rule_row(uint32_t rule) {
-        for (const auto& r : state().rules)
-            if (r.rule == rule) return r;
+    engine::RunSettings& settings() { return run_->settings(); }
+    engine::LineContext& line() { return run_->line(); }
+    const engine::RunTotals& totals() { return run_->run().totals; }
+
+    // The hits and last severity of the rule's first catalogue row.
+    struct RowCount {
+        uint32_t hits;
+        uint32_t severity;
+    };
+    RowCount rule_row(uint32_t rule) {
+        const engine::RecordDef& def = run_->def();
+        for (uint32_t k = 0; k < def.rule_count; ++k)
+            if (def.rules[k].rule == rule) return {totals().rule_hits[k], totals().rule_severity[k]};
         throw std::runtime_error("no such rule");
     }
 
-    void close_streams() {
-        for (FILE** f : {&out_, &errors_, &warnings_, &dump_})
-            if (*f) std::fclose(*f), *f = nullptr;
-        state().error_out = state().errors = state().warnings = state().dump = nullptr;
-    }
+    std::string out() { return streams_->out.text(); }
+    std::string errors() { return streams_->errors.text(); }
+    std::string warnings() { return streams_->warnings.text(); }
+    std::string dump() { return streams_->dump.text(); }
 
-    FILE* out_ = nullptr;
-    FILE* errors_ = nullptr;
-    FILE* warnings_ = nullptr;
-    FILE* dump_ = nullptr;
+    struct Streams {
+        enginetest::Stream out, errors, warnings, dump;
+    };
+    std::unique_ptr<PlannedDef> planned_;
+    std::unique_ptr<enginetest::TestRun> run_;
+    std::unique_ptr<Streams> streams_;
     std::vector<std::string> values_;
 };
 
@@ -176,38 +187,38 @@ TEST_F(Dispatch, EveryLayoutCharacterForCharacter) {
          "00000007 " + id + " 002 INSTID   031546 0099  <" + std::string(96, ' ') + "0001>" + tail},
         {"raw", false, [](auto& s) { s.raw_output = 1; }, 31546,
          "00000007 " + id + " 42 002 INSTID   031546 0099  <0001>" + std::string(10, ' ') + "\n"},
-        {"fixed, contract", false, [](auto& s) { s.output_format = 3; }, 31546,
+        {"fixed, contract", false, [](auto& s) { s.output_format = engine::OutputFormat::fixed; }, 31546,
          "00000007 " + id + " " + cont + " 002 INSTID   031546 0099 " + pad("<0001>", 40) + " " +
              fixed_tail},
-        {"comma, contract", false, [](auto& s) { s.output_format = 1; }, 31546,
+        {"comma, contract", false, [](auto& s) { s.output_format = engine::OutputFormat::comma; }, 31546,
          "00000007,\"1234567890123\",CONT-0042,002,INSTID,031546,0099,\"<0001>\",\"" +
              std::string(kInstText) + "\"\n"},
-        {"-ut is plain", false, [](auto& s) { s.output_format = 2; }, 31546,
+        {"-ut is plain", false, [](auto& s) { s.output_format = engine::OutputFormat::tab; }, 31546,
          "00000007 " + id + " 002 INSTID   031546 0099  <0001>" + tail},
         {"staff plain", true, [](auto&) {}, 33000,
          "00000007 " + id + " 002 INSTID   033000 0099  <0001>" + tail},
-        {"staff fixed", true, [](auto& s) { s.output_format = 3; }, 33000,
+        {"staff fixed", true, [](auto& s) { s.output_format = engine::OutputFormat::fixed; }, 33000,
          "00000007 " + id + " 002 INSTID   033000 0099 " + pad("<0001>", 40) + " " + fixed_tail},
-        {"staff comma", true, [](auto& s) { s.output_format = 1; }, 33000,
+        {"staff comma", true, [](auto& s) { s.output_format = engine::OutputFormat::comma; }, 33000,
          "00000007,\"1234567890123\",002,INSTID,033000,0099,\"<0001>\",\"" +
              std::string(kInstText) + "\"\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         start(c.staff ? kStaffDef : contract::record());
-        c.setup(state().settings);
+        c.setup(settings());
         std::vector<Raise> raises;
         if (c.rule) raises.push_back({c.rule, 99, kInstText});
         EXPECT_EQ(run(kInstid, raises), c.rule);
-        EXPECT_EQ(contents(out_), c.expected);
+        EXPECT_EQ(out(), c.expected);
     }
 }
 
 TEST_F(Dispatch, DataIsCutTo127Characters) {
     set_value(kConfte, std::string(200, 'D'));
     run(kConfte, {{31560, 99, "x"}});
-    EXPECT_NE(contents(out_).find("<" + std::string(127, 'D') + ">"), std::string::npos);
-    EXPECT_EQ(contents(out_).find(std::string(128, 'D')), std::string::npos);
+    EXPECT_NE(out().find("<" + std::string(127, 'D') + ">"), std::string::npos);
+    EXPECT_EQ(out().find(std::string(128, 'D')), std::string::npos);
 }
 
 TEST(ShownData, KeepsAtMost41Characters) {
@@ -229,10 +240,10 @@ TEST(ShownData, KeepsAtMost41Characters) {
 }
 
 TEST_F(Dispatch, FixedLayoutShowsLongDataCut) {
-    state().settings.output_format = 3;
+    settings().output_format = engine::OutputFormat::fixed;
     set_value(kConfte, std::string(45, 'x'));
     run(kConfte, {{31560, 99, "x"}});
-    EXPECT_NE(contents(out_).find(" <" + std::string(41, 'x') + "...> "), std::string::npos);
+    EXPECT_NE(out().find(" <" + std::string(41, 'x') + "...> "), std::string::npos);
 }
 
 // ---- which breaches are written and counted ----
@@ -256,7 +267,7 @@ TEST_F(Dispatch, WarningLevelDecidesWritingAndCounting) {
          true, 0, 0, 1},
         {"warning, -w9 -r", [](auto& s) { s.warning_level = 9, s.raw_output = 1; }, 33613, 9, true,
          0, 0, 1},
-        {"warning, -w9 -uf", [](auto& s) { s.warning_level = 9, s.output_format = 3; }, 33613, 9,
+        {"warning, -w9 -uf", [](auto& s) { s.warning_level = 9, s.output_format = engine::OutputFormat::fixed; }, 33613, 9,
          true, 0, 0, 1},
         {"error, default level", [](auto&) {}, 31617, 99, true, 31617, 1, 0},
         {"error, -w100", [](auto& s) { s.warning_level = 100; }, 31617, 99, false, 31617, 1, 0},
@@ -266,82 +277,87 @@ TEST_F(Dispatch, WarningLevelDecidesWritingAndCounting) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         start(contract::record());
-        c.setup(state().settings);
+        c.setup(settings());
         EXPECT_EQ(run(kSpoint, {{c.rule, c.severity, "t"}}), c.returned);
-        EXPECT_EQ(!contents(out_).empty(), c.written);
-        EXPECT_EQ(state().error_count, c.errors);
-        EXPECT_EQ(state().warning_count, c.warnings);
+        EXPECT_EQ(!out().empty(), c.written);
+        EXPECT_EQ(totals().errors, c.errors);
+        EXPECT_EQ(totals().warnings, c.warnings);
         EXPECT_EQ(rule_row(c.rule).hits, 1u);
         EXPECT_EQ(rule_row(c.rule).severity, c.severity);
-        EXPECT_EQ(state().last_result, c.returned);
     }
 }
 
 TEST_F(Dispatch, PassingFieldWritesAndCountsNothing) {
     EXPECT_EQ(run(kInstid, {}), 0u);
-    EXPECT_EQ(contents(out_), "");
-    EXPECT_EQ(state().error_count + state().warning_count, 0u);
+    EXPECT_EQ(out(), "");
+    EXPECT_EQ(totals().errors + totals().warnings, 0u);
 }
 
 TEST_F(Dispatch, IgnoredAndListedFieldsAreSkipped) {
     const struct {
-        int ignore, only_listed;
+        bool named, only_named;
         bool validated;
-    } cases[] = {{0, 0, true}, {1, 0, false}, {0, 1, false}, {1, 1, true}};
+    } cases[] = {{false, false, true}, {true, false, false}, {false, true, false}, {true, true, true}};
     for (const auto& c : cases) {
         start(contract::record());
-        state().fields[kInstid].ignore = c.ignore;
-        state().settings.only_listed_fields = c.only_listed;
+        settings().named_fields[kInstid] = c.named;
+        settings().only_named_fields = c.only_named;
         EXPECT_EQ(run(kInstid, {{31546, 99, "t"}}), c.validated ? 31546u : 0u)
-            << c.ignore << c.only_listed;
-        EXPECT_EQ(state().error_count, c.validated ? 1u : 0u);
-        EXPECT_EQ(contents(out_).empty(), !c.validated);
+            << c.named << c.only_named;
+        EXPECT_EQ(totals().errors, c.validated ? 1u : 0u);
+        EXPECT_EQ(out().empty(), !c.validated);
     }
 }
 
 TEST_F(Dispatch, IgnoredRuleLetsTheValidatorGoOn) {
-    auto& set = state().settings;
-    set.ignore_rules[0] = 31547;
-    set.ignore_rules[1] = 31546;
-    set.ignore_count = 2;
-    EXPECT_EQ(engine::rule_ignored(31546), 1);
-    EXPECT_EQ(engine::rule_ignored(31548), 0);
+    auto& set = settings();
+    set.ignored_rules = {31547, 31546};
+    {
+        engine::CheckContext c(line(), kInstid);
+        EXPECT_TRUE(c.rule_ignored(31546));
+        EXPECT_FALSE(c.rule_ignored(31548));
+    }
     EXPECT_EQ(run(kInstid, {{31546, 99, "first"}, {31620, 99, "second"}}), 31620u);
-    EXPECT_STREQ(state().explanation, "second");
+    EXPECT_EQ(g_explanation, "second");
     EXPECT_EQ(rule_row(31546).hits, 0u);
     EXPECT_EQ(rule_row(31620).hits, 1u);
 
     // Every rule ignored: nothing raised, nothing written.
-    set.ignore_rules[2] = 31620;
-    set.ignore_count = 3;
-    state().current_severity = 99;
-    EXPECT_EQ(engine::raise_rule(31620, 99, "x"), 0u);
-    EXPECT_EQ(state().current_severity, 99u);  // raise_rule leaves it alone
-    std::string before = contents(out_);
+    set.ignored_rules.push_back(31620);
+    {
+        engine::CheckContext c(line(), kInstid);
+        EXPECT_EQ(c.raise_rule(31548, 99, "kept"), 31548u);
+        EXPECT_EQ(c.raise_rule(31620, 9, "x"), 0u);
+        EXPECT_EQ(c.severity(), 99u);  // raise_rule leaves it alone
+        EXPECT_STREQ(c.explanation(), "kept");
+    }
+    std::string before = out();
     EXPECT_EQ(run(kInstid, {{31546, 99, "a"}, {31620, 99, "b"}}), 0u);
-    EXPECT_EQ(contents(out_), before);
+    EXPECT_EQ(out(), before);
 }
 
 TEST(RuleIgnored, EmptyListIgnoresNothing) {
-    engine::begin_run(contract::record());
-    EXPECT_EQ(engine::rule_ignored(0), 0);
-    EXPECT_EQ(engine::rule_ignored(31546), 0);
+    enginetest::TestRun run(contract::record());
+    engine::CheckContext c(run.line(), 0);
+    EXPECT_FALSE(c.rule_ignored(0));
+    EXPECT_FALSE(c.rule_ignored(31546));
 }
 
 TEST_F(Dispatch, ExplanationIsCutTo511Characters) {
     std::string text(600, 'e');
-    EXPECT_EQ(engine::raise_rule(31546, 99, text.c_str()), 31546u);
-    EXPECT_EQ(std::strlen(state().explanation), 511u);
-    EXPECT_EQ(state().current_severity, 99u);
+    engine::CheckContext c(line(), kInstid);
+    EXPECT_EQ(c.raise_rule(31546, 99, text.c_str()), 31546u);
+    EXPECT_EQ(std::strlen(c.explanation()), 511u);
+    EXPECT_EQ(c.severity(), 99u);
 }
 
 TEST_F(Dispatch, RuleMissingFromCatalogueCountsOnlyInTheTotals) {
-    state().settings.warning_level = 0;
+    settings().warning_level = 0;
     EXPECT_EQ(run(kInstid, {{99999, 99, "x"}}), 99999u);
     EXPECT_EQ(run(kInstid, {{99998, 9, "x"}}), 0u);
-    EXPECT_EQ(state().error_count, 1u);
-    EXPECT_EQ(state().warning_count, 1u);
-    for (const auto& r : state().rules) EXPECT_EQ(r.hits, 0u) << r.rule;
+    EXPECT_EQ(totals().errors, 1u);
+    EXPECT_EQ(totals().warnings, 1u);
+    for (uint32_t hits : totals().rule_hits) EXPECT_EQ(hits, 0u);
 }
 
 // ---- batch mode ----
@@ -352,41 +368,41 @@ TEST_F(Dispatch, BatchWritesMachineLinesAndSplitsErrorsFromWarnings) {
     run(kInstid, {{31546, 99, kInstText}});
     run(kInstid, {});
     const std::string id = pad(kStaff, 16);
-    EXPECT_EQ(contents(out_),
+    EXPECT_EQ(out(),
               "00000000042" "00000000007" + id + "016SPOINT  0336130009" + std::string(40, ' ') +
                   "\n" "00000000042" "00000000007" + id + "002INSTID  0315460099" +
                   pad("0001", 40) + "\n");
     const std::string cont = pad("CONT-0042", 20);
-    EXPECT_EQ(contents(warnings_), "00000007 " + id + " " + cont +
+    EXPECT_EQ(warnings(), "00000007 " + id + " " + cont +
                                        " 016 SPOINT   033613 0009  <>" + std::string(24, ' ') + "\n");
-    EXPECT_EQ(contents(errors_), "00000007 " + id + " " + cont +
+    EXPECT_EQ(errors(), "00000007 " + id + " " + cont +
                                      " 002 INSTID   031546 0099  <0001>" + std::string(24, ' ') +
                                      "\n");
     // Batch mode counts every warning, whatever the level.
-    EXPECT_EQ(state().warning_count, 1u);
-    EXPECT_EQ(state().error_count, 1u);
+    EXPECT_EQ(totals().warnings, 1u);
+    EXPECT_EQ(totals().errors, 1u);
 }
 
 TEST_F(Dispatch, BatchWarningLimitNoticeComesOnceAtTheNextBreach) {
     batch(2);
     for (int k = 0; k < 2; ++k) run(kSpoint, {{33613, 9, "warn"}});
-    EXPECT_EQ(contents(warnings_).find("No of Warnings"), std::string::npos);
+    EXPECT_EQ(warnings().find("No of Warnings"), std::string::npos);
     run(kInstid, {{31546, 99, "err"}});  // any breach brings the notice
     run(kSpoint, {{33613, 9, "warn"}});
     run(kSpoint, {{33613, 9, "warn"}});
 
-    std::string w = contents(warnings_);
+    std::string w = warnings();
     size_t notice = w.find("\nNo of Warnings has reached 2\n ");
     ASSERT_NE(notice, std::string::npos);
     EXPECT_EQ(w.size(), notice + std::strlen("\nNo of Warnings has reached 2\n "));
     size_t lines = 0;
     for (size_t p = w.find("033613"); p != std::string::npos; p = w.find("033613", p + 1)) ++lines;
     EXPECT_EQ(lines, 2u);
-    EXPECT_NE(contents(errors_).find("031546"), std::string::npos);
+    EXPECT_NE(errors().find("031546"), std::string::npos);
 
-    std::string machine = contents(out_);
+    std::string machine = out();
     EXPECT_EQ(std::count(machine.begin(), machine.end(), '\n'), 5);
-    EXPECT_EQ(state().warning_count, 4u);
+    EXPECT_EQ(totals().warnings, 4u);
     EXPECT_EQ(rule_row(33613).hits, 4u);
 }
 
@@ -394,7 +410,7 @@ TEST_F(Dispatch, BatchStaffLinesCarryNoContractIdentifier) {
     start(kStaffDef);
     batch(1000);
     run(kInstid, {{33000, 99, "err"}});
-    EXPECT_EQ(contents(errors_), "00000007 " + pad(kStaff, 16) + " 002 INSTID   033000 0099  <0001>" +
+    EXPECT_EQ(errors(), "00000007 " + pad(kStaff, 16) + " 002 INSTID   033000 0099  <0001>" +
                                      std::string(24, ' ') + "\n");
 }
 
@@ -403,26 +419,26 @@ TEST_F(Dispatch, BatchStaffLinesCarryNoContractIdentifier) {
 TEST_F(Dispatch, DumpMasksErrorsAndKeepsWarnings) {
     batch(1000);
     auto dump_of = [&](uint32_t index, std::vector<Raise> raises) {
-        std::fflush(dump_);
-        long at = std::ftell(dump_);
-        run(index, std::move(raises));
-        EXPECT_EQ(engine::dump_field(), 1);
-        std::string all = contents(dump_);
-        std::fseek(dump_, 0, SEEK_END);
-        return all.substr(static_cast<size_t>(at));
+        const size_t at = dump().size();
+        engine::dump_field(line(), index, check(index, std::move(raises)));
+        run_->finish_line();
+        return dump().substr(at);
     };
     EXPECT_EQ(dump_of(kInstid, {{31546, 99, "err"}}), "$$$$");
     EXPECT_EQ(dump_of(kInstid, {}), "0001");
     EXPECT_EQ(dump_of(kConfte, {}), "0.5  ");
     EXPECT_EQ(dump_of(kSpoint, {{33613, 9, "warn"}}), "   ");
 
-    state().fields[kConfte].g5_output = 0;
+    start(contract::record(), [](auto& rows) {
+        rows[kConfte].g5_output = 0;
+        rows[kStartcon].type = engine::kDate;
+    });
+    batch(1000);
     EXPECT_EQ(dump_of(kConfte, {}), "0.5  ");
-    state().settings.g5 = 1;
+    settings().dump_g5_fields_only = true;
     EXPECT_EQ(dump_of(kConfte, {}), "#####");
-    state().settings.g5 = 0;
+    settings().dump_g5_fields_only = false;
 
-    state().fields[kStartcon].type = 3;
     const struct {
         const char* value;
         const char* shown;
@@ -436,14 +452,14 @@ TEST_F(Dispatch, DumpMasksErrorsAndKeepsWarnings) {
 int32_t never_applies(int32_t) { return 0; }
 
 TEST_F(Dispatch, DumpHidesFieldsThatDoNotApplyToAVariantRecord) {
+    start(contract::record(), [](auto& rows) { rows[kConfte].condition = never_applies; });
     batch(1000);
-    state().fields[kConfte].condition = never_applies;
-    run(kConfte, {});
-    engine::dump_field();
+    engine::dump_field(line(), kConfte, check(kConfte, {}));
+    run_->finish_line();
     set_value(0, "93942");
-    run(kConfte, {});
-    engine::dump_field();
-    EXPECT_EQ(contents(dump_), "0.5  #####");
+    engine::dump_field(line(), kConfte, check(kConfte, {}));
+    run_->finish_line();
+    EXPECT_EQ(dump(), "0.5  #####");
 }
 
 // ---- whole runs of both programs, compared with stored outputs ----

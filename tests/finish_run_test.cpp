@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "contract_record.hpp"
-#include "run_state.hpp"
+#include "engine_fixture.hpp"
+#include "finish_run.hpp"
+#include "info_file.hpp"
 #include "test_support.hpp"
 
 namespace {
 
-using engine::state;
+using engine::InputFormat;
 using testsupport::ScratchDir;
-
-using testsupport::Capture;
 
 // A finished run of 1000 lines in the scratch directory, which is the
 // current directory so the control file lands there.
@@ -30,43 +30,41 @@ protected:
         ASSERT_EQ(chdir(dir.path().c_str()), 0);
         reset();
     }
-    // A fresh run state and no files left from an earlier case.
+    // A fresh run and no files left from an earlier case.
     void reset() {
         for (const auto& entry : testsupport::fs::directory_iterator(dir.path()))
             testsupport::fs::remove(entry.path());
-        engine::begin_run(contract::record());
-        engine::RunState& s = state();
-        s.con_out = out.file;
-        s.con_err = err.file;
-        s.info_file = "93042.INF";
-        s.settings.data_file = "1234_042.csv";
-        s.line_number = 1000;
-        s.start_time = 5000;
-        s.end_time = 5000;
-        s.checksum = 3;
-        s.error_count = 2;
-        s.warning_count = 1;
-        std::strcpy(s.institution, "1234");
+        test_run = std::make_unique<enginetest::TestRun>(contract::record());
+        engine::Run& r = run();
+        r.files.info_file = "93042.INF";
+        r.shared.settings.data_file = "1234_042.csv";
+        r.line_number = 1000;
+        r.start_time = 5000;
+        r.end_time = 5000;
+        r.totals.checksum = 3;
+        r.totals.errors = 2;
+        r.totals.warnings = 1;
+        std::strcpy(r.institution, "1234");
     }
-    void TearDown() override {
-        state().con_out = stdout;
-        state().con_err = stderr;
-        ASSERT_EQ(chdir(old_dir.c_str()), 0);
-    }
+    void TearDown() override { ASSERT_EQ(chdir(old_dir.c_str()), 0); }
     void finish(std::vector<std::string> words = {"93042", "1234_042.csv"}) {
         std::vector<char*> argv;
         for (auto& w : words) argv.push_back(w.data());
-        engine::finish_run(argv.data(), int(argv.size()));
+        engine::finish_run(run(), argv.data(), int(argv.size()));
     }
+    engine::Run& run() { return test_run->run(); }
+    engine::RunSettings& settings() { return test_run->settings(); }
+    std::string out_text() { return test_run->console_out(); }
+    std::string err_text() { return test_run->console_err(); }
     std::string info(const char* section, const char* key) { return engine::info_get(section, key, "93042.INF"); }
     std::string control(const char* section, const char* key, const std::string& name = "1234_042.ctl") {
         return engine::info_get(section, key, name);
     }
-    void with_control_file() { state().settings.update_control_file = 1; }
+    void with_control_file() { settings().update_control_file = true; }
 
     ScratchDir dir;
     std::string old_dir;
-    Capture out, err;
+    std::unique_ptr<enginetest::TestRun> test_run;
 };
 
 const std::string kUpdateEcho =
@@ -82,10 +80,10 @@ TEST_F(FinishRun, SummaryAndRates) {
     } cases[] = {{0, "1000"}, {3, "333"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seconds);
-        std::size_t before = out.text().size();
-        state().end_time = state().start_time + c.seconds;
+        std::size_t before = out_text().size();
+        run().end_time = run().start_time + c.seconds;
         finish();
-        EXPECT_EQ(out.text().substr(before),
+        EXPECT_EQ(out_text().substr(before),
                   "\n\nComplete. 1000 lines from 1234_042.csv were processed \n" + std::to_string(c.seconds) +
                       " seconds elapsed. " + c.rate + " records/second.\n2 Errors in 93042.err\n1 Warnings in 93042.err\n");
         EXPECT_EQ(info("Time", "SecondsElapsed"), std::to_string(c.seconds));
@@ -108,7 +106,7 @@ TEST_F(FinishRun, ArgumentsAreRecordedAsTyped) {
 }
 
 TEST_F(FinishRun, HighChecksumsPrintSignExtended) {
-    state().checksum = 200;
+    run().totals.checksum = 200;
     finish();
     EXPECT_EQ(info("Main", "Checksum"), "4294967240");
 }
@@ -119,22 +117,22 @@ TEST_F(FinishRun, BatchModeRecordsTheExitCodeOnly) {
         const char* exit_code;
     } cases[] = {{0, "1"}, {1, "0"}};
     for (const Case& c : cases) {
-        state().settings.batch_mode = 1;
-        state().settings.update_control_file = 1;
-        state().error_count = c.errors;
-        state().warning_count = 5;
+        settings().batch_mode = true;
+        settings().update_control_file = true;
+        run().totals.errors = c.errors;
+        run().totals.warnings = 5;
         finish();
         EXPECT_EQ(info("Main", "ExitCode"), c.exit_code);
         EXPECT_EQ(info("Main", "NumberOfWarnings"), "5");
     }
-    EXPECT_EQ(out.text(), "");
+    EXPECT_EQ(out_text(), "");
     EXPECT_FALSE(dir.exists("1234_042.ctl"));
 }
 
 TEST_F(FinishRun, CreatesTheControlFile) {
     with_control_file();
-    state().settings.input_format = 3;
-    state().settings.data_file = "1234_042.asc";
+    settings().input_format = InputFormat::fixed;
+    settings().data_file = "1234_042.asc";
     finish();
     EXPECT_EQ(control("Institution", "TELOID"), "1234");
     EXPECT_EQ(control("Data", "RecordType"), "93042");
@@ -143,7 +141,7 @@ TEST_F(FinishRun, CreatesTheControlFile) {
     EXPECT_EQ(control("Control", "Checksum"), "3");
     EXPECT_EQ(control("Control", "AutoControl"), "True");
     EXPECT_EQ(control("Control", "Transaction"), "Create");
-    std::string text = out.text();
+    std::string text = out_text();
     EXPECT_NE(text.find("\nUpdating Control File 1234_042.ctl...\n    Format=asc\n    NumberOfRecords=1000\n"
                         "    Checksum=3\n    Transaction=Create\n    Name=\n    Email=\n    Telephone=\n    Fax=\n"
                         "\nNote - the following action(s) need to be taken.\n"
@@ -167,7 +165,7 @@ TEST_F(FinishRun, UpdateKeepsWhatIsAlreadyThere) {
     EXPECT_EQ(control("Control", "NumberOfRecords"), "1000");
     EXPECT_EQ(control("Contact", "Name"), "Jo Bloggs");
     EXPECT_EQ(control("Contact", "Email"), "jo@example.org");
-    std::string text = out.text();
+    std::string text = out_text();
     EXPECT_NE(text.find(kUpdateEcho + "    Fax=\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("Transaction="), std::string::npos);
     // The e-mail address is enough: the note stands alone.
@@ -196,9 +194,9 @@ TEST_F(FinishRun, ContactAdvice) {
         reset();
         with_control_file();
         dir.write("1234_042.ctl", std::string("[Control]\nTransaction=Amend\n\n[Contact]\n") + c.contact);
-        std::size_t before = out.text().size();
+        std::size_t before = out_text().size();
         finish();
-        std::string text = out.text().substr(before);
+        std::string text = out_text().substr(before);
         std::size_t update = text.find("\nUpdating");
         ASSERT_NE(update, std::string::npos);
         EXPECT_EQ(text.substr(update), kUpdateEcho + c.echo + c.advice);
@@ -208,27 +206,27 @@ TEST_F(FinishRun, ContactAdvice) {
 TEST_F(FinishRun, FormatTextAndExpectedDataFileName) {
     const std::string wrong = "    The Data File should be called ";
     struct Case {
-        int32_t input_format;
+        InputFormat input_format;
         const char* data_file;
         const char* format;
         std::string last_line;   // empty: the name is as expected
     } cases[] = {
-        {1, "1234_042.csv", "csv", ""},
-        {1, "in/sub\\1234_042.CSV", "csv", ""},
-        {1, "1234_042.asc", "csv", wrong + "1234_042.csv.\n"},
-        {2, "1234_042.asc", "tsv", ""},
-        {3, "returns/contract.asc", "asc", wrong + "1234_042.asc.\n"},
+        {InputFormat::comma, "1234_042.csv", "csv", ""},
+        {InputFormat::comma, "in/sub\\1234_042.CSV", "csv", ""},
+        {InputFormat::comma, "1234_042.asc", "csv", wrong + "1234_042.csv.\n"},
+        {InputFormat::tab, "1234_042.asc", "tsv", ""},
+        {InputFormat::fixed, "returns/contract.asc", "asc", wrong + "1234_042.asc.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.data_file);
         reset();
         with_control_file();
         dir.write("1234_042.ctl", "[Contact]\nName=A\nTelephone=1\nEmail=e\nFax=2\n");
-        state().settings.input_format = c.input_format;
-        state().settings.data_file = c.data_file;
-        std::size_t before = out.text().size();
+        settings().input_format = c.input_format;
+        settings().data_file = c.data_file;
+        std::size_t before = out_text().size();
         finish();
-        std::string text = out.text().substr(before);
+        std::string text = out_text().substr(before);
         EXPECT_EQ(control("Data", "Format"), c.format);
         EXPECT_NE(text.find(std::string("    Format=") + c.format + "\n"), std::string::npos);
         if (c.last_line.empty()) {
@@ -246,12 +244,12 @@ TEST_F(FinishRun, UnsafeInstitutionLeavesControlFilesAlone) {
         SCOPED_TRACE(id);
         reset();
         with_control_file();
-        std::strcpy(state().institution, id);
-        std::size_t out_before = out.text().size(), err_before = err.text().size();
+        std::strcpy(run().institution, id);
+        std::size_t out_before = out_text().size(), err_before = err_text().size();
         finish();
-        EXPECT_EQ(err.text().substr(err_before),
+        EXPECT_EQ(err_text().substr(err_before),
                   std::string("Control file not updated: institution identifier \"") + id + "\" is not valid.\n");
-        std::string text = out.text().substr(out_before);
+        std::string text = out_text().substr(out_before);
         EXPECT_EQ(text.find("Updating"), std::string::npos);
         EXPECT_EQ(text.find("Note -"), std::string::npos);
         EXPECT_EQ(info("Main", "NumberOfRecords"), "1000");   // the statistics are still kept
@@ -263,12 +261,12 @@ TEST_F(FinishRun, UnsafeInstitutionLeavesControlFilesAlone) {
 
 TEST_F(FinishRun, EmptyInstitutionStillNamesTheControlFile) {
     with_control_file();
-    state().institution[0] = '\0';
-    state().line_number = 0;
+    run().institution[0] = '\0';
+    run().line_number = 0;
     finish();
     EXPECT_TRUE(dir.exists("_042.ctl"));
     EXPECT_EQ(control("Control", "NumberOfRecords", "_042.ctl"), "0");
-    EXPECT_NE(out.text().find("    The Data File should be called _042.csv.\n"), std::string::npos);
+    EXPECT_NE(out_text().find("    The Data File should be called _042.csv.\n"), std::string::npos);
 }
 
 }  // namespace

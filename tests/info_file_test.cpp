@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "run_state.hpp"
+#include "info_file.hpp"
 #include "test_support.hpp"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "contract_record.hpp"
 #include "line_check.hpp"
 #include "line_reader.hpp"
-#include "run_state.hpp"
+#include "run.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -372,17 +372,21 @@ TEST(InProcessRun, RunsTwiceAlike) {
     ASSERT_EQ(chdir(dir.path().c_str()), 0);
     FILE* out = std::tmpfile();
     FILE* err = std::tmpfile();
-    auto& s = engine::state();
-    s.con_out = out;
-    s.con_err = err;
+    auto open_files = [] {
+        size_t n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) n += entry.exists() ? 1 : 0;
+        return n;
+    };
     std::vector<std::string> words = {"93042", "d.csv", "-z", "-q"};
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
     std::vector<std::string> infos;
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(engine::engine_run(contract::record(), static_cast<int>(argv.size()), argv.data()), 1);
-        EXPECT_EQ(engine::state().data, nullptr);
-        EXPECT_EQ(engine::state().error_out, nullptr);
+        const size_t before = open_files();
+        EXPECT_EQ(engine::engine_run(contract::record(), static_cast<int>(argv.size()), argv.data(),
+                                     engine::Console{out, err}),
+                  1);
+        EXPECT_EQ(open_files(), before);  // the data and error files are closed
         std::string inf = testsupport::read_file("93042.INF");
         infos.push_back(inf.substr(inf.find("[Main]")));
     }
@@ -390,8 +394,6 @@ TEST(InProcessRun, RunsTwiceAlike) {
     EXPECT_NE(infos[0].find("Checksum=" + std::to_string('A' ^ 'B' ^ 'C' ^ ',' ^ '"' ^ 'D' ^ '"' ^ ',' ^ 'E') + "\n"),
               std::string::npos)
         << infos[0];
-    s.con_out = stdout;
-    s.con_err = stderr;
     std::fclose(out);
     std::fclose(err);
     ASSERT_EQ(chdir(cwd), 0);

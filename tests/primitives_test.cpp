@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "contract_record.hpp"
+#include "engine_fixture.hpp"
 #include "historic_institutions.hpp"
-#include "run_state.hpp"
+#include "primitives.hpp"
 
 namespace {
 
@@ -22,26 +23,31 @@ constexpr uint32_t kGrade = 10;    // 2
 constexpr uint32_t kSpoint = 15;   // 3
 constexpr uint32_t kStartCon = 21; // 8
 
+// The contract record with STARTCON typed as a date, as no shipped field is.
+struct DatedContract {
+    std::vector<FLD> fields;
+    RecordDef def;
+    DatedContract() : fields(contract::record().fields, contract::record().fields + contract::record().field_count) {
+        fields[kStartCon].type = kDate;
+        def = contract::record();
+        def.fields = fields.data();
+    }
+};
+
 class Primitives : public ::testing::Test {
 protected:
-    void SetUp() override { begin_run(contract::record()); }
-    void TearDown() override { begin_run(contract::record()); }
-
     // A comma-separated record whose field `index` holds `value`, all
     // others empty, split as the main loop would.
     void put(uint32_t index, const std::string& value) {
-        RunState& s = state();
-        std::string line = "93042";
-        for (uint32_t k = 1; k < s.fields.size(); ++k) line += "," + (k == index ? value : std::string());
-        if (index == 0) line = value + line.substr(5);
-        std::memset(s.line, 0, sizeof s.line);
-        std::memcpy(s.line, line.data(), line.size());
-        s.line_length = static_cast<uint32_t>(line.size());
-        s.settings.input_format = 1;
-        ASSERT_EQ(split_csv_line(s.line, s.fields.data(), static_cast<int>(s.fields.size())),
-                  static_cast<int>(s.fields.size()));
-        s.current_field = index;
+        const uint32_t n = run_.def().field_count;
+        std::string text = "93042";
+        for (uint32_t k = 1; k < n; ++k) text += "," + (k == index ? value : std::string());
+        if (index == 0) text = value + text.substr(5);
+        ASSERT_TRUE(run_.load(text).empty());
     }
+    LineContext& line() { return run_.line(); }
+
+    enginetest::TestRun run_{contract::record()};
 };
 
 TEST_F(Primitives, NumericInRange) {
@@ -68,9 +74,9 @@ TEST_F(Primitives, NumericInRange) {
     };
     for (const Case& c : cases) {
         put(c.index, c.text);
-        EXPECT_EQ(numeric_in_range(c.index, c.lo, c.hi), c.want) << '"' << c.text << "\" in " << c.lo << ".." << c.hi;
+        EXPECT_EQ(numeric_in_range(line(), c.index, c.lo, c.hi), c.want) << '"' << c.text << "\" in " << c.lo << ".." << c.hi;
     }
-    EXPECT_EQ(numeric_in_range(999, 0, 9), 0);  // no such field
+    EXPECT_EQ(numeric_in_range(line(), 999, 0, 9), 0);  // no such field
 }
 
 TEST_F(Primitives, MatchMask) {
@@ -134,8 +140,8 @@ TEST_F(Primitives, ParseDate) {
     for (const Case& c : cases) {
         put(kStartCon, c.text);
         Date d{7, 7, 7};
-        ASSERT_EQ(parse_date(kStartCon, &d), c.want) << c.text;
-        EXPECT_EQ(parse_date(kStartCon, nullptr), c.want) << c.text;
+        ASSERT_EQ(parse_date(line(), kStartCon, &d), c.want) << c.text;
+        EXPECT_EQ(parse_date(line(), kStartCon, nullptr), c.want) << c.text;
         if (c.want) {
             EXPECT_EQ(d.year, c.date.year) << c.text;
             EXPECT_EQ(d.month, c.date.month) << c.text;
@@ -197,7 +203,7 @@ TEST_F(Primitives, FormatDate) {
     };
     for (const Case& c : cases) {
         put(kStartCon, c.text);
-        EXPECT_STREQ(format_date(kStartCon), c.want) << c.text;
+        EXPECT_STREQ(format_date(line(), kStartCon), c.want) << c.text;
     }
 }
 
@@ -217,7 +223,7 @@ TEST_F(Primitives, StaffidCheckDigit) {
     };
     for (const Case& c : cases) {
         put(kStaffId, c.text);
-        EXPECT_EQ(staffid_check_digit(), c.want) << c.text;
+        EXPECT_EQ(staffid_check_digit(line(), kStaffId), c.want) << c.text;
     }
 }
 
@@ -237,7 +243,7 @@ TEST_F(Primitives, PercentInRange) {
     };
     for (const Case& c : cases) {
         put(kConFte, c.text);
-        EXPECT_EQ(percent_in_range(c.lo), c.want) << c.text << " lo " << c.lo;
+        EXPECT_EQ(percent_in_range(line(), kConFte, c.lo), c.want) << c.text << " lo " << c.lo;
     }
 }
 
@@ -249,7 +255,7 @@ TEST_F(Primitives, PrintableWithin) {
     };
     for (const Case& c : cases) {
         put(kContId, c.text);
-        EXPECT_EQ(printable_within(20), c.want) << c.text;
+        EXPECT_EQ(printable_within(line(), kContId, 20), c.want) << c.text;
     }
 }
 
@@ -278,15 +284,21 @@ TEST_F(Primitives, HistoricInstitution) {
 
 TEST_F(Primitives, PaddedFieldText) {
     put(kGrade, "A");
-    EXPECT_STREQ(padded_field_text(kGrade), "A ");
+    EXPECT_STREQ(padded_field_text(line(), kGrade), "A ");
     put(kContId, std::string(30, 'c'));   // the fixed text is the field's width
-    EXPECT_STREQ(padded_field_text(kContId), std::string(20, 'c').c_str());
+    EXPECT_STREQ(padded_field_text(line(), kContId), std::string(20, 'c').c_str());
 
-    state().fields[kStartCon].type = 3;
-    put(kStartCon, "20080201");
-    EXPECT_STREQ(padded_field_text(kStartCon), "01/02/2008");   // longer than 8, not cut
-    put(kStartCon, "junk");
-    EXPECT_STREQ(padded_field_text(kStartCon), "        ");
+    const DatedContract dated;
+    enginetest::TestRun dated_run(dated.def);
+    auto put_date = [&](const char* value) {
+        std::string text = "93042";
+        for (uint32_t k = 1; k < dated.def.field_count; ++k) text += "," + std::string(k == kStartCon ? value : "");
+        ASSERT_TRUE(dated_run.load(text).empty());
+    };
+    put_date("20080201");
+    EXPECT_STREQ(padded_field_text(dated_run.line(), kStartCon), "01/02/2008");   // longer than 8, not cut
+    put_date("junk");
+    EXPECT_STREQ(padded_field_text(dated_run.line(), kStartCon), "        ");
 }
 
 }  // namespace

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "contract_record.hpp"
-#include "run_state.hpp"
+#include "engine_fixture.hpp"
 
 namespace {
 
-using engine::state;
+using engine::InputFormat;
 
 constexpr int kFields = 32;
 
@@ -27,46 +27,24 @@ std::string csv_line(int count, const std::string& sep = ",") {
 
 class RecordTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        sink_ = std::tmpfile();
-        engine::begin_run(contract::record());
-        state().con_err = sink_;
-        state().con_out = sink_;
+    // Loads text as the main loop would and splits it. Returns whether the
+    // split reported a data structure error; message() is the one a run
+    // would end with (under -y, the last one reported).
+    bool split(const std::string& text, InputFormat format = InputFormat::comma, bool allow = false,
+               unsigned long line_number = 1) {
+        run_.settings().input_format = format;
+        run_.settings().allow_structure_errors = allow;
+        const std::vector<std::string> reported = run_.load(text, line_number);
+        message_ = reported.empty() ? "" : allow ? reported.back() : reported.front();
+        return !reported.empty();
     }
-    void TearDown() override {
-        state().con_err = stderr;
-        state().con_out = stdout;
-        std::fclose(sink_);
-    }
+    engine::LineContext& rec() { return run_.line(); }
+    std::string text(uint32_t i) { return engine::field_text(rec(), i); }
+    std::string fixed(uint32_t i) { return engine::field_fixed(rec(), i); }
+    std::string message() { return message_; }
 
-    // Loads text into the line buffer as the main loop would and splits it.
-    // Returns whether the split reported a data structure error.
-    bool split(const std::string& text, int format = 1, bool allow = false, unsigned long line_number = 1) {
-        auto& s = state();
-        // Fixed-length input reads the table's own columns.
-        if (format == 3)
-            for (uint32_t i = 0; i < s.fields.size(); ++i) s.fields[i].start = contract::record().fields[i].start;
-        s.settings.input_format = format;
-        s.settings.allow_structure_errors = allow;
-        std::memset(s.line, 0, sizeof(s.line));
-        std::memcpy(s.line, text.data(), std::min<size_t>(text.size(), engine::kMaxLineText));
-        s.line_length = static_cast<uint32_t>(text.size());
-        s.line_number = line_number;
-        s.message[0] = '\0';
-        engine::copy_record_type();
-        try {
-            engine::split_record();
-        } catch (const engine::RunEnd& end) {
-            EXPECT_EQ(end.status, 0);
-            return true;
-        }
-        return s.message[0] != '\0';
-    }
-    std::string text(uint32_t i) { return engine::field_text(i); }
-    std::string fixed(uint32_t i) { return engine::field_fixed(i); }
-    std::string message() { return state().message; }
-
-    FILE* sink_ = nullptr;
+    enginetest::TestRun run_{contract::record()};
+    std::string message_;
 };
 
 TEST_F(RecordTest, CsvFieldTexts) {
@@ -92,14 +70,14 @@ TEST_F(RecordTest, CsvFieldTexts) {
         for (const auto& [i, want] : c.expect) EXPECT_EQ(text(i), want) << "field " << i;
     }
     split("\"93042\",x");
-    EXPECT_EQ(engine::field_row(0).start, 1);
+    EXPECT_EQ(rec().starts[0], 1);
 }
 
 TEST_F(RecordTest, CsvShapeErrors) {
     EXPECT_TRUE(split("\"AB\"C,1"));
     EXPECT_EQ(message(), "Illegal character (\") in Data File\n");
 
-    EXPECT_TRUE(split(csv_line(20), 1, false, 3));
+    EXPECT_TRUE(split(csv_line(20), InputFormat::comma, false, 3));
     EXPECT_EQ(message(), "Only 20 fields in Line 00000003\n");
 
     // Variant record types get no shape check.
@@ -107,34 +85,34 @@ TEST_F(RecordTest, CsvShapeErrors) {
     EXPECT_FALSE(split("93"));
 
     // Under -y a broken quote is followed by the count check with -1.
-    EXPECT_TRUE(split("93042,\"AB\"C,x", 1, true));
+    EXPECT_TRUE(split("93042,\"AB\"C,x", InputFormat::comma, true));
     EXPECT_EQ(message(), "Only -1 fields in Line 00000001\n");
 
-    EXPECT_TRUE(split("", 1, false, 7));
+    EXPECT_TRUE(split("", InputFormat::comma, false, 7));
     EXPECT_EQ(message(), "Zero length line(ln= 00000007) in Data File.");
 }
 
 // Fields a short line does not reach read as empty, whatever an earlier line held.
 TEST_F(RecordTest, MissingFieldsReadEmpty) {
     split(csv_line(kFields));
-    EXPECT_TRUE(split(csv_line(3), 1, true));
+    EXPECT_TRUE(split(csv_line(3), InputFormat::comma, true));
     for (uint32_t i = 3; i < kFields; ++i) {
         EXPECT_EQ(text(i), "") << i;
         EXPECT_EQ(fixed(i), "") << i;
-        EXPECT_EQ(engine::field_long(i), 0) << i;
-        EXPECT_STREQ(engine::field_part(i, 0, 5), "") << i;
+        EXPECT_EQ(engine::field_long(rec(), i), 0) << i;
+        EXPECT_STREQ(engine::field_part(rec(), i, 0, 5), "") << i;
     }
     EXPECT_EQ(text(2), "f3");
 
-    split(csv_line(kFields, "\t"), 2);
-    split("93042\tab", 2);
+    split(csv_line(kFields, "\t"), InputFormat::tab);
+    split("93042\tab", InputFormat::tab);
     EXPECT_EQ(text(1), "ab");
     EXPECT_EQ(text(2), "");
     EXPECT_EQ(text(31), "");
 
     // A broken quote leaves the rest of the record empty too.
     split(csv_line(kFields));
-    split("93942,\"AB\"C,x,y", 1, true);
+    split("93942,\"AB\"C,x,y", InputFormat::comma, true);
     EXPECT_EQ(text(2), "");
     EXPECT_EQ(text(3), "");
 }
@@ -149,21 +127,21 @@ TEST_F(RecordTest, ShortLineLosesClosingQuote) {
     EXPECT_EQ(text(1), "");
 
     // The same rule on a small column table, as the reference loaders use it.
-    engine::FLD cols[3] = {};
-    char line[] = "TERMS,\"1\"";
-    EXPECT_EQ(engine::split_csv_line(line, cols, 3), 2);
-    EXPECT_STREQ(line + cols[1].start, "1");
-    EXPECT_STREQ(line + cols[2].start, "");
+    int32_t starts[3] = {};
+    char columns[] = "TERMS,\"1\"";
+    EXPECT_EQ(engine::split_csv_line(columns, starts, 3), 2);
+    EXPECT_STREQ(columns + starts[1], "1");
+    EXPECT_STREQ(columns + starts[2], "");
 }
 
 TEST_F(RecordTest, TabSplit) {
     std::string line = csv_line(kFields, "\t") + "\tmore\tstill";
-    EXPECT_FALSE(split(line, 2));
+    EXPECT_FALSE(split(line, InputFormat::tab));
     EXPECT_EQ(text(0), "93042");
     EXPECT_EQ(text(30), "f31");
     EXPECT_EQ(text(31), "f32\tmore\tstill");
     // Quotes are ordinary and nothing is checked.
-    EXPECT_FALSE(split("93042\t\"a\"", 2));
+    EXPECT_FALSE(split("93042\t\"a\"", InputFormat::tab));
     EXPECT_EQ(text(1), "\"a\"");
 }
 
@@ -181,7 +159,7 @@ TEST_F(RecordTest, FixedTrimming) {
     line.replace(5, 4, "AB  ");    // INSTID: trailing spaces go
     line.replace(10, 13, std::string(13, ' '));  // STAFFID: all spaces read empty
     line.replace(23, 20, " CD" + std::string(17, ' '));  // CONTID: leading space stays
-    EXPECT_FALSE(split(line, 3));
+    EXPECT_FALSE(split(line, InputFormat::fixed));
     EXPECT_EQ(text(1), "AB");
     EXPECT_EQ(fixed(1), "AB");
     EXPECT_EQ(text(3), "");
@@ -190,7 +168,7 @@ TEST_F(RecordTest, FixedTrimming) {
 
     line = fixed_line().substr(0, 125);
     line.replace(117, 2, "D ");  // ACT3 (full) gets a trailing blank
-    EXPECT_TRUE(split(line, 3));
+    EXPECT_TRUE(split(line, InputFormat::fixed));
     EXPECT_EQ(message(), "Only 31 full field(s) in Line 00000001\n");
     EXPECT_EQ(text(29), "D");
     EXPECT_EQ(text(31), "FFFF");
@@ -209,22 +187,22 @@ TEST_F(RecordTest, FieldOperationBounds) {
     EXPECT_EQ(fixed(31), "hhhhh");
 
     // field_part never reaches past the field's own text.
-    EXPECT_STREQ(engine::field_part(1, 0, 2), "12");
-    EXPECT_STREQ(engine::field_part(1, 2, 10), "34");
-    EXPECT_STREQ(engine::field_part(1, 4, 1), "");
-    EXPECT_STREQ(engine::field_part(1, 5, 1), "");
-    EXPECT_STREQ(engine::field_part(1, 0xFFFFFFFFu, 0xFFFFFFFFu), "");
-    EXPECT_EQ(std::strlen(engine::field_part(31, 0, 5000)), 1024u);
+    EXPECT_STREQ(engine::field_part(rec(), 1, 0, 2), "12");
+    EXPECT_STREQ(engine::field_part(rec(), 1, 2, 10), "34");
+    EXPECT_STREQ(engine::field_part(rec(), 1, 4, 1), "");
+    EXPECT_STREQ(engine::field_part(rec(), 1, 5, 1), "");
+    EXPECT_STREQ(engine::field_part(rec(), 1, 0xFFFFFFFFu, 0xFFFFFFFFu), "");
+    EXPECT_EQ(std::strlen(engine::field_part(rec(), 31, 0, 5000)), 1024u);
 
-    EXPECT_FALSE(split(fixed_line(), 3));
-    EXPECT_STREQ(engine::field_part(1, 3, 1), "B");
-    EXPECT_STREQ(engine::field_part(1, 4, 1), "");  // next field's column
-    EXPECT_STREQ(engine::field_part(1, 2, 9), "BB");
+    EXPECT_FALSE(split(fixed_line(), InputFormat::fixed));
+    EXPECT_STREQ(engine::field_part(rec(), 1, 3, 1), "B");
+    EXPECT_STREQ(engine::field_part(rec(), 1, 4, 1), "");  // next field's column
+    EXPECT_STREQ(engine::field_part(rec(), 1, 2, 9), "BB");
 
     // Out-of-range indexes read as empty rather than past the table.
-    EXPECT_STREQ(engine::field_text(kFields), "");
-    EXPECT_STREQ(engine::field_part(kFields, 0, 1), "");
-    EXPECT_EQ(engine::field_long(999), 0);
+    EXPECT_STREQ(engine::field_text(rec(), kFields), "");
+    EXPECT_STREQ(engine::field_part(rec(), kFields, 0, 1), "");
+    EXPECT_EQ(engine::field_long(rec(), 999), 0);
 }
 
 TEST_F(RecordTest, FieldLong) {
@@ -233,20 +211,20 @@ TEST_F(RecordTest, FieldLong) {
         {"-", 0},         {"9x9", 9},     {"99999", 99999},
     };
     for (const auto& [value, want] : cases) {
-        split("93942,1,1,1," + value, 1, true);
-        EXPECT_EQ(engine::field_long(4), want) << value;
+        split("93942,1,1,1," + value, InputFormat::comma, true);
+        EXPECT_EQ(engine::field_long(rec(), 4), want) << value;
     }
     // Longer than any 32-bit value: wraps, never undefined.
-    split("93942,1,1,1,99999999999999999999", 1, true);
-    EXPECT_EQ(engine::field_long(4), 1661992959);  // 10^20 - 1 modulo 2^32
+    split("93942,1,1,1,99999999999999999999", InputFormat::comma, true);
+    EXPECT_EQ(engine::field_long(rec(), 4), 1661992959);  // 10^20 - 1 modulo 2^32
 }
 
 TEST_F(RecordTest, FieldIndexAndMainType) {
-    EXPECT_EQ(engine::field_index("RECID"), 0u);
-    EXPECT_EQ(engine::field_index("CCPROP3"), 31u);
-    EXPECT_EQ(engine::field_index("NOSUCH"), 0u);
-    EXPECT_EQ(engine::field_index("recid"), 0u);
-    EXPECT_EQ(engine::field_index("STAFFID"), 3u);
+    EXPECT_EQ(engine::field_index(contract::record(), "RECID"), 0u);
+    EXPECT_EQ(engine::field_index(contract::record(), "CCPROP3"), 31u);
+    EXPECT_EQ(engine::field_index(contract::record(), "NOSUCH"), engine::kNoField);
+    EXPECT_EQ(engine::field_index(contract::record(), "recid"), engine::kNoField);
+    EXPECT_EQ(engine::field_index(contract::record(), "STAFFID"), 3u);
 
     EXPECT_TRUE(engine::is_main_type("93042"));
     EXPECT_TRUE(engine::is_main_type("93041"));
@@ -256,9 +234,9 @@ TEST_F(RecordTest, FieldIndexAndMainType) {
     EXPECT_FALSE(engine::is_main_type(""));
 
     split("\"93042\",x");
-    EXPECT_STREQ(state().record_type, "93042");
-    split("930421234", 3);
-    EXPECT_STREQ(state().record_type, "93042");
+    EXPECT_STREQ(rec().record_type, "93042");
+    split("930421234", InputFormat::fixed);
+    EXPECT_STREQ(rec().record_type, "93042");
 }
 
 }  // namespace

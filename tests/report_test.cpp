@@ -9,77 +9,88 @@
 #include <vector>
 
 #include "contract_record.hpp"
-#include "run_state.hpp"
-
-using engine::state;
+#include "engine_fixture.hpp"
+#include "report.hpp"
 
 namespace {
-
-std::string contents(FILE* f) {
-    std::fflush(f);
-    std::rewind(f);
-    std::string s;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-    return s;
-}
 
 std::string sp(size_t n) { return std::string(n, ' '); }
 
 const engine::FLD kStaffFields[] = {
-    {1, "RECID", 1, 5, 0, 1, nullptr, engine::default_condition, 0, 0, nullptr, 0},
-    {2, "INSTID", 1, 4, 5, 1, nullptr, engine::default_condition, 0, 0, nullptr, 0},
-    {3, "STAFFID", 1, 13, 9, 1, nullptr, engine::default_condition, 0, 0, nullptr, 0},
+    {1, "RECID", engine::kText, 5, 0, 1, nullptr, engine::default_condition},
+    {2, "INSTID", engine::kText, 4, 5, 1, nullptr, engine::default_condition},
+    {3, "STAFFID", engine::kText, 13, 9, 1, nullptr, engine::default_condition},
 };
-const engine::RULE kStaffRules[] = {{2, 33000, 99, 0}};
+const engine::RULE kStaffRules[] = {{2, 33000, 99}};
 const engine::RecordDef kStaffDef = {
     "93041", 41, kStaffFields, 3, 2, kStaffRules, 1, "93041va.csv", "93041.err",
     "93041.bin", "93041rl.csv", "1.4", "2008-08-11 09:49:33"};
 
+// The contract catalogue with one rule renumbered to 42: a short rule
+// number still shows four digits.
+struct RenumberedContract {
+    std::vector<engine::RULE> rules;
+    engine::RecordDef def;
+    RenumberedContract() : rules(contract::record().rules, contract::record().rules + contract::record().rule_count) {
+        for (auto& r : rules)
+            if (r.rule == 31561) r.rule = 42;
+        def = contract::record();
+        def.rules = rules.data();
+    }
+};
+
 class Report : public ::testing::Test {
 protected:
     void SetUp() override { start(contract::record()); }
-    void TearDown() override { close_streams(); }
 
     void start(const engine::RecordDef& def) {
-        close_streams();
-        engine::begin_run(def);
-        for (FILE** f : {&out_, &summary_, &errors_, &warnings_, &long_}) *f = std::tmpfile();
-        state().error_out = out_;
-        state().summary = summary_;
-        state().errors = errors_;
-        state().warnings = warnings_;
+        run_.reset();
+        streams_ = std::make_unique<Streams>();
+        run_ = std::make_unique<enginetest::TestRun>(def);
+        engine::RunFiles& files = run_->run().files;
+        run_->capture(files.error_out, streams_->out);
+        run_->capture(files.summary, streams_->summary);
+        run_->capture(files.errors, streams_->errors);
+        run_->capture(files.warnings, streams_->warnings);
         std::fputs("Rule,Field,FieldName,Severity,Text\n"
                    "31546,2,INSTID,Error,\"Institution not known\"\n"
                    "31560,9,CONFTE,Error,\"FTE out of range\"\n"
                    "33613,16,SPOINT,Warning,\"Spine point unusual\"\n",
-                   long_);
-        state().long_texts = long_;
+                   streams_->long_texts.get());
+        run_->capture(files.long_texts, streams_->long_texts);
     }
 
-    void close_streams() {
-        for (FILE** f : {&out_, &summary_, &errors_, &warnings_, &long_})
-            if (*f) std::fclose(*f), *f = nullptr;
-        auto& s = state();
-        s.error_out = s.summary = s.errors = s.warnings = s.long_texts = nullptr;
-    }
+    engine::RunSettings& settings() { return run_->settings(); }
+    engine::RunTotals& totals() { return run_->run().totals; }
 
-    engine::RULE& rule_row(uint32_t rule) {
-        for (auto& r : state().rules)
-            if (r.rule == rule) return r;
+    // Sets the hits and last severity of the rule's first catalogue row.
+    void hit(uint32_t rule, uint32_t hits, uint32_t severity) {
+        const engine::RecordDef& def = run_->def();
+        for (uint32_t k = 0; k < def.rule_count; ++k) {
+            if (def.rules[k].rule != rule) continue;
+            totals().rule_hits[k] = hits;
+            totals().rule_severity[k] = severity;
+            return;
+        }
         throw std::runtime_error("no such rule");
     }
-    void hit(uint32_t rule, uint32_t hits, uint32_t severity) {
-        rule_row(rule).hits = hits;
-        rule_row(rule).severity = severity;
-    }
 
-    FILE* out_ = nullptr;
-    FILE* summary_ = nullptr;
-    FILE* errors_ = nullptr;
-    FILE* warnings_ = nullptr;
-    FILE* long_ = nullptr;
+    void write_headers() {
+        run_->settle();
+        engine::write_report_headers(run_->run());
+    }
+    void write_summary() { engine::write_rule_summary(run_->run()); }
+
+    std::string out() { return streams_->out.text(); }
+    std::string summary() { return streams_->summary.text(); }
+    std::string errors() { return streams_->errors.text(); }
+    std::string warnings() { return streams_->warnings.text(); }
+
+    struct Streams {
+        enginetest::Stream out, summary, errors, warnings, long_texts;
+    };
+    std::unique_ptr<Streams> streams_;
+    std::unique_ptr<enginetest::TestRun> run_;
 };
 
 struct HeaderCase {
@@ -98,27 +109,27 @@ TEST_F(Report, HeaderOfEveryLayout) {
     const std::vector<HeaderCase> cases = {
         {"plain", false, [](auto&) {}, plain + "  Data\n"},
         {"plain, staff", true, [](auto&) {}, plain + "  Data\n"},
-        {"verbose changes nothing", false, [](auto& s) { s.verbose = 1; }, plain + "  Data\n"},
-        {"-ut is plain", false, [](auto& s) { s.output_format = 2; }, plain + "  Data\n"},
-        {"explain", false, [](auto& s) { s.explain = 1; }, plain + " Error Text" + sp(24) + "Data\n"},
-        {"database", false, [](auto& s) { s.database_format = 1; }, plain + sp(97) + "Data\n"},
-        {"explain and database", true, [](auto& s) { s.explain = s.database_format = 1; },
+        {"verbose changes nothing", false, [](auto& s) { s.verbose = true; }, plain + "  Data\n"},
+        {"-ut is plain", false, [](auto& s) { s.output_format = engine::OutputFormat::tab; }, plain + "  Data\n"},
+        {"explain", false, [](auto& s) { s.explain = true; }, plain + " Error Text" + sp(24) + "Data\n"},
+        {"database", false, [](auto& s) { s.database_format = true; }, plain + sp(97) + "Data\n"},
+        {"explain and database", true, [](auto& s) { s.explain = s.database_format = true; },
          plain + " Error Text" + sp(119) + "Data\n"},
-        {"raw", false, [](auto& s) { s.raw_output = s.explain = 1; }, ""},
-        {"fixed, contract", false, [](auto& s) { s.output_format = 3; }, lead + contid + fixed_tail},
-        {"fixed, staff", true, [](auto& s) { s.output_format = 3; }, lead + fixed_tail},
-        {"comma, contract", false, [](auto& s) { s.output_format = 1; },
+        {"raw", false, [](auto& s) { s.raw_output = s.explain = true; }, ""},
+        {"fixed, contract", false, [](auto& s) { s.output_format = engine::OutputFormat::fixed; }, lead + contid + fixed_tail},
+        {"fixed, staff", true, [](auto& s) { s.output_format = engine::OutputFormat::fixed; }, lead + fixed_tail},
+        {"comma, contract", false, [](auto& s) { s.output_format = engine::OutputFormat::comma; },
          "Record,ID,Contract ID,Fld,Abbrev,Error,Sev.,Data,English Text of Rule\n"},
-        {"comma, staff", true, [](auto& s) { s.output_format = 1; },
+        {"comma, staff", true, [](auto& s) { s.output_format = engine::OutputFormat::comma; },
          "Record,ID,Fld,Abbrev,Error,Sev.,Data,English Text of Rule\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         start(c.staff ? kStaffDef : contract::record());
-        c.setup(state().settings);
-        engine::write_report_headers();
-        EXPECT_EQ(contents(out_), c.expected);
-        EXPECT_EQ(contents(errors_), "");
+        c.setup(settings());
+        write_headers();
+        EXPECT_EQ(out(), c.expected);
+        EXPECT_EQ(errors(), "");
     }
 }
 
@@ -133,36 +144,37 @@ TEST_F(Report, BatchHeaderGoesToErrorsAndWarningsFiles) {
     };
     for (const auto& c : cases) {
         start(c.staff ? kStaffDef : contract::record());
-        auto& s = state().settings;
-        s.batch_mode = s.raw_output = s.explain = 1;
-        s.output_format = 3;
-        engine::write_report_headers();
-        EXPECT_EQ(contents(errors_), c.expected) << c.staff;
-        EXPECT_EQ(contents(warnings_), c.expected) << c.staff;
-        EXPECT_EQ(contents(out_), "");
+        auto& s = settings();
+        s.batch_mode = s.raw_output = s.explain = true;
+        s.output_format = engine::OutputFormat::fixed;
+        write_headers();
+        EXPECT_EQ(errors(), c.expected) << c.staff;
+        EXPECT_EQ(warnings(), c.expected) << c.staff;
+        EXPECT_EQ(out(), "");
     }
 }
 
 TEST_F(Report, SummaryOfACleanRun) {
-    engine::write_rule_summary();
-    EXPECT_EQ(contents(summary_), "No errors in data ");
-    EXPECT_EQ(contents(errors_), "No errors in data");
-    EXPECT_EQ(contents(warnings_), "No Warnings in data");
+    write_summary();
+    EXPECT_EQ(summary(), "No errors in data ");
+    EXPECT_EQ(errors(), "No errors in data");
+    EXPECT_EQ(warnings(), "No Warnings in data");
 }
 
 TEST_F(Report, SummaryGroupsBreachedRulesByField) {
+    const RenumberedContract renumbered;
+    start(renumbered.def);
     hit(31546, 3, 99);
     hit(31562, 1, 99);
     hit(31560, 2, 99);
     hit(33613, 1, 9);
-    rule_row(31561).rule = 42;  // a short rule number still shows four digits
     hit(42, 5, 99);
-    state().error_count = 11;
-    state().warning_count = 1;
-    engine::write_rule_summary();
+    totals().errors = 11;
+    totals().warnings = 1;
+    write_summary();
 
     const std::string bar = "\n====================\n";
-    EXPECT_EQ(contents(summary_),
+    EXPECT_EQ(summary(),
               "\n\nField : 002 INSTID" + bar +
                   "\nRule 31546 ( Error ) : Count of Records = 3\nInstitution not known\n"
                   "\n\nField : 009 CONFTE" + bar +
@@ -173,8 +185,8 @@ TEST_F(Report, SummaryGroupsBreachedRulesByField) {
                   "\nRule 31560 ( Error ) : Count of Records = 2\nFTE out of range\n"
                   "\n\nField : 016 SPOINT" + bar +
                   "\nRule 33613 (Warning) : Count of Records = 1\nSpine point unusual\n");
-    EXPECT_EQ(contents(errors_), "");
-    EXPECT_EQ(contents(warnings_), "");
+    EXPECT_EQ(errors(), "");
+    EXPECT_EQ(warnings(), "");
 }
 
 TEST_F(Report, SummaryLabelFollowsTheWarningLevel) {
@@ -184,13 +196,13 @@ TEST_F(Report, SummaryLabelFollowsTheWarningLevel) {
     } cases[] = {{10, " (Warning) : "}, {9, " ( Error ) : "}, {0, " ( Error ) : "}};
     for (const auto& c : cases) {
         start(contract::record());
-        state().settings.warning_level = c.level;
+        settings().warning_level = c.level;
         hit(33613, 2, 9);
-        state().warning_count = 2;
-        engine::write_rule_summary();
-        EXPECT_NE(contents(summary_).find(std::string("Rule 33613") + c.label), std::string::npos)
+        totals().warnings = 2;
+        write_summary();
+        EXPECT_NE(summary().find(std::string("Rule 33613") + c.label), std::string::npos)
             << c.level;
-        EXPECT_EQ(contents(errors_), "No errors in data");
+        EXPECT_EQ(errors(), "No errors in data");
     }
 }
 

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "contract_record.hpp"
-#include "run_state.hpp"
+#include "run_files.hpp"
+#include "settings.hpp"
 #include "test_support.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using engine::state;
 
 // Runs the file steps inside a scratch directory with the console captured.
 class RunFiles : public ::testing::Test {
@@ -21,36 +21,35 @@ protected:
     fs::path home;
     FILE* out = nullptr;
     FILE* err = nullptr;
+    std::unique_ptr<engine::Run> run_;
 
     void SetUp() override {
         home = fs::current_path();
         fs::current_path(dir.path());
         out = std::fopen(".out", "w");
         err = std::fopen(".err", "w");
-        state().con_out = out;
-        state().con_err = err;
-        engine::begin_run(contract::record());
-        state().program_name = "93042";
+        run_ = std::make_unique<engine::Run>(contract::record(), engine::Console{out, err});
+        run().program_name = "93042";
+        engine::apply_implications(contract::record(), settings());
         dir.write("d.csv", "line\n");
     }
 
     void TearDown() override {
-        engine::RunState& s = state();
-        for (FILE** f : {&s.data, &s.error_out, &s.dump, &s.long_texts, &s.summary, &s.errors, &s.warnings}) {
-            if (*f && *f != err) std::fclose(*f);
-            *f = nullptr;
-        }
-        s.con_out = stdout;
-        s.con_err = stderr;
+        engine::close_run_files(run());
+        run_.reset();
         std::fclose(out);
         std::fclose(err);
         fs::current_path(home);
     }
 
+    engine::Run& run() { return *run_; }
+    engine::RunSettings& settings() { return run_->shared.settings; }
+    engine::RunFiles& files() { return run_->files; }
+
     // Opens the run files; true when the run went on.
     bool open() {
         try {
-            engine::open_run_files();
+            engine::open_run_files(run());
             return true;
         } catch (const engine::RunEnd&) {
             return false;
@@ -60,27 +59,27 @@ protected:
     std::string console_err() { std::fflush(err); return dir.read(".err"); }
 
     void batch(unsigned number) {
-        state().settings.batch_mode = 1;
-        state().settings.batch_number = number;
-        state().settings.output_file = "dump.txt";
+        settings().batch_mode = true;
+        settings().batch_number = number;
+        settings().output_file = "dump.txt";
         dir.write("93042rl.csv", "");
     }
 };
 
 TEST_F(RunFiles, PlainModeOpensDataAndErrorFile) {
-    state().settings.data_file = "d.csv";
+    settings().data_file = "d.csv";
     ASSERT_TRUE(open());
     EXPECT_EQ(console_out(), "Processing data file d.csv.\n");
     EXPECT_EQ(console_err(), "");
-    EXPECT_NE(state().data, nullptr);
-    EXPECT_NE(state().error_out, nullptr);
+    EXPECT_NE(files().data, nullptr);
+    EXPECT_NE(files().error_out, nullptr);
     EXPECT_TRUE(dir.exists("93042.err"));
-    EXPECT_EQ(state().info_file, "93042.INF");
+    EXPECT_EQ(files().info_file, "93042.INF");
 }
 
 TEST_F(RunFiles, VariantErrorFileIsTheOneCreated) {
-    state().settings.data_file = "d.csv";
-    state().error_file = "93142.err";
+    settings().data_file = "d.csv";
+    settings().error_file = "93142.err";
     ASSERT_TRUE(open());
     EXPECT_TRUE(dir.exists("93142.err"));
     EXPECT_FALSE(dir.exists("93042.err"));
@@ -91,8 +90,8 @@ TEST_F(RunFiles, UnreadableDataFileIsNamed) {
     for (const char* name : {"missing.csv", "folder.csv", ""}) {
         SCOPED_TRACE(name);
         std::fclose(err);
-        err = state().con_err = std::fopen(".err", "w");
-        state().settings.data_file = name;
+        err = run().con.err = std::fopen(".err", "w");
+        settings().data_file = name;
         EXPECT_FALSE(open());
         EXPECT_TRUE(console_err().starts_with(std::string("Can't open: ") + name + "\n")) << console_err();
         EXPECT_FALSE(dir.exists("93042.err"));
@@ -100,7 +99,7 @@ TEST_F(RunFiles, UnreadableDataFileIsNamed) {
 }
 
 TEST_F(RunFiles, ErrorFileThatCannotBeCreatedIsNamed) {
-    state().settings.data_file = "d.csv";
+    settings().data_file = "d.csv";
     fs::create_directory(dir / "93042.err");  // fails for root too
     EXPECT_FALSE(open());
     EXPECT_TRUE(console_err().starts_with("Can't open: 93042.err\n")) << console_err();
@@ -108,15 +107,15 @@ TEST_F(RunFiles, ErrorFileThatCannotBeCreatedIsNamed) {
 
 TEST_F(RunFiles, BatchModeNamesFilesByBatchNumber) {
     batch(42);
-    state().settings.data_file = "d.csv";
+    settings().data_file = "d.csv";
     ASSERT_TRUE(open());
     EXPECT_EQ(console_out(), "");
     EXPECT_EQ(console_err(), "");
-    EXPECT_EQ(state().info_file, "00000042.INF");
-    EXPECT_EQ(state().error_out, err);
+    EXPECT_EQ(files().info_file, "00000042.INF");
+    EXPECT_EQ(files().error_out, err);
     for (const char* name : {"dump.txt", "00000042.SUMMARY", "00000042.ERRORS", "00000042.WARNINGS"})
         EXPECT_TRUE(dir.exists(name)) << name;
-    EXPECT_NE(state().long_texts, nullptr);
+    EXPECT_NE(files().long_texts, nullptr);
 }
 
 TEST_F(RunFiles, BatchModeFailuresAndTheirMessages) {
@@ -126,8 +125,8 @@ TEST_F(RunFiles, BatchModeFailuresAndTheirMessages) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"missing data file", [] { state().settings.data_file = "none.csv"; }, ""},
-        {"no dump name", [] { state().settings.output_file = ""; }, ""},
+        {"missing data file", [this] { settings().data_file = "none.csv"; }, ""},
+        {"no dump name", [this] { settings().output_file = ""; }, ""},
         {"no long texts", [this] { fs::remove(dir / "93042rl.csv"); }, "Can't open: 93042rl.csv\n"},
         {"summary", [this] { fs::create_directory(dir / "00000007.SUMMARY"); }, "Can't open: 00000007.SUMMARY\n"},
         {"errors", [this] { fs::create_directory(dir / "00000007.ERRORS"); }, "Can't open: 00000007.ERRORS\n"},
@@ -141,11 +140,11 @@ TEST_F(RunFiles, BatchModeFailuresAndTheirMessages) {
         fs::create_directory(dir.path());
         SetUp();
         batch(7);
-        state().settings.data_file = "d.csv";
+        settings().data_file = "d.csv";
         c.arrange();
         EXPECT_FALSE(open());
         // Named before anything is opened, so the failure can be recorded.
-        EXPECT_EQ(state().info_file, "00000007.INF");
+        EXPECT_EQ(files().info_file, "00000007.INF");
         std::string text = console_err();
         EXPECT_TRUE(text.starts_with(c.message)) << text;
         EXPECT_EQ(text.find("Can't open"), c.message.empty() ? std::string::npos : 0);
@@ -153,31 +152,31 @@ TEST_F(RunFiles, BatchModeFailuresAndTheirMessages) {
 }
 
 TEST_F(RunFiles, DeleteInfoFile) {
-    state().info_file = "93042.INF";
+    files().info_file = "93042.INF";
     dir.write("93042.INF", "[Main]\n");
-    engine::delete_info_file();
+    engine::delete_info_file(run());
     EXPECT_FALSE(dir.exists("93042.INF"));
-    engine::delete_info_file();  // missing is no error
+    engine::delete_info_file(run());  // missing is no error
     EXPECT_FALSE(dir.exists("93042.INF"));
 }
 
 TEST_F(RunFiles, CloseOutputFlushesAndReportsAFailedWrite) {
     batch(1);
-    state().settings.data_file = "d.csv";
+    settings().data_file = "d.csv";
     ASSERT_TRUE(open());
-    std::fputs("summary line\n", state().summary);
-    engine::close_output(state().summary, "00000001.SUMMARY");
-    EXPECT_EQ(state().summary, nullptr);
+    std::fputs("summary line\n", files().summary);
+    engine::close_output(run(), files().summary, "00000001.SUMMARY");
+    EXPECT_EQ(files().summary, nullptr);
     EXPECT_EQ(dir.read("00000001.SUMMARY"), "summary line\n");
     EXPECT_EQ(console_err(), "");
 
-    state().settings.output_file = "/dev/full";
+    settings().output_file = "/dev/full";
     FILE* full = std::fopen("/dev/full", "w");
     ASSERT_NE(full, nullptr);
     std::fputs("lost\n", full);
     bool ended = false;
     try {
-        engine::close_output(full, "/dev/full");
+        engine::close_output(run(), full, "/dev/full");
     } catch (const engine::RunEnd&) {
         ended = true;
     }

@@ -11,32 +11,45 @@
 #ifdef STAFF_PROGRAM
 #include "staff_record.hpp"
 #endif
-#include "run_state.hpp"
+#include "engine_fixture.hpp"
+#include "settings.hpp"
 #include "test_support.hpp"
 
 namespace {
 
+using engine::InputFormat;
+using engine::OutputFormat;
 using engine::RunSettings;
-using engine::state;
 
 // The usage text of the contract program, byte for byte.
 std::string usage_text() { return testsupport::read_file(std::string(TESTS_DIR) + "/golden/settings/usage-93042.txt"); }
 
-// Every member, so a table row's expectation compares whole settings.
+// Every member, so a failed comparison of whole settings shows what differs.
 std::string describe(const RunSettings& s) {
     std::ostringstream o;
     o << "data_file=" << s.data_file << " warning_level=" << s.warning_level << " max_errors=" << s.max_errors
-      << " max_warnings=" << s.max_warnings << " input_format=" << s.input_format << " raw=" << s.raw_output
-      << " database=" << s.database_format << " verbose=" << s.verbose << " explain=" << s.explain
-      << " control=" << s.update_control_file << " countries=" << s.england << s.scotland << s.wales
-      << s.northern_ireland << " g5=" << s.g5 << " g6=" << s.g6 << " wait=" << s.wait_for_key
-      << " skip=" << s.skip_validation << " debug=" << s.debug_level << " only_listed=" << s.only_listed_fields
-      << " quiet=" << s.quiet << " batch=" << s.batch_mode << "/" << s.batch_number
-      << " allow=" << s.allow_structure_errors << " output_format=" << s.output_format
-      << " alloc=" << s.alloc_block << " output_file=" << s.output_file << " reference_dir=" << s.reference_dir
-      << " ignore=";
-    for (int i = 0; i < s.ignore_count; ++i) o << s.ignore_rules[i] << ",";
+      << " max_warnings=" << s.max_warnings << " input_format=" << static_cast<int>(s.input_format)
+      << " raw=" << s.raw_output << " database=" << s.database_format << " verbose=" << s.verbose
+      << " explain=" << s.explain << " control=" << s.update_control_file << " countries=" << s.england
+      << s.scotland << s.wales << s.northern_ireland << " g5=" << s.dump_g5_fields_only
+      << " g6=" << s.use_g6_error_file << " wait=" << s.wait_for_key << " skip=" << s.skip_validation
+      << " debug=" << s.debug_level << " only_named=" << s.only_named_fields << " quiet=" << s.quiet
+      << " batch=" << s.batch_mode << "/" << s.batch_number << " allow=" << s.allow_structure_errors
+      << " output_format=" << static_cast<int>(s.output_format) << " alloc=" << s.alloc_block
+      << " output_file=" << s.output_file << " reference_dir=" << s.reference_dir << " ignore=";
+    for (int32_t rule : s.ignored_rules) o << rule << ",";
+    o << " named=";
+    for (bool named : s.named_fields) o << named;
+    o << " error_file=" << s.error_file;
     return o.str();
+}
+
+// The settings of a contract command line without switches.
+RunSettings contract_defaults() {
+    RunSettings s;
+    s.named_fields.assign(contract::record().field_count, false);
+    s.error_file = "93042.err";
+    return s;
 }
 
 class CommandLine : public ::testing::Test {
@@ -47,52 +60,43 @@ protected:
         std::string err;
     };
 
-    testsupport::ScratchDir dir;
-    std::string err_path = (dir / "err").string();
-    std::string out_path = (dir / "out").string();
-    FILE* err = nullptr;
-    FILE* out = nullptr;
-
     void SetUp() override { reset(); }
 
-    // A fresh run and empty console files; table loops call it per row.
-    void reset() {
-        if (err) std::fclose(err);
-        if (out) std::fclose(out);
-        err = std::fopen(err_path.c_str(), "w");
-        out = std::fopen(out_path.c_str(), "w");
-        state().con_err = err;
-        state().con_out = out;
-        engine::begin_run(contract::record());
-        state().program_name = "93042";
+    // A fresh run of def with an empty console; table loops call it per row.
+    void reset(const engine::RecordDef& def = contract::record()) {
+        run_ = std::make_unique<enginetest::TestRun>(def);
+        run_->run().program_name = def.record_code;
     }
 
-    void TearDown() override {
-        state().con_err = stderr;
-        state().con_out = stdout;
-        std::fclose(err);
-        std::fclose(out);
-        err = out = nullptr;
-    }
-
-    // Parses "93042" followed by args.
+    // Reads "<program>" followed by args as a run reads its command line.
     Outcome parse(std::vector<std::string> args) {
-        args.insert(args.begin(), "93042");
+        args.insert(args.begin(), run_->run().program_name);
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         Outcome r;
         try {
-            engine::parse_command_line(static_cast<int>(args.size()), argv.data());
+            engine::read_settings(run_->run(), static_cast<int>(args.size()), argv.data());
         } catch (const engine::RunEnd& end) {
             r.ended = true;
             r.status = end.status;
         }
-        std::fflush(err);
-        r.err = testsupport::read_file(err_path);
+        r.err = run_->console_err();
         return r;
     }
+    const RunSettings& settings() { return run_->settings(); }
+
+    std::unique_ptr<enginetest::TestRun> run_;
 };
+
+// What batch mode sets over any switch.
+void batch_forced(RunSettings& s) {
+    s.verbose = false;
+    s.raw_output = s.explain = s.quiet = true;
+    s.update_control_file = s.wait_for_key = s.skip_validation = s.allow_structure_errors = false;
+    s.debug_level = 0;
+    s.output_format = OutputFormat::fixed;
+}
 
 struct SettingsCase {
     std::vector<std::string> args;
@@ -103,13 +107,13 @@ TEST_F(CommandLine, AcceptedSwitchesGiveTheirSettings) {
     const std::string long_dir(600, 'd');
     const std::vector<SettingsCase> cases = {
         {{"d.csv"}, [](RunSettings& s) { s.data_file = "d.csv"; }},
-        {{"-TF"}, [](RunSettings& s) { s.input_format = 3; }},
-        {{"-tT"}, [](RunSettings& s) { s.input_format = 2; }},
+        {{"-TF"}, [](RunSettings& s) { s.input_format = InputFormat::fixed; }},
+        {{"-tT"}, [](RunSettings& s) { s.input_format = InputFormat::tab; }},
         {{"-tf", "-Tc"}, [](RunSettings&) {}},
         {{"-g1", "-G2", "-l3", "-L4"},
-         [](RunSettings& s) { s.england = s.scotland = s.wales = s.northern_ireland = 1; }},
-        {{"-g12"}, [](RunSettings& s) { s.england = 1; }},
-        {{"-g5"}, [](RunSettings& s) { s.g5 = 1; }},
+         [](RunSettings& s) { s.england = s.scotland = s.wales = s.northern_ireland = true; }},
+        {{"-g12"}, [](RunSettings& s) { s.england = true; }},
+        {{"-g5"}, [](RunSettings& s) { s.dump_g5_fields_only = true; }},
         {{"-e0"}, [](RunSettings& s) { s.max_errors = s.max_warnings = 0; }},
         {{"-e"}, [](RunSettings& s) { s.max_errors = s.max_warnings = 0; }},
         {{"-e \t25"}, [](RunSettings& s) { s.max_errors = s.max_warnings = 25; }},
@@ -121,30 +125,33 @@ TEST_F(CommandLine, AcceptedSwitchesGiveTheirSettings) {
         {{"-w-99999999999"}, [](RunSettings& s) { s.warning_level = INT32_MIN; }},
         {{"-a0"}, [](RunSettings& s) { s.alloc_block = 0; }},
         {{"-D 9"}, [](RunSettings& s) { s.debug_level = 9; }},
-        {{"-f42"}, [](RunSettings& s) { s.batch_mode = 1, s.batch_number = 42; }},
-        {{"-f"}, [](RunSettings& s) { s.batch_mode = 1; }},
+        // Batch mode forces the settings its caller expects, whatever was asked.
+        {{"-f42", "-v", "-c", "-b", "-z", "-d5", "-y", "-ut"}, [](RunSettings& s) {
+             s.batch_mode = true, s.batch_number = 42;
+             batch_forced(s);
+         }},
+        {{"-f"}, [](RunSettings& s) { s.batch_mode = true, batch_forced(s); }},
+        {{"-f", "-h"}, [](RunSettings& s) { s.batch_mode = s.database_format = true, batch_forced(s); }},
         {{"-odump.txt"}, [](RunSettings& s) { s.output_file = "dump.txt"; }},
         {{"-p" + long_dir}, [&](RunSettings& s) { s.reference_dir = long_dir; }},
         {{"-p"}, [](RunSettings& s) { s.reference_dir = ""; }},
         {{"-bxyz", "-c", "-n", "-q", "-Y", "-z", "-s99"},
          [](RunSettings& s) {
-             s.wait_for_key = s.update_control_file = s.only_listed_fields = s.quiet = 1;
-             s.allow_structure_errors = s.skip_validation = 1;
+             s.wait_for_key = s.update_control_file = s.only_named_fields = s.quiet = true;
+             s.allow_structure_errors = s.skip_validation = true;
          }},
         {{"-h", "-r", "-v", "-x"},
-         [](RunSettings& s) { s.database_format = s.raw_output = s.verbose = s.explain = 1; }},
+         [](RunSettings& s) { s.database_format = s.raw_output = s.verbose = s.explain = true; }},
         // The comma and fixed layouts turn the extra columns off, wherever they stand.
-        {{"-uc", "-h", "-x"}, [](RunSettings& s) { s.output_format = 1; }},
-        {{"-h", "-x", "-r", "-v", "-UF"}, [](RunSettings& s) { s.output_format = 3; }},
-        {{"-ut", "-h"}, [](RunSettings& s) { s.output_format = 2, s.database_format = 1; }},
+        {{"-uc", "-h", "-x"}, [](RunSettings& s) { s.output_format = OutputFormat::comma; }},
+        {{"-h", "-x", "-r", "-v", "-UF"}, [](RunSettings& s) { s.output_format = OutputFormat::fixed; }},
+        {{"-ut", "-h"}, [](RunSettings& s) { s.output_format = OutputFormat::tab, s.database_format = true; }},
         {{"-j31500", "-J 31501", "-j31500"},
          [](RunSettings& s) {
-             s.ignore_rules[0] = s.ignore_rules[2] = 31500;
-             s.ignore_rules[1] = 31501;
-             s.ignore_count = 3;
+             s.ignored_rules = {31500, 31501, 31500};
          }},
         {{"-q", "data file.csv", "-x"},
-         [](RunSettings& s) { s.quiet = s.explain = 1, s.data_file = "data file.csv"; }},
+         [](RunSettings& s) { s.quiet = s.explain = true, s.data_file = "data file.csv"; }},
     };
     for (const auto& c : cases) {
         reset();
@@ -154,26 +161,25 @@ TEST_F(CommandLine, AcceptedSwitchesGiveTheirSettings) {
         Outcome r = parse(c.args);
         EXPECT_FALSE(r.ended);
         EXPECT_EQ(r.err, "");
-        RunSettings expected;
+        RunSettings expected = contract_defaults();
         c.expect(expected);
-        EXPECT_EQ(describe(state().settings), describe(expected));
+        EXPECT_TRUE(settings() == expected) << describe(settings()) << "\n" << describe(expected);
     }
 }
 
 TEST_F(CommandLine, IgnoreFieldMarksItsRow) {
     ASSERT_FALSE(parse({"-i1", "-i32"}).ended);
-    for (uint32_t i = 0; i < state().fields.size(); ++i)
-        EXPECT_EQ(state().fields[i].ignore, i == 0 || i == 31 ? 1 : 0) << i;
-    EXPECT_EQ(contract::record().fields[0].ignore, 0);  // the static table is untouched
+    ASSERT_EQ(settings().named_fields.size(), 32u);
+    for (uint32_t i = 0; i < 32; ++i) EXPECT_EQ(settings().named_fields[i], i == 0 || i == 31) << i;
 }
 
 #ifdef STAFF_PROGRAM
 // The range follows the record being validated, not the larger contract table.
 TEST_F(CommandLine, StaffFieldRangeEndsAt23) {
-    engine::begin_run(staff::record());
-    state().program_name = "93041";
+    reset(staff::record());
     EXPECT_FALSE(parse({"-i23"}).ended);
-    EXPECT_EQ(state().fields[22].ignore, 1);
+    EXPECT_TRUE(settings().named_fields[22]);
+    reset(staff::record());
     Outcome r = parse({"-i24"});
     EXPECT_TRUE(r.ended);
     EXPECT_EQ(r.err, "Field number out of range 24\n93041- Internal Error: #3\n");
@@ -181,10 +187,17 @@ TEST_F(CommandLine, StaffFieldRangeEndsAt23) {
 #endif
 
 TEST_F(CommandLine, VariantErrorFileName) {
-    EXPECT_EQ(state().error_file, "93042.err");
+    ASSERT_FALSE(parse({"d.csv"}).ended);
+    EXPECT_EQ(settings().error_file, "93042.err");
+    reset();
     ASSERT_FALSE(parse({"-g6"}).ended);
-    EXPECT_EQ(state().settings.g6, 1);
-    EXPECT_EQ(state().error_file, "93142.err");
+    EXPECT_TRUE(settings().use_g6_error_file);
+    EXPECT_EQ(settings().error_file, "93142.err");
+#ifdef STAFF_PROGRAM
+    reset(staff::record());
+    ASSERT_FALSE(parse({"-g6"}).ended);
+    EXPECT_EQ(settings().error_file, "93141.err");
+#endif
 }
 
 struct FailureCase {
@@ -229,8 +242,8 @@ TEST_F(CommandLine, SixtyFiveRulesToIgnoreIsOneTooMany) {
     for (int i = 0; i < 64; ++i) args.push_back("-j" + std::to_string(31500 + i));
     Outcome ok = parse(args);
     EXPECT_FALSE(ok.ended);
-    EXPECT_EQ(state().settings.ignore_count, 64);
-    EXPECT_EQ(state().settings.ignore_rules[63], 31563);
+    EXPECT_EQ(settings().ignored_rules.size(), 64u);
+    EXPECT_EQ(settings().ignored_rules[63], 31563);
 
     reset();
     args.push_back("-j1");

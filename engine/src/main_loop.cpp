@@ -33,16 +33,6 @@ void write_banner(const Run& run) {
     std::fprintf(err, "Date written: %s\n", run.shared.def.date_written);
 }
 
-void read_settings(Run& run, int argc, char** argv) {
-    try {
-        run.shared.settings = parse_command_line(run.shared.def, argc, argv, run.con, run.program_name);
-    } catch (const BadCommandLine& bad) {
-        run.shared.settings = bad.settings;
-        internal_error(run, bad.error);
-    }
-    run.shared.sink = choose_error_sink(run.settings());
-}
-
 void start_up(Run& run, int argc, char** argv) {
     run.start_time = std::time(nullptr);
     if (argc > 0 && argv[0]) run.program_name = argv[0];

@@ -308,7 +308,7 @@ namespace {
     if (run.fixed_input()) {
         for (uint32_t k = 0; k < n; ++k) {
             // A full field runs into the next one, so it gets its own NUL.
-            const char* p = field_start(line, line.starts[k]);
+            const char* p = field_start(line, run.def.fields[k].start);
             const size_t len = line_text_length(line, p, clamp_length(run.def.fields[k].length));
             std::memcpy(arena, p, len);
             arena[len] = '\0';

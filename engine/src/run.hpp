@@ -153,7 +153,7 @@ struct LineContext {
     char record_type[6] = {};
     uint8_t checksum = 0;  // this line's characters folded
 
-    std::vector<int32_t> starts;  // each field's column in text
+    std::vector<int32_t> starts;  // each field's column in separated text
     // The fields, taken once after the split (record.cpp). Fixed-length
     // fields are copied into the arena so each ends at a NUL.
     std::vector<FieldSpan> spans;

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "char_class.hpp"
+#include "dispatch.hpp"
+#include "failures.hpp"
 
 namespace engine {
 
@@ -178,6 +180,16 @@ RunSettings parse_command_line(const RecordDef& def, int argc, char** argv, cons
         if (argv[i]) parser.take(argv[i]);
     apply_implications(def, parser.settings());
     return parser.settings();
+}
+
+void read_settings(Run& run, int argc, char** argv) {
+    try {
+        run.shared.settings = parse_command_line(run.shared.def, argc, argv, run.con, run.program_name);
+    } catch (const BadCommandLine& bad) {
+        run.shared.settings = bad.settings;
+        internal_error(run, bad.error);
+    }
+    run.shared.sink = choose_error_sink(run.settings());
 }
 
 void show_usage(const RecordDef& def, const Console& con, const std::string& program_name) {

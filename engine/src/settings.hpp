@@ -20,6 +20,10 @@ struct BadCommandLine {
 RunSettings parse_command_line(const RecordDef& def, int argc, char** argv, const Console& con,
                                const std::string& program_name);
 
+// The run's settings and error layout from its command line; a bad switch
+// ends the run with its internal error.
+void read_settings(Run& run, int argc, char** argv);
+
 // Every way one switch changes another, in one place.
 void apply_implications(const RecordDef& def, RunSettings& set);
 

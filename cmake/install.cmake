@@ -15,6 +15,13 @@ if(TARGET validator-report)
 endif()
 
 set(_man_pages ${CMAKE_CURRENT_SOURCE_DIR}/man/ruletext.1)
+if(TARGET validate-return)
+  install(TARGETS validate-return RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  list(APPEND _man_pages ${CMAKE_CURRENT_SOURCE_DIR}/man/validate-return.1)
+endif()
+if(TARGET validator-report)
+  list(APPEND _man_pages ${CMAKE_CURRENT_SOURCE_DIR}/man/validator-report.1)
+endif()
 install(FILES ${_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The example reference data, rule texts and samples.
@@ -25,13 +32,27 @@ foreach(bin IN ITEMS 93042.bin 93041.bin)
   install(FILES ${CMAKE_BINARY_DIR}/data/${bin} DESTINATION ${VALIDATOR_SHARE_DIR} OPTIONAL)
 endforeach()
 
+# What Debian asks of every package's documentation folder.
+set(VALIDATOR_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/staff-return-validators)
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/packaging/copyright ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog
+        DESTINATION ${VALIDATOR_DOC_DIR})
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME staff-return-validators)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Data collection software team <validators@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Record validators for the annual staff return of higher-education institutions")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Two command-line programs check the contract records (93042) and the staff
+records (93041) of an institution's return, field by field against the
+return's rules and code lists, and write an error file, an information file
+and optionally the submission's control file. Also included: ruletext, which
+compiles the short rule texts, validator-report, which turns a run into an
+HTML or JSON report, and example reference data.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/deb-compress.cmake)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -55,8 +76,10 @@ endforeach()
 if(VALIDATOR_TESTS)
   add_test(NAME manual_pages COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/check-man.sh
            ${CMAKE_BINARY_DIR}/man/93042.1 ${CMAKE_BINARY_DIR}/man/93041.1
-           ${CMAKE_CURRENT_SOURCE_DIR}/man/ruletext.1)
+           ${CMAKE_CURRENT_SOURCE_DIR}/man/ruletext.1 ${CMAKE_CURRENT_SOURCE_DIR}/man/validator-report.1)
   set_tests_properties(manual_pages PROPERTIES SKIP_RETURN_CODE 77)
   add_test(NAME install_and_package COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/check-install.sh ${CMAKE_BINARY_DIR})
   set_tests_properties(install_and_package PROPERTIES RUN_SERIAL TRUE)
+  add_test(NAME package_lintian COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/check-package.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(package_lintian PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
 endif()

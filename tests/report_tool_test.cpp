@@ -3,9 +3,12 @@
 
 #ifdef REPORT_TOOL
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 #include <vector>
 
+#include "html_values.hpp"
 #include "info_reader.hpp"
 #include "line_parsers.hpp"
 #include "run_loader.hpp"
@@ -44,8 +47,8 @@ TEST(ReportLoad, FixtureRunsGiveTheirCounts) {
         report::RunReport r = report::load_run(kFixtures / c.dir, {});
         EXPECT_EQ(r.mode, c.mode);
         EXPECT_EQ(r.record_code, "93042");
-        EXPECT_EQ(r.lines.size(), c.lines);
-        EXPECT_EQ(r.error_lines(), c.error_lines);
+        EXPECT_EQ(r.line_count, c.lines);
+        EXPECT_EQ(r.error_line_count, c.error_lines);
         EXPECT_EQ(r.structure_errors.size(), c.structure_errors);
         ASSERT_FALSE(r.rules.empty());
         EXPECT_EQ(r.rules[0].rule, c.top_rule);
@@ -69,8 +72,12 @@ TEST(ReportLoad, BatchRulesComeFromTheSummary) {
     EXPECT_FALSE(r.rules[0].warning);
     EXPECT_EQ(r.fields[1].name, "CONFTE");
     EXPECT_EQ(r.fields[1].count, 3u);
-    EXPECT_EQ(r.lines[3].contract_id.value_or("?"), "C 3");
-    EXPECT_EQ(r.lines[3].data, "a <b> & c");
+    std::vector<report::ErrorLine> lines;
+    report::for_each_line(r, [&](const report::ErrorLine& l) { lines.push_back(l); });
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[3].contract_id.value_or("?"), "C 3");
+    EXPECT_EQ(lines[3].data, "a <b> & c");
+    EXPECT_TRUE(lines[5].warning());
 }
 
 TEST(ReportLoad, StructureErrorsOfTheCommaFileKeepLineAndWholeMessage) {
@@ -185,8 +192,7 @@ TEST(ReportEscape, HtmlAndJson) {
     EXPECT_EQ(report::html_escape("caf\xC3\xA9"), "caf\xC3\xA9");    // valid UTF-8 stays
     EXPECT_EQ(report::html_escape("caf\xE9"), "caf\xC3\xA9");        // a lone byte reads as Latin-1
     EXPECT_EQ(report::html_escape(std::string("a\0b\x1b", 4)), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
-    EXPECT_EQ(report::json_string("q\"b\\n\nt\t\x01"), "\"q\\\"b\\\\n\\nt\\t\\u0001\"");
-    EXPECT_EQ(report::json_string("\xE9\xC3"), "\"\xC3\xA9\xC3\x83\"");
+    EXPECT_EQ(report::valid_utf8("\xE9\xC3 caf\xC3\xA9"), "\xC3\xA9\xC3\x83 caf\xC3\xA9");
 }
 
 TEST(ReportTool, HtmlKeepsFileTextAsText) {
@@ -208,24 +214,230 @@ TEST(ReportTool, JsonHasTheDocumentedShape) {
     ScratchDir dir;
     auto r = run_tool(dir, {"--json", (kFixtures / "batch_run").string(), "-"});
     ASSERT_EQ(r.status, 0) << r.err;
-    std::size_t at = 0;
-    for (const char* key : {"\"format\": \"validator-report\"", "\"version\": 1", "\"mode\": \"batch\"",
-                            "\"record_code\": \"93042\"", "\"batch_number\": 42", "\"files\":", "\"run\":",
-                            "\"complete\": true", "\"records\": 3", "\"errors\": 4", "\"warnings\": 2",
-                            "\"checksum\": \"101\"", "\"engine_version\": null", "\"rules_version\": \"1.3\"",
-                            "\"date_written\":", "\"exit_code\": 0", "\"seconds_elapsed\": 1",
-                            "\"records_per_second\": 3", "\"command_line\": [\"./93042\", \"C2008_042.csv\"",
-                            "\"data_structure_error\": null", "\"internal_error\": null",
-                            "\"totals\": {\"lines\": 6, \"error_lines\": 4, \"warning_lines\": 2, \"structure_errors\": 0}",
-                            "\"rules\": [", "{\"rule\": 31560, \"field\": 9, \"field_name\": \"CONFTE\", "
-                                            "\"severity\": \"error\", \"count\": 2, \"text\":",
-                            "\"fields\": [", "{\"field\": 2, \"name\": \"INSTID\", \"count\": 1}", "\"lines\": [",
-                            "{\"line\": 1, \"staff_id\": \"1234500000017\", \"contract_id\": \"C001\", \"field\": 2",
-                            "\"structure_errors\": []", "\"notes\": []"}) {
-        std::size_t found = r.out.find(key, at);
-        ASSERT_NE(found, std::string::npos) << key;
-        at = found;
+    const nlohmann::json j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["format"], "validator-report");
+    EXPECT_EQ(j["version"], 2);
+    EXPECT_EQ(j["verdict"]["result"], "failed");
+    EXPECT_EQ(j["verdict"]["reason"], "errors");
+    EXPECT_EQ(j["verdict"]["message"], "4 errors, 2 warnings in 3 records");
+    EXPECT_EQ(j["mode"], "batch");
+    EXPECT_EQ(j["record_code"], "93042");
+    EXPECT_EQ(j["batch_number"], 42);
+    EXPECT_EQ(j["data_file"]["name"], "C2008_042.csv");
+    EXPECT_EQ(j["data_file"]["found"], false);
+    EXPECT_TRUE(j["data_file"]["size"].is_null());
+    const auto& run = j["run"];
+    EXPECT_EQ(run["complete"], true);
+    EXPECT_EQ(run["records"], 3);
+    EXPECT_EQ(run["checksum"], "101");
+    EXPECT_TRUE(run["engine_version"].is_null());
+    EXPECT_EQ(run["exit_code"], 0);
+    EXPECT_EQ(run["error_limit"], 1000);
+    EXPECT_EQ(run["command_line"][1], "C2008_042.csv");
+    EXPECT_EQ(j["totals"], nlohmann::json::parse(
+                               R"({"lines":6,"error_lines":4,"warning_lines":2,"structure_errors":0})"));
+    ASSERT_EQ(j["rules"].size(), 5u);
+    EXPECT_EQ(j["rules"][0]["rule"], 31560);
+    EXPECT_EQ(j["fields"][0], nlohmann::json::parse(R"({"field":2,"name":"INSTID","count":1})"));
+    ASSERT_EQ(j["lines"].size(), 6u);
+    EXPECT_EQ(j["lines"][0]["contract_id"], "C001");
+    EXPECT_EQ(j["lines"][3]["data"], "a <b> & c");
+    // Severity is written one way everywhere.
+    for (const auto* list : {&j["rules"], &j["lines"]}) {
+        for (const auto& item : *list) {
+            EXPECT_TRUE(item["severity"] == "error" || item["severity"] == "warning") << item;
+        }
     }
+    EXPECT_EQ(j["lines"][4]["severity"], "warning");
+    EXPECT_TRUE(j["structure_errors"].empty());
+}
+
+// One run directory a case: an information file, its error file and
+// perhaps the data file it names.
+struct RunCase {
+    const char* name;
+    std::string info;
+    std::string errors;     // after the header; nullptr-like "" for none
+    int data_lines;         // lines of the data file; -1 for no data file
+    const char* result;
+    const char* reason;
+    const char* message;
+};
+
+std::string info_file(const std::string& main, const std::string& args, const std::string& flags = "") {
+    return "[Main]\n" + main + "\n[Args]\nArg000=93042\n" + args + "\n" + (flags.empty() ? "" : "[Flags]\n" + flags + "\n");
+}
+
+TEST(ReportVerdict, FromTheRunsFiles) {
+    const std::string args = "Arg001=data.csv\nArg002=-uc\nnArgs=3";
+    const std::string error_line = "00000002,\"S\",C,009,CONFTE,031560,0099,\"<2>\",\"T\"\n";
+    const std::string warning_line = "00000003,\"S\",C,017,SALREF,031624,0009,\"<S99>\",\"W\"\n";
+    const std::string structure =
+        "\ndata.csv         Line 00000004: Data Structure Error Only 20 fields in Line 00000004\n\n";
+    auto stats = [](const char* records, const char* errors, const char* warnings) {
+        return std::string("NumberOfRecords=") + records + "\nNumberOfErrors=" + errors +
+               "\nNumberOfWarnings=" + warnings + "\nChecksum=1";
+    };
+    const RunCase cases[] = {
+        {"clean", info_file(stats("5", "0", "0"), args), "", 5, "passed", "clean",
+         "no errors or warnings in 5 records"},
+        {"warnings only", info_file(stats("5", "0", "1"), args), warning_line, 5, "passed", "warnings",
+         "no errors, 1 warning in 5 records"},
+        {"errors", info_file(stats("5", "1", "1"), args), error_line + warning_line, 5, "failed", "errors",
+         "1 error, 1 warning in 5 records"},
+        {"cut off by the default limit", info_file(stats("775", "1000", "0"), args), "", 800, "incomplete",
+         "error_limit", "stopped at line 775 by the error limit of 1,000; run again with -e0 to check the whole file"},
+        {"a limit of its own", info_file(stats("3", "5", "0"), "Arg001=data.csv\nArg002=-E 5\nnArgs=3"), "", 9,
+         "incomplete", "error_limit", "stopped at line 3 by the error limit of 5; run again with -e0 to check the whole file"},
+        {"limit reached on the last line", info_file(stats("5", "1000", "0"), args), "", 5, "failed", "errors",
+         "1,000 errors, 0 warnings in 5 records"},
+        {"limit reached, no data file", info_file(stats("775", "1000", "0"), args), "", -1, "incomplete",
+         "error_limit", "reached the error limit of 1,000 at line 775 and the data file is not at hand"},
+        {"no limit, fewer records than lines", info_file(stats("5", "2000", "0"), args + "\nArg003=-e0"), "", 8,
+         "incomplete", "records_short", "checked 5 of the data file's 8 lines"},
+        {"structure error", info_file("RulesVersion=1.3", args, "DataStructureError=Only 20 fields in Line 00000004 "),
+         error_line + structure, 9, "incomplete", "structure_error",
+         "stopped at line 4 by a data structure error: Only 20 fields in Line 00000004"},
+        {"structure error let through by -y",
+         info_file(stats("5", "0", "0"), args + "\nArg003=-y", "DataStructureError=Only 20 fields in Line 00000004 "),
+         structure, 5, "failed", "errors", "0 errors, 0 warnings, 1 data structure error in 5 records"},
+        {"no statistics", info_file("RulesVersion=1.3\nVersion=2.27", args), "", 5, "incomplete", "no_statistics",
+         "ended before it recorded its statistics"},
+    };
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        dir.write("93042.INF", c.info);
+        dir.write("93042.err", kContractHeader + c.errors);
+        if (c.data_lines >= 0) {
+            std::string data;
+            for (int i = 0; i < c.data_lines; ++i) data += "93042,1234\n";
+            dir.write("data.csv", data);
+        }
+        auto r = run_tool(dir, {"--json", dir.path().string(), "-"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto verdict = nlohmann::json::parse(r.out)["verdict"];
+        EXPECT_EQ(verdict["result"], c.result);
+        EXPECT_EQ(verdict["reason"], c.reason);
+        EXPECT_NE(verdict["message"].get<std::string>().find(c.message), std::string::npos) << verdict["message"];
+        // The page leads with the same verdict, coloured by its result.
+        auto page = run_tool(dir, {dir.path().string(), "-"});
+        EXPECT_NE(page.out.find(std::string("class=\"verdict ") + c.result + "\""), std::string::npos);
+    }
+}
+
+// Runs that failed before they recorded their statistics.
+TEST(ReportVerdict, RunsThatEndedBeforeTheirStatistics) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+        const char* reason;
+        const char* message;
+    } cases[] = {
+        {"internal error in batch mode",
+         {{"00000003.INF", "[Flags]\nInternalError=IERR_FINPUT\n\n[Main]\nNumberOfRecords=0\n"}},
+         "internal_error", "ended by an internal error (IERR_FINPUT) before it checked the file"},
+        {"no information file, empty error file", {{"93041.err", ""}}, "no_information_file",
+         "ended before it wrote its information file"},
+        {"no information file, header only", {{"93042.err", kContractHeader}}, "no_information_file",
+         "ended before it wrote its information file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        for (const auto& [name, text] : c.files) dir.write(name, text);
+        report::RunReport r = report::load_run(dir.path(), {});
+        EXPECT_EQ(r.verdict.result, report::Result::incomplete);
+        EXPECT_EQ(r.verdict.reason, c.reason);
+        EXPECT_EQ(r.verdict.message.rfind(c.message, 0), 0u) << r.verdict.message;
+    }
+}
+
+TEST(ReportTool, DataFileInTheTitleAndAnOlderInformationFile) {
+    ScratchDir dir;
+    dir.write("93042.INF", info_file("NumberOfRecords=2\nNumberOfErrors=0\nNumberOfWarnings=0",
+                                     "Arg001=in/data.csv\nnArgs=2"));
+    dir.write("93042.err", kContractHeader);
+    fs::create_directory(dir / "in");
+    dir.write("in/data.csv", "a\nb");  // the last line has no line feed
+    fs::last_write_time(dir / "93042.INF", fs::last_write_time(dir / "in/data.csv") - std::chrono::hours(1));
+
+    auto page = run_tool(dir, {dir.path().string(), "-"});
+    ASSERT_EQ(page.status, 0) << page.err;
+    EXPECT_NE(page.out.find("<code>in/data.csv</code>, 3 bytes, 2 lines, modified 20"), std::string::npos);
+    EXPECT_NE(page.out.find("report made "), std::string::npos);
+    EXPECT_NE(page.out.find("id=\"stale\""), std::string::npos);
+    auto json = nlohmann::json::parse(run_tool(dir, {"--json", dir.path().string(), "-"}).out);
+    EXPECT_EQ(json["data_file"]["size"], 3);
+    EXPECT_EQ(json["data_file"]["lines"], 2);
+    EXPECT_EQ(json["data_file"]["newer_than_information_file"], true);
+
+    fs::last_write_time(dir / "93042.INF", fs::last_write_time(dir / "in/data.csv") + std::chrono::hours(1));
+    EXPECT_EQ(run_tool(dir, {dir.path().string(), "-"}).out.find("id=\"stale\""), std::string::npos);
+}
+
+TEST(ReportHtml, ValuesShowTheirBlanksAndCuts) {
+    const std::string sp = "<span class=\"sp\" title=\"space\">\xE2\x90\xA3</span>";
+    const std::string tab = "<span class=\"sp\" title=\"tab\">\xE2\x87\xA5</span>";
+    const std::string a41(41, 'A');
+    struct Case {
+        std::string value;
+        std::size_t cut_at;
+        std::string html;
+    } cases[] = {
+        {"", 41, "<span class=\"val empty\">empty</span>"},
+        {"abc", 41, "<span class=\"val\">abc</span>"},
+        {" a b  ", 41, "<span class=\"val\">" + sp + "a b" + sp + sp + "</span>"},
+        {"\tx", 41, "<span class=\"val\">" + tab + "x</span>"},
+        {"  ", 41, "<span class=\"val\">" + sp + sp + "</span>"},
+        {"<&>", 0, "<span class=\"val\">&lt;&amp;&gt;</span>"},
+        {a41 + "...", 41, "<span class=\"val\">" + a41 +
+                              "<span class=\"cut\" title=\"longer: the error file shows only its first 41 "
+                              "characters\">\xE2\x80\xA6</span></span>"},
+        {a41 + "...", 0, "<span class=\"val\">" + a41 + "...</span>"},  // batch files do not cut
+        {"AB...", 41, "<span class=\"val\">AB...</span>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(report::value_html(c.value, c.cut_at), c.html);
+    }
+}
+
+// Counts of a text's occurrences.
+std::size_t occurrences(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST(ReportTool, ManyLinesArePagedIntoDataBlocks) {
+    ScratchDir dir;
+    const int lines = 12345;
+    std::string err = kContractHeader;
+    for (int i = 1; i <= lines; ++i) {
+        char buf[128];
+        std::snprintf(buf, sizeof buf, "%08d,\"S%d\",C,009,CONFTE,031560,0099,\"<%s>\",\"T\"\n", i, i,
+                      i == 12000 ? "</script><b>" : "1.5");
+        err += buf;
+    }
+    dir.write("93042.err", err);
+    dir.write("93042.INF", info_file("NumberOfRecords=12345\nNumberOfErrors=12345\nNumberOfWarnings=0",
+                                     "Arg001=d.csv\nArg002=-e0\nnArgs=3"));
+    auto page = run_tool(dir, {dir.path().string(), "page.html"});
+    ASSERT_EQ(page.status, 0) << page.err;
+    const std::string html = dir.read("page.html");
+    EXPECT_EQ(occurrences(html, "<tr data-field="), report::kPageRows);
+    EXPECT_EQ(occurrences(html, "class=\"line-data\""), 2u);  // blocks of 10,000
+    EXPECT_EQ(occurrences(html, "</script>"), 4u);            // the value stays inside its block
+    EXPECT_NE(html.find("\\u003c/script>\\u003cb>"), std::string::npos);
+    EXPECT_FALSE(dir.exists("page.html.partial"));
+
+    auto json = run_tool(dir, {"--json", dir.path().string(), "-"});
+    ASSERT_EQ(json.status, 0);
+    auto j = nlohmann::json::parse(json.out);
+    ASSERT_EQ(j["lines"].size(), static_cast<std::size_t>(lines));
+    EXPECT_EQ(j["lines"][11999]["data"], "</script><b>");
+    EXPECT_EQ(j["verdict"]["result"], "failed");
 }
 
 TEST(ReportTool, BadInputsFailWithAMessage) {
@@ -284,7 +496,7 @@ TEST(ReportTool, CommandLineAndOutputFailures) {
     EXPECT_NE(unwritable.err.find("cannot write"), std::string::npos);
     auto help = run_tool(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("\"structure_errors\""), std::string::npos);
+    EXPECT_NE(help.out.find("--json"), std::string::npos);
 }
 
 }  // namespace

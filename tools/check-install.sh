@@ -39,7 +39,8 @@ if command -v dpkg >/dev/null 2>&1; then
   (cd "$scratch" && cpack --config "$build/CPackConfig.cmake" -G DEB >/dev/null 2>&1)
   deb=$(ls "$scratch"/*.deb)
   dpkg -c "$deb" > "$scratch/contents"
-  for f in usr/bin/93042 usr/bin/93041 usr/bin/ruletext usr/share/man/man1/93042.1; do
+  for f in usr/bin/93042 usr/bin/93041 usr/bin/ruletext usr/share/man/man1/93042.1.gz \
+           usr/share/doc/staff-return-validators/copyright usr/share/doc/staff-return-validators/changelog.gz; do
     grep -q "\./$f" "$scratch/contents" || { echo "$f missing from the package"; exit 1; }
   done
   # A real install into a scratch root with its own package database.

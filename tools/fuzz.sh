@@ -3,14 +3,27 @@
 # for SECONDS (default 60) from seed corpora made from the shipped samples.
 # Findings are left in build-fuzz/findings/; the script fails on any.
 # FUZZ_SEED fixes the mutation sequence (default 1, so CI runs repeat).
+# Exit 77 (skipped) when clang++ cannot link a fuzz target on this machine.
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 root=$(pwd)
 build=$root/build-fuzz
+
+# The fuzzer runtime is a package of its own, so only a real link tells.
+probe=$(mktemp -d)
+trap 'rm -rf "$probe"' EXIT
+printf '#include <cstddef>\n#include <cstdint>\nextern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }\n' \
+  > "$probe/probe.cpp"
+if ! clang++ -fsanitize=fuzzer,address,undefined "$probe/probe.cpp" -o "$probe/probe" >"$probe/log" 2>&1; then
+  version=$(clang++ -dumpversion 2>/dev/null | cut -d. -f1)
+  echo "SKIP: fuzzing: clang++ cannot link a libFuzzer program (apt-get install clang libclang-rt-${version:-14}-dev)"
+  exit 77
+fi
+
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
       -DVALIDATOR_FUZZ=ON -DVALIDATOR_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target split_fuzz contract_record_fuzz staff_record_fuzz \
+cmake --build "$build" -j "${JOBS:-$(nproc)}" --target split_fuzz contract_record_fuzz staff_record_fuzz \
       info_file_fuzz command_line_fuzz >/dev/null
 
 seeds=$build/seeds

@@ -38,7 +38,7 @@ void read_entries(Run& run, FILE* f, const char* name, Add add) {
         add(buffer.data() + starts[0], buffer.data() + starts[1]);
     }
     if (std::ferror(f)) {
-        if (!run.settings().batch_mode) std::fprintf(run.con.err, "Can't read: %s\n", name);
+        run.complain("Can't read: %s\n", name);
         internal_error(run, IERR_FINPUT);
     }
 }
@@ -50,19 +50,19 @@ void shrink(Run& run, CodeList& list) {
     size_t bytes = size_t{list.code_count} * sizeof(const char*);
     void* shrunk = std::realloc(list.codes, bytes);
     if (!shrunk) {
-        if (!run.settings().batch_mode)
-            std::fprintf(run.con.err, "Failed reallocating %u bytes on Cleanup.\n", static_cast<unsigned>(bytes));
+        run.complain("Failed reallocating %u bytes on Cleanup.\n", static_cast<unsigned>(bytes));
         internal_error(run, IERR_MEMORY);
     }
     list.codes = static_cast<const char**>(shrunk);
     list.code_capacity = list.code_count;
 }
 
+// The statistics line of a loaded file, whose format takes entries, bytes
+// and reallocations.
 void report(const Run& run, const char* format) {
-    if (run.settings().batch_mode) return;
     const CodeTables& codes = run.shared.codes;
-    std::fprintf(run.con.out, format, static_cast<unsigned long>(codes.stat_entries),
-                 static_cast<unsigned long>(codes.stat_bytes), static_cast<unsigned long>(codes.stat_reallocations));
+    run.tell(format, static_cast<unsigned long>(codes.stat_entries), static_cast<unsigned long>(codes.stat_bytes),
+             static_cast<unsigned long>(codes.stat_reallocations));
 }
 
 // Subject codes and postcodes: current directory first, then reference_dir.
@@ -70,7 +70,7 @@ int load_standalone(Run& run, CodeList& list, const char* name, const char* load
     File f = open_list(name);
     if (!f) f = open_list(run.settings().reference_dir + name);
     if (!f) cannot_open(run, name, IERR_FINPUT, InBatchMode::silent);
-    if (!run.settings().batch_mode) std::fputs(loading, run.con.out);
+    run.tell("%s", loading);
     reset_statistics(run.shared.codes);
     read_entries(run, f.get(), name, [&](const char*, const char* code) { add_code(run, list, code); });
     f.reset();
@@ -87,7 +87,7 @@ int load_valid_entries(Run& run) {
     const char* name = def.valid_entries_file;
     File f = open_list(name);
     if (!f) cannot_open(run, name, IERR_FINPUT, InBatchMode::silent);
-    if (!run.settings().batch_mode) std::fputs("Loading Valid Entries\n", run.con.out);
+    run.tell("Loading Valid Entries\n");
     std::vector<CodeList>& lists = run.shared.codes.fields;
     reset_statistics(run.shared.codes);
     read_entries(run, f.get(), name, [&](const char* abbrev, const char* code) {

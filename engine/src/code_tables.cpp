@@ -24,12 +24,13 @@ char* take_block(Run& run, uint32_t size) {
             delete[] block;
         }
     }
-    if (!run.settings().batch_mode) std::fprintf(run.con.err, "stralloc Failed allocating %u bytes.\n", size);
+    run.complain("stralloc Failed allocating %u bytes.\n", size);
     internal_error(run, IERR_MEMORY);
 }
 
+// format takes the byte count.
 [[noreturn]] void list_failure(Run& run, const char* format, size_t bytes) {
-    if (!run.settings().batch_mode) std::fprintf(run.con.err, format, static_cast<unsigned>(bytes));
+    run.complain(format, static_cast<unsigned>(bytes));
     internal_error(run, IERR_MEMORY);
 }
 

@@ -119,7 +119,6 @@ void finish_run(Run& run, char** argv, int argc) {
     const RunSettings& st = run.settings();
     const RunTotals& totals = run.totals;
     const std::string& info = run.files.info_file;
-    FILE* out = run.con.out;
     unsigned long lines = run.line_number;
     unsigned long elapsed = (unsigned long)(run.end_time - run.start_time);
     unsigned long rate = elapsed ? lines / elapsed : lines;
@@ -127,12 +126,10 @@ void finish_run(Run& run, char** argv, int argc) {
     char checksum[16];
     std::snprintf(checksum, sizeof checksum, "%u", (uint32_t)(int32_t)(int8_t)totals.checksum);
 
-    if (!st.batch_mode) {
-        std::fprintf(out, "\n\nComplete. %lu lines from %s were processed \n", lines, st.data_file.c_str());
-        std::fprintf(out, "%lu seconds elapsed. %lu records/second.\n", elapsed, rate);
-        std::fprintf(out, "%lu Errors in %s\n", (unsigned long)totals.errors, st.error_file.c_str());
-        std::fprintf(out, "%lu Warnings in %s\n", (unsigned long)totals.warnings, st.error_file.c_str());
-    }
+    run.tell("\n\nComplete. %lu lines from %s were processed \n", lines, st.data_file.c_str());
+    run.tell("%lu seconds elapsed. %lu records/second.\n", elapsed, rate);
+    run.tell("%lu Errors in %s\n", (unsigned long)totals.errors, st.error_file.c_str());
+    run.tell("%lu Warnings in %s\n", (unsigned long)totals.warnings, st.error_file.c_str());
 
     set_key("Main", "NumberOfRecords", info, lines);
     set_key("Main", "NumberOfErrors", info, totals.errors);

@@ -62,7 +62,7 @@ void main_loop(Run& run) {
     const LinesEnd end =
         plan.threads > 1 ? validate_in_parallel(run, source, plan) : validate_serially(run, source, 0);
     if (end == LinesEnd::input_end && source.failed()) {
-        if (!set.batch_mode) std::fprintf(run.con.err, "Can't read: %s\n", set.data_file.c_str());
+        run.complain("Can't read: %s\n", set.data_file.c_str());
         internal_error(run, IERR_FINPUT);
     }
 }

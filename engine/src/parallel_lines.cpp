@@ -147,10 +147,9 @@ public:
             if (run_.line_number == 1) std::memcpy(run_.institution, done.institution, sizeof run_.institution);
             ++run_.line_number;
             std::copy(d.ends, d.ends + kStreams, to);
-            if (set.max_errors != 0 && totals.errors > set.max_errors && !set.batch_mode) {
+            if (set.max_errors != 0 && totals.errors > set.max_errors) {
                 write(kConsole, done, from, to);
-                std::fputs("\nThe maximum number of errors has been exceeded.\nProcessing will be terminated.\n",
-                           run_.con.out);
+                run_.tell("\nThe maximum number of errors has been exceeded.\nProcessing will be terminated.\n");
             }
         }
         for (int s = 0; s < kStreams; ++s) write(static_cast<Stream>(s), done, from, to);

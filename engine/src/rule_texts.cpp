@@ -61,8 +61,7 @@ void load_rule_texts(Run& run) {
     if (size < 0 || uint64_t(size) < needed || std::fseek(file, 4, SEEK_SET) != 0)
         refuse_truncated(run, file, name);
 
-    const bool batch = run.settings().batch_mode;
-    if (!batch) std::fprintf(run.con.out, "Loading %u Error Strings...", count);
+    run.tell("Loading %u Error Strings...", count);
 
     RuleTexts& texts = run.shared.rule_texts;
     std::vector<unsigned char> numbers;
@@ -84,7 +83,7 @@ void load_rule_texts(Run& run) {
         texts.index[k] = RuleTextEntry{big_endian(&numbers[size_t(k) * 4]), texts.base + kShortTextSize * k};
     texts.loaded = true;
 
-    if (!batch) std::fprintf(run.con.out, "Done reading %lu strings.\n\n", (unsigned long)count);
+    run.tell("Done reading %lu strings.\n\n", (unsigned long)count);
 }
 
 const char* short_text(const RunShared& shared, uint32_t rule, char (&buf)[kShortTextSize + 1]) {

@@ -1,6 +1,7 @@
 // Construction of a run's objects, and the merge of a validated line.
 #include "run.hpp"
 
+#include <cstdarg>
 #include <cstdlib>
 
 #include "failures.hpp"
@@ -57,6 +58,22 @@ Run::Run(const RecordDef& def, const Console& console) : con(console), shared(de
     totals.rule_hits.assign(def.rule_count, 0);
     totals.rule_severity.resize(def.rule_count);
     for (uint32_t k = 0; k < def.rule_count; ++k) totals.rule_severity[k] = def.rules[k].severity;
+}
+
+void Run::tell(const char* format, ...) const {
+    if (settings().batch_mode) return;
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(con.out, format, args);
+    va_end(args);
+}
+
+void Run::complain(const char* format, ...) const {
+    if (settings().batch_mode) return;
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(con.err, format, args);
+    va_end(args);
 }
 
 void Run::structure_error(const char* message) { engine::structure_error(*this, message); }

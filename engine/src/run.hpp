@@ -205,6 +205,10 @@ struct Run final : StructureErrors {
     Run(const RecordDef& def, const Console& console);
 
     const RunSettings& settings() const { return shared.settings; }
+    // Console text for a person, on the output and the error stream; batch
+    // mode serves a program, so it has none of it.
+    [[gnu::format(printf, 2, 3)]] void tell(const char* format, ...) const;
+    [[gnu::format(printf, 2, 3)]] void complain(const char* format, ...) const;
     void structure_error(const char* message) override;
     // Adds a validated line's counts and output to the run's.
     void merge_line(LineContext& done);

@@ -88,7 +88,9 @@ FILE* open_for_reading(const std::string& name, const char* mode) {
 }
 
 void cannot_open(Run& run, const std::string& name, uint32_t error, InBatchMode batch) {
-    if (!run.settings().batch_mode || batch == InBatchMode::reported)
+    if (batch == InBatchMode::silent)
+        run.complain("Can't open: %s\n", name.c_str());
+    else
         std::fprintf(run.con.err, "Can't open: %s\n", name.c_str());
     internal_error(run, error);
 }

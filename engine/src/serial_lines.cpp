@@ -52,9 +52,8 @@ LinesEnd validate_serially(Run& run, LineSource& source, uint32_t resume_after) 
         if (!set.quiet) add_progress(line);
         run.merge_line(line);
         ++run.line_number;
-        if (set.max_errors != 0 && run.totals.errors > set.max_errors && !set.batch_mode)
-            std::fputs("\nThe maximum number of errors has been exceeded.\nProcessing will be terminated.\n",
-                       run.con.out);
+        if (set.max_errors != 0 && run.totals.errors > set.max_errors)
+            run.tell("\nThe maximum number of errors has been exceeded.\nProcessing will be terminated.\n");
         lines_without_errors = errors.count == errors_before ? lines_without_errors + 1 : 0;
         if (resume_after != 0 && lines_without_errors >= resume_after && !warnings_notice_due(run))
             return LinesEnd::go_parallel;

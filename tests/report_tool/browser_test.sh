@@ -1,11 +1,14 @@
 #!/bin/sh
-# Renders the HTML report of the fixture runs in headless Chromium and checks
-# that the page loaded, its script ran without errors and counted the rows.
+# Opens reports of the fixture runs, and of a generated run of 25,000 lines,
+# in headless Chromium with selftest.js added to each page: it checks what
+# the page's script shows and clicks on rule rows, bars, the pager and
+# "Show all" as a user would. Chromium's log is searched for script errors.
 # usage: browser_test.sh <validator-report> <fixture-dir>
-# Exit 77 (skipped) when no Chromium is installed.
+# Exit 77 (skipped) without Chromium.
+# REPORT_SCREENSHOT=file.png also keeps a picture of the comma report.
 set -u
 tool=$1
-fixtures=$2
+fixtures=$(cd "$2" && pwd)
 
 browser=
 for name in chromium chromium-browser; do
@@ -17,81 +20,86 @@ if [ -z "$browser" ]; then
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/report-browser-XXXXXX")
-trap 'rm -rf "$work"' EXIT INT TERM
+# The browser's helpers may still be writing to a profile for a moment.
+trap 'rm -rf "$work" 2>/dev/null || { sleep 1; rm -rf "$work"; }' EXIT
+trap 'exit 1' INT TERM
 failures=0
+sandbox=
+[ "$(id -u)" = 0 ] && sandbox=--no-sandbox
 
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+# A contract run of 25,000 error lines: rule 31546 on every 7th line, the
+# warning 31624 on other 100th lines, 31560 elsewhere; line 1 has blanks
+# around its value and line 1500 an empty one.
+mkdir "$work/paged_run"
+awk -v dir="$work/paged_run" 'BEGIN {
+    err = dir "/93042.err"
+    print "Record,ID,Contract ID,Fld,Abbrev,Error,Sev.,Data,English Text of Rule" > err
+    for (i = 1; i <= 25000; i++) {
+        data = i == 1 ? " a b  " : i == 1500 ? "" : "v" i
+        if (i % 7 == 0) { f = "002,INSTID"; r = "031546"; s = "0099"; t = "INSTID must be valid"; e++ }
+        else if (i % 100 == 0) { f = "017,SALREF"; r = "031624"; s = "0009"; t = "SALREF is usually given"; w++ }
+        else { f = "009,CONFTE"; r = "031560"; s = "0099"; t = "CONFTE must be 0 to 1"; e++ }
+        printf "%08d,\"S%d\",C%d,%s,%s,%s,\"<%s>\",\"%s\"\n", i, i, i, f, r, s, data, t > err
+    }
+    inf = dir "/93042.INF"
+    print "[Main]\nNumberOfRecords=25000\nNumberOfErrors=" e "\nNumberOfWarnings=" w > inf
+    print "[Args]\nArg000=93042\nArg001=paged.csv\nArg002=-uc\nArg003=-e0\nArg004=-w0\nnArgs=5" > inf
+}'
 
-# render <html-file> <url-suffix> <dom-out> <log-out>
-render() {
-    sandbox=
-    [ "$(id -u)" = 0 ] && sandbox=--no-sandbox
-    # A fresh profile each time, so nothing of an earlier run is reused.
+for run in comma batch paged; do
+    dir="$fixtures/${run}_run"
+    [ "$run" = paged ] && dir="$work/paged_run"
+    if ! "$tool" "$dir" "$work/$run.html"; then
+        echo "FAIL: validator-report failed on the $run run"
+        exit 1
+    fi
+done
+
+chromium_run() {  # chromium_run <log> <args>...
+    log=$1; shift
     profile=$(mktemp -d "$work/profile-XXXXXX")
     timeout 60 "$browser" --headless --disable-gpu --disable-quic --no-first-run \
         --disable-background-networking --disable-component-update --disable-sync \
-        --user-data-dir="$profile" $sandbox --enable-logging=stderr --v=0 \
-        --virtual-time-budget=2000 --dump-dom "file://$1$2" >"$3" 2>"$4"
+        --user-data-dir="$profile" $sandbox --enable-logging=stderr --v=0 "$@" 2>"$log"
 }
 
-# attr <dom-file> <name>: value of an attribute of the report element
-attr() {
-    sed -n "s/.*<main id=\"report\"[^>]*[[:space:]]$2=\"\\([^\"]*\\)\".*/\\1/p" "$1" | head -n 1
+# scenario <name> <run> [<hash>]: the page of <run> with the checks of <name>.
+scenario() {
+    page="$work/report-$1.html"
+    # The error catcher goes first, the checks after the page's own script.
+    awk -v name="$1" '
+        FNR == NR { checks = checks $0 "\n"; next }
+        $0 == "</body>" { print "<script>var SCENARIO = \"" name "\";\n" checks "</script>" }
+        { print }
+        $0 == "<head>" { print "<script>window.pageErrors = []; addEventListener(\"error\", function (e) { pageErrors.push(String(e.message)); });</script>" }
+    ' "$fixtures/selftest.js" "$work/$2.html" >"$page"
+    chromium_run "$work/$1.log" --virtual-time-budget=2000 --dump-dom "file://$page${3:-}" >"$work/$1.dom"
+    result=$(sed -n '/<pre id="selftest">/,/<\/pre>/p' "$work/$1.dom" | sed 's/<[^>]*>//g')
+    if [ "$result" != ok ]; then
+        echo "${result:-FAIL: $1: the checks did not run}"
+        failures=$((failures + 1))
+    fi
+    # Uncaught errors and refusals by the page's security policy.
+    if grep -E 'Uncaught|Content Security Policy|SyntaxError' "$work/$1.log"; then
+        echo "FAIL: $1: script errors on the page"
+        failures=$((failures + 1))
+    fi
+    [ "$result" = ok ] && echo "ok: $1"
 }
 
-# check <name> <run-dir> <rows> <errors> <warnings> [<hash> <visible>]
-check() {
-    name=$1
-    if ! "$tool" "$2" "$work/$name.html"; then
-        fail "$name: validator-report failed"
-        return
-    fi
-    render "$work/$name.html" "${6:-}" "$work/$name.dom" "$work/$name.log"
-    if ! grep -q '<main id="report"' "$work/$name.dom"; then
-        fail "$name: the page did not load"
-        cat "$work/$name.log"
-        return
-    fi
-    # Chromium logs uncaught script errors and policy refusals as console messages.
-    if grep -E 'Uncaught|Content Security Policy|SyntaxError' "$work/$name.log"; then
-        fail "$name: script errors on the page"
-    fi
-    [ "$(attr "$work/$name.dom" data-ready)" = 1 ] || fail "$name: the inline script did not run"
-    [ "$(attr "$work/$name.dom" data-rows)" = "$3" ] || fail "$name: rows $(attr "$work/$name.dom" data-rows), expected $3"
-    [ "$(attr "$work/$name.dom" data-errors)" = "$4" ] || fail "$name: errors $(attr "$work/$name.dom" data-errors), expected $4"
-    [ "$(attr "$work/$name.dom" data-warnings)" = "$5" ] || fail "$name: warnings $(attr "$work/$name.dom" data-warnings), expected $5"
-    if [ -n "${7:-}" ]; then
-        [ "$(attr "$work/$name.dom" data-visible)" = "$7" ] ||
-            fail "$name: visible rows $(attr "$work/$name.dom" data-visible), expected $7"
-        shown=$(sed -n 's/.*<span id="shown">\([0-9]*\)<.*/\1/p' "$work/$name.dom" | head -n 1)
-        [ "$shown" = "$7" ] || fail "$name: the page shows $shown rows, expected $7"
-    fi
-    # The hostile data of the fixture must stay text, never become elements.
-    if grep -q '<script>alert' "$work/$name.dom"; then
-        fail "$name: data from the error file became markup"
-    fi
-    echo "ok: $name"
-}
+scenario comma comma
+scenario comma-field comma '#field=9'
+scenario comma-both comma '#field=9&rule=31624'
+scenario comma-shared comma '#rule=31560'
+scenario batch-rule batch '#rule=31560'
+scenario paged paged
+scenario paged-last paged '#rule=31546&page=4'
 
-check comma "$fixtures/comma_run" 7 6 1
-check comma-filtered "$fixtures/comma_run" 7 6 1 '#field=9' 3
-check comma-both-filters "$fixtures/comma_run" 7 6 1 '#field=9&rule=31624' 0
-check batch "$fixtures/batch_run" 6 4 2 '#rule=31560' 2
-
-# Optional: REPORT_SCREENSHOT=file.png keeps a picture of the comma report.
 if [ -n "${REPORT_SCREENSHOT:-}" ]; then
-    sandbox=
-    [ "$(id -u)" = 0 ] && sandbox=--no-sandbox
-    profile=$(mktemp -d "$work/profile-XXXXXX")
-    timeout 60 "$browser" --headless --disable-gpu --disable-quic --no-first-run \
-        --disable-background-networking --disable-component-update --disable-sync \
-        --user-data-dir="$profile" $sandbox --window-size=1200,1600 \
-        --screenshot="$REPORT_SCREENSHOT" "file://$work/comma.html" >/dev/null 2>&1 ||
-        fail "screenshot: chromium failed"
-    [ -s "$REPORT_SCREENSHOT" ] || fail "screenshot: no picture written"
+    chromium_run "$work/screenshot.log" --window-size=1200,1600 --hide-scrollbars \
+        --screenshot="$REPORT_SCREENSHOT" "file://$work/comma.html${REPORT_SCREENSHOT_HASH:-}" >/dev/null ||
+        { echo "FAIL: screenshot: chromium failed"; failures=$((failures + 1)); }
+    [ -s "$REPORT_SCREENSHOT" ] || { echo "FAIL: screenshot: no picture written"; failures=$((failures + 1)); }
 fi
 
 if [ "$failures" -ne 0 ]; then

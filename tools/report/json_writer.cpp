@@ -1,97 +1,156 @@
-#include <cstdlib>
-#include <string>
+// The JSON document: nlohmann builds and escapes every value; the arrays of
+// lines are written one element at a time, so a run of millions of lines
+// never has its whole document in memory.
+#include <nlohmann/json.hpp>
 
+#include "run_facts.hpp"
+#include "run_loader.hpp"
 #include "text_escape.hpp"
+#include "time_text.hpp"
 #include "writers.hpp"
 
 namespace report {
 namespace {
 
-std::string optional_text(const std::optional<std::string>& value) {
-    return value ? json_string(*value) : "null";
+using json = nlohmann::ordered_json;
+
+json text(const std::string& s) { return valid_utf8(s); }
+
+json optional_text(const std::optional<std::string>& v) { return v ? text(*v) : json(nullptr); }
+
+// Counters are numbers when the file holds a plain number.
+json optional_number(const RunReport& r, const char* section, const char* key) {
+    if (auto n = info_count(r, section, key)) return *n;
+    return optional_text(r.info_value(section, key));
 }
 
-// Counters are written as numbers when the file holds a plain number.
-std::string optional_number(const std::optional<std::string>& value) {
-    if (!value || value->empty() || value->size() > 19 ||
-        value->find_first_not_of("0123456789") != std::string::npos)
-        return optional_text(value);
-    std::size_t first = value->find_first_not_of('0');
-    return first == std::string::npos ? "0" : value->substr(first);
+const char* severity(bool warning) { return warning ? "warning" : "error"; }
+
+const char* result_name(Result r) {
+    switch (r) {
+    case Result::passed: return "passed";
+    case Result::failed: return "failed";
+    case Result::incomplete: break;
+    }
+    return "incomplete";
 }
+
+json data_file(const RunReport& r) {
+    if (!r.data_file) return nullptr;
+    const DataFile& d = *r.data_file;
+    json j;
+    j["name"] = text(d.name);
+    j["path"] = text(d.path);
+    j["found"] = d.found;
+    j["size"] = d.found ? json(d.size) : json(nullptr);
+    j["modified"] = d.found ? json(utc_iso(d.modified)) : json(nullptr);
+    j["lines"] = d.found ? json(d.lines) : json(nullptr);
+    j["newer_than_information_file"] = r.info_older_than_data;
+    return j;
+}
+
+json run_figures(const RunReport& r) {
+    auto info = [&](const char* section, const char* key) { return optional_text(r.info_value(section, key)); };
+    json run;
+    run["complete"] = r.complete();
+    run["records"] = optional_number(r, "Main", "NumberOfRecords");
+    run["errors"] = optional_number(r, "Main", "NumberOfErrors");
+    run["warnings"] = optional_number(r, "Main", "NumberOfWarnings");
+    run["checksum"] = info("Main", "Checksum");
+    run["engine_version"] = info("Main", "Version");
+    run["rules_version"] = info("Main", "RulesVersion");
+    run["date_written"] = info("Main", "DateWritten");
+    run["exit_code"] = optional_number(r, "Main", "ExitCode");
+    run["seconds_elapsed"] = optional_number(r, "Time", "SecondsElapsed");
+    run["records_per_second"] = optional_number(r, "Time", "SecondsPerRecord");
+    run["error_limit"] = error_limit(r.command_line);
+    json words = json::array();
+    for (const std::string& w : r.command_line) words.push_back(text(w));
+    run["command_line"] = words;
+    run["data_structure_error"] = info("Flags", "DataStructureError");
+    run["internal_error"] = info("Flags", "InternalError");
+    return run;
+}
+
+json line_json(const ErrorLine& l) {
+    json j;
+    j["line"] = l.line;
+    j["staff_id"] = text(l.staff_id);
+    j["contract_id"] = l.contract_id ? text(*l.contract_id) : json(nullptr);
+    j["field"] = l.field;
+    j["field_name"] = text(l.field_name);
+    j["rule"] = l.rule;
+    j["severity"] = severity(l.warning());
+    j["data"] = text(l.data);
+    j["text"] = text(l.text);
+    return j;
+}
+
+class Document {
+public:
+    explicit Document(std::ostream& out) : out_(out) { out_ << "{"; }
+    ~Document() { out_ << "\n}\n"; }
+
+    void member(const char* key, const json& value) {
+        open(key);
+        out_ << value.dump();
+    }
+    // An array with one element a line.
+    template <typename Each>
+    void array(const char* key, Each each) {
+        open(key);
+        out_ << "[";
+        bool first = true;
+        each([&](const json& element) {
+            out_ << (first ? "\n  " : ",\n  ") << element.dump();
+            first = false;
+        });
+        out_ << (first ? "]" : "\n]");
+    }
+
+private:
+    void open(const char* key) {
+        out_ << (first_ ? "\n" : ",\n") << json(key).dump() << ": ";
+        first_ = false;
+    }
+    std::ostream& out_;
+    bool first_ = true;
+};
 
 }  // namespace
 
 void write_json(std::ostream& out, const RunReport& r) {
-    auto info = [&](const char* section, const char* key) { return r.info_value(section, key); };
-    out << "{\n  \"format\": \"validator-report\",\n  \"version\": 1,\n";
-    out << "  \"mode\": " << json_string(r.mode) << ",\n";
-    out << "  \"record_code\": " << (r.record_code.empty() ? "null" : json_string(r.record_code)) << ",\n";
-    out << "  \"batch_number\": " << (r.batch_number ? std::to_string(*r.batch_number) : "null") << ",\n";
-    out << "  \"files\": {";
-    for (std::size_t i = 0; i < r.files.size(); ++i)
-        out << (i ? ", " : "") << json_string(r.files[i].first) << ": " << json_string(r.files[i].second);
-    out << "},\n";
-
-    out << "  \"run\": {\n";
-    out << "    \"complete\": " << (r.complete() ? "true" : "false") << ",\n";
-    out << "    \"records\": " << optional_number(info("Main", "NumberOfRecords")) << ",\n";
-    out << "    \"errors\": " << optional_number(info("Main", "NumberOfErrors")) << ",\n";
-    out << "    \"warnings\": " << optional_number(info("Main", "NumberOfWarnings")) << ",\n";
-    out << "    \"checksum\": " << optional_text(info("Main", "Checksum")) << ",\n";
-    out << "    \"engine_version\": " << optional_text(info("Main", "Version")) << ",\n";
-    out << "    \"rules_version\": " << optional_text(info("Main", "RulesVersion")) << ",\n";
-    out << "    \"date_written\": " << optional_text(info("Main", "DateWritten")) << ",\n";
-    out << "    \"exit_code\": " << optional_number(info("Main", "ExitCode")) << ",\n";
-    out << "    \"seconds_elapsed\": " << optional_number(info("Time", "SecondsElapsed")) << ",\n";
-    out << "    \"records_per_second\": " << optional_number(info("Time", "SecondsPerRecord")) << ",\n";
-    out << "    \"command_line\": [";
-    for (std::size_t i = 0; i < r.command_line.size(); ++i) out << (i ? ", " : "") << json_string(r.command_line[i]);
-    out << "],\n";
-    out << "    \"data_structure_error\": " << optional_text(info("Flags", "DataStructureError")) << ",\n";
-    out << "    \"internal_error\": " << optional_text(info("Flags", "InternalError")) << "\n  },\n";
-
-    out << "  \"totals\": {\"lines\": " << r.lines.size() << ", \"error_lines\": " << r.error_lines()
-        << ", \"warning_lines\": " << r.warning_lines() << ", \"structure_errors\": " << r.structure_errors.size()
-        << "},\n";
-
-    out << "  \"rules\": [";
-    for (std::size_t i = 0; i < r.rules.size(); ++i) {
-        const RuleHit& h = r.rules[i];
-        out << (i ? ",\n" : "\n") << "    {\"rule\": " << h.rule << ", \"field\": " << h.field
-            << ", \"field_name\": " << json_string(h.field_name) << ", \"severity\": \""
-            << (h.warning ? "warning" : "error") << "\", \"count\": " << h.count
-            << ", \"text\": " << json_string(h.text) << "}";
-    }
-    out << (r.rules.empty() ? "],\n" : "\n  ],\n");
-
-    out << "  \"fields\": [";
-    for (std::size_t i = 0; i < r.fields.size(); ++i) {
-        const FieldHits& f = r.fields[i];
-        out << (i ? ",\n" : "\n") << "    {\"field\": " << f.field << ", \"name\": " << json_string(f.name)
-            << ", \"count\": " << f.count << "}";
-    }
-    out << (r.fields.empty() ? "],\n" : "\n  ],\n");
-
-    out << "  \"lines\": [";
-    for (std::size_t i = 0; i < r.lines.size(); ++i) {
-        const ErrorLine& l = r.lines[i];
-        out << (i ? ",\n" : "\n") << "    {\"line\": " << l.line << ", \"staff_id\": " << json_string(l.staff_id)
-            << ", \"contract_id\": " << optional_text(l.contract_id) << ", \"field\": " << l.field
-            << ", \"field_name\": " << json_string(l.field_name) << ", \"rule\": " << l.rule
-            << ", \"severity\": " << l.severity << ", \"data\": " << json_string(l.data)
-            << ", \"text\": " << json_string(l.text) << "}";
-    }
-    out << (r.lines.empty() ? "],\n" : "\n  ],\n");
-
-    out << "  \"structure_errors\": [";
-    for (std::size_t i = 0; i < r.structure_errors.size(); ++i) {
-        const StructureError& e = r.structure_errors[i];
-        out << (i ? ", " : "") << "{\"line\": " << e.line << ", \"message\": " << json_string(e.message) << "}";
-    }
-    out << "],\n  \"notes\": [";
-    for (std::size_t i = 0; i < r.notes.size(); ++i) out << (i ? ", " : "") << json_string(r.notes[i]);
-    out << "]\n}\n";
+    Document doc(out);
+    doc.member("format", "validator-report");
+    doc.member("version", 2);
+    doc.member("verdict", {{"result", result_name(r.verdict.result)}, {"reason", r.verdict.reason},
+                           {"message", text(r.verdict.message)}});
+    doc.member("generated", utc_iso(report_time()));
+    doc.member("mode", r.mode);
+    doc.member("record_code", r.record_code.empty() ? json(nullptr) : json(r.record_code));
+    doc.member("batch_number", r.batch_number ? json(*r.batch_number) : json(nullptr));
+    doc.member("data_file", data_file(r));
+    json files = json::object();
+    for (const auto& [role, path] : r.files) files[role] = text(path);
+    doc.member("files", files);
+    doc.member("run", run_figures(r));
+    doc.member("totals", {{"lines", r.line_count}, {"error_lines", r.error_line_count},
+                          {"warning_lines", r.warning_line_count}, {"structure_errors", r.structure_error_count}});
+    doc.array("rules", [&](auto emit) {
+        for (const RuleHit& h : r.rules)
+            emit({{"rule", h.rule}, {"field", h.field}, {"field_name", text(h.field_name)},
+                  {"severity", severity(h.warning)}, {"count", h.count}, {"text", text(h.text)}});
+    });
+    doc.array("fields", [&](auto emit) {
+        for (const FieldHits& f : r.fields) emit({{"field", f.field}, {"name", text(f.name)}, {"count", f.count}});
+    });
+    doc.array("lines", [&](auto emit) { for_each_line(r, [&](const ErrorLine& l) { emit(line_json(l)); }); });
+    doc.array("structure_errors", [&](auto emit) {
+        for (const StructureError& e : r.structure_errors) emit({{"line", e.line}, {"message", text(e.message)}});
+    });
+    doc.array("notes", [&](auto emit) {
+        for (const std::string& n : r.notes) emit(text(n));
+    });
 }
 
 }  // namespace report

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <sstream>
+#include <vector>
 #include <string>
 
 #include "run_loader.hpp"
@@ -28,22 +28,9 @@ Options:
   --code CODE  read the normal run of program CODE, when both ran in <run-dir>
   --help       show this text
 
-JSON shape (version 1; absent information-file values are null):
-  { "format": "validator-report", "version": 1,
-    "mode": "comma"|"batch", "record_code", "batch_number",
-    "files": { role: path },
-    "run": { "complete", "records", "errors", "warnings", "checksum",
-             "engine_version", "rules_version", "date_written", "exit_code",
-             "seconds_elapsed", "records_per_second", "command_line": [...],
-             "data_structure_error", "internal_error" },
-    "totals": { "lines", "error_lines", "warning_lines", "structure_errors" },
-    "rules":  [ { "rule", "field", "field_name", "severity": "error"|"warning",
-                  "count", "text" } ],            most hits first
-    "fields": [ { "field", "name", "count" } ],   by field number
-    "lines":  [ { "line", "staff_id", "contract_id", "field", "field_name",
-                  "rule", "severity", "data", "text" } ],  in file order
-    "structure_errors": [ { "line", "message" } ],
-    "notes": [ text ] }
+The page opens offline; the first 1,000 error lines are in its table and
+the others are paged through by its script. The JSON document (version 2)
+is described in the manual page, validator-report(1).
 
 Exit codes: 0 report written; 1 bad or missing input; 2 bad command line;
 3 the output file cannot be written.
@@ -99,20 +86,45 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::ostringstream text;
-    if (json) report::write_json(text, run);
-    else report::write_html(text, run);
-
+    auto write = [&](std::ostream& out) {
+        if (json) report::write_json(out, run);
+        else report::write_html(out, run);
+    };
     if (positional[1] == "-") {
-        std::cout << text.str() << std::flush;
+        try {
+            write(std::cout);
+        } catch (const report::LoadError& e) {
+            std::fprintf(stderr, "validator-report: %s\n", e.what());
+            return 1;
+        }
+        std::cout.flush();
         return std::cout ? 0 : 3;
     }
-    std::ofstream out(positional[1], std::ios::binary | std::ios::trunc);
-    out << text.str();
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "validator-report: cannot write %s\n", positional[1].c_str());
-        return 3;
+    // Written beside the target and renamed over it, so a failed write never
+    // leaves half a report under the expected name.
+    const std::string target = positional[1];
+    const std::string temporary = target + ".partial";
+    std::vector<char> buffer(1 << 16);
+    {
+        std::ofstream out;
+        out.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        out.open(temporary, std::ios::binary | std::ios::trunc);
+        if (out) {
+            try {
+                write(out);
+            } catch (const report::LoadError& e) {
+                std::fprintf(stderr, "validator-report: %s\n", e.what());
+                out.close();
+                std::remove(temporary.c_str());
+                return 1;
+            }
+            out.close();
+        }
+        if (!out || std::rename(temporary.c_str(), target.c_str()) != 0) {
+            std::remove(temporary.c_str());
+            std::fprintf(stderr, "validator-report: cannot write %s\n", target.c_str());
+            return 3;
+        }
     }
     return 0;
 }

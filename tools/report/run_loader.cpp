@@ -1,13 +1,16 @@
 #include "run_loader.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <set>
 
 #include "info_reader.hpp"
 #include "line_parsers.hpp"
+#include "line_reader.hpp"
+#include "line_sources.hpp"
+#include "run_facts.hpp"
 
 namespace fs = std::filesystem;
 
@@ -16,35 +19,26 @@ namespace {
 
 const char* const kRecordCodes[] = {"93042", "93041"};
 
-std::string read_whole(const fs::path& path, const std::string& role) {
-    std::error_code ec;
-    if (!fs::exists(path, ec)) throw LoadError("missing " + role + ": " + path.string());
-    if (fs::is_directory(path, ec)) throw LoadError(role + " is a directory: " + path.string());
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw LoadError("cannot read " + role + ": " + path.string());
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw LoadError("cannot read " + role + ": " + path.string());
-    return text;
-}
-
 std::string batch_stem(unsigned long number) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%08lu", number);
     return buf;
 }
 
-bool is_blank(const std::string& line) {
-    return line.find_first_not_of(" \t") == std::string::npos;
-}
-
-bool is_plain_header(const std::string& line) {
-    return line.rfind("Record ", 0) == 0 && line.find("Abbrev") != std::string::npos;
-}
-
 void read_info(RunReport& report, const fs::path& path) {
-    std::string text = read_whole(path, "information file");
-    if (text.find('\0') != std::string::npos)
-        throw LoadError("not an information file (binary data): " + path.string());
+    require_readable(path.string(), "information file");
+    std::string text;
+    {
+        LineReader in(path.string());
+        std::string line;
+        // Information files are a few hundred bytes; a huge one is not one.
+        while (in.next(line) && text.size() < (1u << 20)) {
+            if (line.find('\0') != std::string::npos)
+                throw LoadError("not an information file (binary data): " + path.string());
+            text += line;
+            text += '\n';
+        }
+    }
     InfoFile info = InfoFile::parse(text);
     if (info.sections().empty())
         throw LoadError("not an information file (no [section] lines): " + path.string());
@@ -66,6 +60,8 @@ void read_info(RunReport& report, const fs::path& path) {
         if (!word && i >= count) break;
         report.command_line.push_back(word.value_or(""));
     }
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) report.info_modified = st.st_mtime;
     report.files.emplace_back("info", path.string());
 }
 
@@ -74,157 +70,108 @@ bool has_argument(const RunReport& report, const std::string& word) {
                      report.command_line.end(), word) != report.command_line.end();
 }
 
-void add_structure_error(RunReport& report, StructureError error) {
-    std::string& m = error.message;
-    while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
-    while (!m.empty() && (m.front() == '\n' || m.front() == ' ')) m.erase(0, 1);
-    report.structure_errors.push_back(std::move(error));
-}
+// First pass: counts, rule and field tables, structure errors.
+class Tally : public LineVisitor {
+public:
+    explicit Tally(RunReport& report) : report_(report) {}
 
-void read_comma_errors(RunReport& report, const fs::path& path) {
-    std::string text = read_whole(path, "error file");
-    std::vector<std::string> lines = split_lines(text);
-    auto header = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return !l.empty(); });
-    if (header == lines.end() || header->rfind("Record,ID,", 0) != 0)
-        throw LoadError("not an error file in the comma layout (run the validator with -uc): " + path.string());
-    const bool contract = header->rfind("Record,ID,Contract ID,", 0) == 0;
-    report.files.emplace_back("errors", path.string());
-
-    static const std::string marker = ": Data Structure Error ";
-    std::optional<StructureError> pending;  // its message may run on over several lines
-    unsigned long unparsed = 0;
-    for (auto it = header + 1; it != lines.end(); ++it) {
-        const std::string& line = *it;
-        if (auto parsed = parse_comma_line(line, contract)) {
-            if (pending) {
-                add_structure_error(report, *pending);
-                pending.reset();
-            }
-            report.lines.push_back(std::move(*parsed));
-            continue;
-        }
-        std::size_t at = line.find(marker);
-        std::size_t num = at == std::string::npos ? at : line.rfind(" Line ", at);
-        if (num != std::string::npos) {
-            if (pending) add_structure_error(report, *pending);
-            unsigned long number = std::strtoul(line.c_str() + num + 6, nullptr, 10);
-            pending = StructureError{number, line.substr(at + marker.size())};
-            continue;
-        }
-        if (pending) {
-            if (is_blank(line)) {
-                add_structure_error(report, *pending);
-                pending.reset();
-            } else {
-                pending->message += (is_blank(pending->message) ? "" : "\n") + line;
-            }
-            continue;
-        }
-        if (!is_blank(line)) ++unparsed;
+    void line(const ErrorLine& l) override {
+        ++report_.line_count;
+        if (l.warning()) ++report_.warning_line_count;
+        else ++report_.error_line_count;
+        if (l.contract_id) report_.contract_ids = true;
+        RuleHit& r = from_lines_[{l.rule, l.warning()}];
+        if (r.count == 0) r = {l.rule, l.field, l.field_name, l.warning(), 0, l.text};
+        ++r.count;
     }
-    if (pending) add_structure_error(report, *pending);
-    if (unparsed)
-        report.notes.push_back(std::to_string(unparsed) + " line(s) of " + path.filename().string() +
-                               " could not be read as error lines");
-}
+    void structure_error(StructureError e) override {
+        ++report_.structure_error_count;
+        if (report_.structure_errors.size() < RunReport::kKeptStructureErrors)
+            report_.structure_errors.push_back(std::move(e));
+    }
+    void note(const std::string& text) override { report_.notes.push_back(text); }
 
-// Errors or warnings file of a batch run; both must come from the same
-// program (with or without the contract-identifier column).
-void read_batch_lines(RunReport& report, const fs::path& path, const std::string& role,
-                      std::optional<bool>& contract) {
-    std::string text = read_whole(path, role);
-    std::vector<std::string> lines = split_lines(text);
-    report.files.emplace_back(role == "errors file" ? "errors" : "warnings", path.string());
-    std::string message;  // lines of a data structure error
-    unsigned long unparsed = 0;
-    for (const std::string& line : lines) {
-        if (is_plain_header(line)) {
-            bool has_contract = line.find("Contract ID") != std::string::npos;
-            if (contract && *contract != has_contract)
-                throw LoadError("errors and warnings files of different programs: " + path.string());
-            contract = has_contract;
-            continue;
-        }
-        if (is_blank(line)) continue;
-        if (line == "No errors in data" || line == "No Warnings in data" ||
-            line.rfind("No errors in data", 0) == 0)
-            continue;
-        if (line.rfind("No of Warnings has reached ", 0) == 0) {
-            report.notes.push_back("warning lines stop at the limit: " + line);
-            continue;
-        }
-        if (!contract) throw LoadError("no column header in " + role + ": " + path.string());
-        if (auto parsed = parse_plain_line(line, *contract)) {
-            report.lines.push_back(std::move(*parsed));
-            continue;
-        }
-        if (role == "errors file") {
-            message += (message.empty() ? "" : "\n") + line;
+    // Rules from a batch summary, where it has them; the lines' rules otherwise.
+    void finish(bool rules_known) {
+        if (!rules_known) {
+            report_.rules.clear();
+            for (auto& [key, hit] : from_lines_) report_.rules.push_back(hit);
         } else {
-            ++unparsed;
+            // A line whose rule the summary lacks still needs a row to filter by.
+            for (auto& [key, hit] : from_lines_) {
+                bool listed = std::any_of(report_.rules.begin(), report_.rules.end(),
+                                          [&](const RuleHit& h) { return h.rule == key.first; });
+                if (!listed) report_.rules.push_back(hit);
+            }
+            // The summary has the long texts, but not the field names of lines.
+            for (RuleHit& h : report_.rules) {
+                if (!h.text.empty()) continue;
+                auto it = from_lines_.find({h.rule, h.warning});
+                if (it != from_lines_.end()) h.text = it->second.text;
+            }
         }
+        std::stable_sort(report_.rules.begin(), report_.rules.end(), [](const RuleHit& a, const RuleHit& b) {
+            return a.count != b.count ? a.count > b.count : a.rule < b.rule;
+        });
+        std::map<unsigned, FieldHits> fields;
+        for (std::size_t i = 0; i < report_.rules.size(); ++i) {
+            const RuleHit& r = report_.rules[i];
+            report_.rule_lookup.emplace(std::pair{r.rule, r.warning}, static_cast<long>(i));
+            FieldHits& f = fields[r.field];
+            f.field = r.field;
+            f.name = r.field_name;
+            f.count += r.count;
+        }
+        for (auto& [number, hits] : fields) report_.fields.push_back(hits);
     }
-    if (!message.empty()) add_structure_error(report, {message_line_number(message), message});
-    if (unparsed)
-        report.notes.push_back(std::to_string(unparsed) + " line(s) of " + path.filename().string() +
-                               " could not be read as error lines");
-}
+
+private:
+    RunReport& report_;
+    std::map<std::pair<unsigned long, bool>, RuleHit> from_lines_;
+};
 
 void read_batch_summary(RunReport& report, const fs::path& path) {
-    std::vector<std::string> lines = split_lines(read_whole(path, "summary file"));
+    require_readable(path.string(), "summary file");
     report.files.emplace_back("summary", path.string());
-    std::optional<SummaryField> field;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (auto f = parse_summary_field(lines[i])) {
-            field = f;
+    LineReader in(path.string());
+    std::string line, text;
+    std::optional<std::pair<unsigned, std::string>> field;
+    while (in.next(line)) {
+        if (auto f = parse_summary_field(line)) {
+            field = std::pair{f->field, f->name};
             continue;
         }
-        auto rule = parse_summary_rule(lines[i]);
+        auto rule = parse_summary_rule(line);
         if (!rule) continue;
         if (!field) throw LoadError("rule before any field heading in summary file: " + path.string());
-        RuleHit hit{rule->rule, field->field, field->name, rule->warning, rule->count, ""};
-        if (i + 1 < lines.size()) hit.text = lines[++i];
+        RuleHit hit{rule->rule, field->first, field->second, rule->warning, rule->count, ""};
+        if (in.next(text)) hit.text = text;
         report.rules.push_back(hit);
     }
 }
 
-// Rule and field tables from the lines, where no summary gives them.
-void tally(RunReport& report, bool rules_known) {
-    std::map<unsigned long, RuleHit> rules;
-    std::map<unsigned, FieldHits> fields;
-    for (const ErrorLine& l : report.lines) {
-        RuleHit& r = rules[l.rule];
-        if (r.count == 0) r = {l.rule, l.field, l.field_name, l.severity < 10, 0, l.text};
-        ++r.count;
-    }
-    if (!rules_known) {
-        report.rules.clear();
-        for (auto& [number, hit] : rules) report.rules.push_back(hit);
-    }
-    for (const RuleHit& r : report.rules) {
-        FieldHits& f = fields[r.field];
-        f.field = r.field;
-        f.name = r.field_name;
-        f.count += r.count;
-    }
-    for (auto& [number, hits] : fields) report.fields.push_back(hits);
-    std::stable_sort(report.rules.begin(), report.rules.end(), [](const RuleHit& a, const RuleHit& b) {
-        return a.count != b.count ? a.count > b.count : a.rule < b.rule;
-    });
-}
-
 // An error file left over from another run would otherwise go unnoticed.
 void check_counts(RunReport& report) {
-    auto compare = [&](const char* key, unsigned long lines, const char* what) {
+    auto compare = [&](const char* key, unsigned long long lines, const char* what) {
         auto value = report.info_value("Main", key);
         if (!value || std::to_string(lines) == *value) return;
         report.notes.push_back(std::string(key) + " is " + *value + " but " + std::to_string(lines) + " " + what +
                                " line(s) were read");
     };
     if (!report.complete()) return;
-    compare("NumberOfErrors", report.error_lines(), "error");
+    compare("NumberOfErrors", report.error_line_count, "error");
     // Batch runs stop writing warnings at their limit.
-    if (report.mode == "comma") compare("NumberOfWarnings", report.warning_lines(), "warning");
+    if (report.mode == "comma") compare("NumberOfWarnings", report.warning_line_count, "warning");
+}
+
+void finish(RunReport& report, const fs::path& dir) {
+    if (auto name = data_file_argument(report.command_line)) {
+        report.data_file = look_up_data_file(dir, *name);
+        report.info_older_than_data = report.data_file->found && report.info_modified != 0 &&
+                                      report.info_modified < report.data_file->modified;
+    }
+    check_counts(report);
+    report.verdict = judge(report);
 }
 
 std::optional<unsigned long> only_batch_in(const fs::path& dir) {
@@ -249,23 +196,27 @@ RunReport load_batch(const fs::path& dir, unsigned long number) {
     read_info(report, dir / (stem + ".INF"));
     // A run that failed before opening its files leaves only the information file.
     const bool failed_early = report.info_value("Flags", "InternalError").has_value();
-    std::optional<bool> contract;
-    bool have_summary = false;
-    for (const auto& [suffix, role] : {std::pair{".ERRORS", "errors file"}, {".WARNINGS", "warnings file"}}) {
+    for (const auto& [suffix, role] : {std::pair{".ERRORS", "errors"}, {".WARNINGS", "warnings"}}) {
         fs::path path = dir / (stem + suffix);
         if (failed_early && !fs::exists(path)) continue;
-        read_batch_lines(report, path, role, contract);
+        report.sources.push_back({path.string(), false, false});
+        report.files.emplace_back(role, path.string());
     }
+    Tally tally(report);
+    for (LineSource& source : report.sources) read_source(source, tally);
     fs::path summary = dir / (stem + ".SUMMARY");
+    bool have_summary = false;
     if (!failed_early || fs::exists(summary)) {
         read_batch_summary(report, summary);
         have_summary = true;
     }
+    tally.finish(have_summary && !report.rules.empty());
+    if (report.sources.size() == 2 && report.sources[0].contract != report.sources[1].contract)
+        throw LoadError("errors and warnings files of different programs: " + report.sources[1].path);
     std::string program = report.command_line.empty() ? "" : fs::path(report.command_line[0]).filename().string();
     if (program == "93042" || program == "93041") report.record_code = program;
-    else if (contract) report.record_code = *contract ? "93042" : "93041";
-    tally(report, have_summary && !report.rules.empty());
-    check_counts(report);
+    else if (!report.sources.empty()) report.record_code = report.sources[0].contract ? "93042" : "93041";
+    finish(report, dir);
     return report;
 }
 
@@ -273,14 +224,34 @@ RunReport load_comma(const fs::path& dir, const std::string& code) {
     RunReport report;
     report.mode = "comma";
     report.record_code = code;
-    read_info(report, dir / (code + ".INF"));
+    std::error_code ec;
+    const fs::path info = dir / (code + ".INF");
     std::string err_name = code + ".err";
+    // A run that failed before it recorded anything leaves only its error
+    // file, empty or with its header, and that is worth reporting too.
+    report.info_found = fs::exists(info, ec) || !fs::exists(dir / err_name, ec);
+    if (report.info_found) read_info(report, info);
     if (has_argument(report, "-g6") || has_argument(report, "-l6")) err_name[2] = '1';
-    read_comma_errors(report, dir / err_name);
-    tally(report, false);
-    check_counts(report);
+    const fs::path err = dir / err_name;
+    report.files.emplace_back("errors", err.string());
+    Tally tally(report);
+    if (report.info_found || fs::file_size(err, ec) != 0) {
+        report.sources.push_back({err.string(), true, false});
+        read_source(report.sources.front(), tally);
+    }
+    tally.finish(false);
+    finish(report, dir);
     return report;
 }
+
+class Forward : public LineVisitor {
+public:
+    explicit Forward(const std::function<void(const ErrorLine&)>& visit) : visit_(visit) {}
+    void line(const ErrorLine& l) override { visit_(l); }
+
+private:
+    const std::function<void(const ErrorLine&)>& visit_;
+};
 
 }  // namespace
 
@@ -291,12 +262,13 @@ std::optional<std::string> RunReport::info_value(const std::string& section, con
     return std::nullopt;
 }
 
-unsigned long RunReport::error_lines() const {
-    return static_cast<unsigned long>(
-        std::count_if(lines.begin(), lines.end(), [](const ErrorLine& l) { return l.severity >= 10; }));
+long RunReport::rule_index(unsigned long rule, bool warning) const {
+    auto it = rule_lookup.find({rule, warning});
+    if (it != rule_lookup.end()) return it->second;
+    // The summary labels severity by the warning level, a line by its own figure.
+    it = rule_lookup.find({rule, !warning});
+    return it != rule_lookup.end() ? it->second : -1;
 }
-
-unsigned long RunReport::warning_lines() const { return lines.size() - error_lines(); }
 
 RunReport load_run(const fs::path& dir, const LoadOptions& options) {
     std::error_code ec;
@@ -314,7 +286,21 @@ RunReport load_run(const fs::path& dir, const LoadOptions& options) {
     if (codes.size() > 1) throw LoadError("runs of both programs in " + dir.string() + ": choose one with --code");
     if (codes.size() == 1) return load_comma(dir, codes[0]);
     if (auto batch = only_batch_in(dir)) return load_batch(dir, *batch);
+    for (const char* code : kRecordCodes) {
+        if (fs::exists(dir / (std::string(code) + ".err"), ec)) codes.push_back(code);
+    }
+    if (codes.size() > 1) throw LoadError("error files of both programs in " + dir.string() + ": choose one with --code");
+    if (codes.size() == 1) return load_comma(dir, codes[0]);
     throw LoadError("no information file (93042.INF, 93041.INF or NNNNNNNN.INF) in " + dir.string());
+}
+
+void for_each_line(const RunReport& report, const std::function<void(const ErrorLine&)>& visit) {
+    if (report.held_lines) {
+        for (const ErrorLine& l : *report.held_lines) visit(l);
+        return;
+    }
+    Forward forward(visit);
+    for (LineSource source : report.sources) read_source(source, forward);
 }
 
 }  // namespace report

@@ -1,7 +1,10 @@
 // Finds a run's output files in a directory and reads them into a report.
+// The error lines themselves are not kept: a run may have millions, so they
+// are counted here and read again by for_each_line when the report is written.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -22,5 +25,8 @@ struct LoadOptions {
 };
 
 RunReport load_run(const std::filesystem::path& dir, const LoadOptions& options);
+
+// Calls visit for every error line of the run, in file order.
+void for_each_line(const RunReport& report, const std::function<void(const ErrorLine&)>& visit);
 
 }  // namespace report

@@ -1,9 +1,13 @@
 // What a report shows about one run, gathered from its output files.
 #pragma once
 
+#include <cstdint>
+#include <ctime>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace report {
@@ -15,9 +19,11 @@ struct ErrorLine {
     unsigned field = 0;
     std::string field_name;
     unsigned long rule = 0;
-    unsigned severity = 0;
+    unsigned severity = 0;  // as written: 99, 9, ...; 10 or more is an error
     std::string data;  // as shown by the program, without the angle brackets
     std::string text;  // explanation or short text; may be empty
+
+    bool warning() const { return severity < 10; }
 };
 
 struct RuleHit {
@@ -25,19 +31,44 @@ struct RuleHit {
     unsigned field = 0;
     std::string field_name;
     bool warning = false;
-    unsigned long count = 0;
+    unsigned long long count = 0;  // breaches the run counted
     std::string text;
 };
 
 struct FieldHits {
     unsigned field = 0;
     std::string name;
-    unsigned long count = 0;
+    unsigned long long count = 0;
 };
 
 struct StructureError {
     unsigned long line = 0;  // 0 when the file does not say
     std::string message;
+};
+
+// The data file the run checked, looked up beside the run's other files.
+struct DataFile {
+    std::string name;  // as typed on the command line
+    std::string path;  // where it was looked for
+    bool found = false;
+    std::uintmax_t size = 0;
+    std::time_t modified = 0;
+    unsigned long long lines = 0;  // as the programs count them
+};
+
+// A file of error lines, read again when the report is written.
+struct LineSource {
+    std::string path;
+    bool comma = true;  // the comma layout, else a batch errors/warnings file
+    bool contract = false;
+};
+
+enum class Result { passed, failed, incomplete };
+
+struct Verdict {
+    Result result = Result::incomplete;
+    std::string reason;   // clean, warnings, errors, error_limit, structure_error, ...
+    std::string message;  // one sentence for a person
 };
 
 struct RunReport {
@@ -49,17 +80,33 @@ struct RunReport {
     // Information-file values; absent when the run did not write them.
     std::map<std::string, std::string> info;  // "Section/Key" -> value
     std::vector<std::string> command_line;
+    bool info_found = true;
+    std::time_t info_modified = 0;
+    std::optional<DataFile> data_file;  // absent when no data file was named
 
-    std::vector<ErrorLine> lines;
+    std::vector<LineSource> sources;
+    // Lines a caller chose in place of the run's files (which may be gone).
+    std::shared_ptr<const std::vector<ErrorLine>> held_lines;
+    unsigned long long line_count = 0, error_line_count = 0, warning_line_count = 0;
+    bool contract_ids = false;  // the lines carry a contract identifier
+
     std::vector<RuleHit> rules;     // by count, most first
     std::vector<FieldHits> fields;  // by field number
-    std::vector<StructureError> structure_errors;
+    std::vector<StructureError> structure_errors;  // the first kKeptStructureErrors
+    unsigned long long structure_error_count = 0;
     std::vector<std::string> notes;
+
+    Verdict verdict;
+    bool info_older_than_data = false;
+
+    static constexpr std::size_t kKeptStructureErrors = 1000;
 
     std::optional<std::string> info_value(const std::string& section, const std::string& key) const;
     bool complete() const { return info_value("Main", "NumberOfRecords").has_value(); }
-    unsigned long error_lines() const;
-    unsigned long warning_lines() const;
+    // Index into rules of a line's rule, or -1.
+    long rule_index(unsigned long rule, bool warning) const;
+
+    std::map<std::pair<unsigned long, bool>, long> rule_lookup;  // filled with rules
 };
 
 }  // namespace report

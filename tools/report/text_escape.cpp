@@ -1,7 +1,6 @@
 #include "text_escape.hpp"
 
 #include <cstdint>
-#include <cstdio>
 
 namespace report {
 namespace {
@@ -82,29 +81,13 @@ std::string html_escape(std::string_view text) {
     return out;
 }
 
-std::string json_string(std::string_view text) {
-    std::string out = "\"";
-    out.reserve(text.size() + 2);
+std::string valid_utf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
     for_each_code_point(text, [&](std::uint32_t cp, std::string_view raw) {
-        switch (cp) {
-        case '"': out += "\\\""; return;
-        case '\\': out += "\\\\"; return;
-        case '\n': out += "\\n"; return;
-        case '\t': out += "\\t"; return;
-        case '\r': out += "\\r"; return;
-        default: break;
-        }
-        if (cp < 0x20 || cp == 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(cp));
-            out += buf;
-        } else if (!raw.empty()) {
-            out += raw;
-        } else {
-            append_utf8(out, cp);
-        }
+        if (!raw.empty()) out += raw;
+        else append_utf8(out, cp);
     });
-    out += '"';
     return out;
 }
 

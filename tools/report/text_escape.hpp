@@ -9,7 +9,7 @@ namespace report {
 // Text safe inside HTML element content and quoted attribute values.
 std::string html_escape(std::string_view text);
 
-// A JSON string literal, quotes included.
-std::string json_string(std::string_view text);
+// The text as UTF-8: valid sequences kept, any other byte read as Latin-1.
+std::string valid_utf8(std::string_view text);
 
 }  // namespace report

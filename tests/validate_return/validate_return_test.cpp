@@ -1,0 +1,330 @@
+// validate-return end to end: the real programs on small files.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "test_support.hpp"
+
+namespace {
+
+using testsupport::RunResult;
+using testsupport::ScratchDir;
+using Json = nlohmann::json;
+namespace fs = std::filesystem;
+
+const fs::path kData = VALIDATOR_DATA_DIR;
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+std::string sample_lines(const std::string& name, std::size_t from, std::size_t to) {
+    std::vector<std::string> all = lines_of(testsupport::read_file(kData / name));
+    std::string out;
+    for (std::size_t i = from; i <= to && i <= all.size(); ++i) out += all[i - 1] + "\n";
+    return out;
+}
+
+// Runs the tool in dir (which starts empty unless the test wrote files).
+RunResult tool(const ScratchDir& dir, std::vector<std::string> args) {
+    args.insert(args.begin(), "validate-return");
+    return dir.run(VALIDATE_RETURN, args);
+}
+
+Json json_run(const ScratchDir& dir, std::vector<std::string> args, int expected_status) {
+    args.insert(args.begin(), {"--format", "json"});
+    RunResult r = tool(dir, args);
+    EXPECT_EQ(r.status, expected_status) << r.out << r.err;
+    return Json::parse(r.out);
+}
+
+std::vector<unsigned long> breach_lines(const Json& file) {
+    std::vector<unsigned long> out;
+    for (const Json& b : file["breaches"]) out.push_back(b["line"]);
+    return out;
+}
+
+TEST(ValidateReturn, PicksProgramAndLayoutFromTheFile) {
+    struct Case {
+        const char* file;
+        const char* program;
+        const char* layout;
+        unsigned errors, warnings, records;
+    } cases[] = {
+        {"contract-sample.csv", "93042", "comma", 7, 1, 33},
+        {"contract-sample.asc", "93042", "fixed", 7, 1, 33},
+        {"staff-sample.csv", "93041", "comma", 7, 0, 30},
+        {"staff-sample.asc", "93041", "fixed", 7, 0, 30},
+    };
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Json doc = json_run(dir, {(kData / c.file).string()}, 1);
+        const Json& f = doc["files"][0];
+        EXPECT_EQ(f["program"], c.program);
+        EXPECT_EQ(f["layout"], c.layout);
+        EXPECT_EQ(f["verdict"], "failed");
+        EXPECT_EQ(f["errors"], c.errors);
+        EXPECT_EQ(f["warnings"], c.warnings);
+        EXPECT_EQ(f["records"], c.records);
+        EXPECT_TRUE(f["problems"].empty());
+    }
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+// Each usual mistake is named on its line; those that can be worked round
+// leave the breaches on the lines an editor shows.
+TEST(ValidateReturn, NamesTheUsualMistakes) {
+    const std::string records = sample_lines("contract-sample.csv", 1, 6);  // line 6 breaks rule 31552
+    std::string cr_only = records;
+    for (char& c : cr_only) {
+        if (c == '\n') c = '\r';
+    }
+    std::string tabs = records;
+    for (char& c : tabs) {
+        if (c == ',') c = '\t';
+    }
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> options;
+        const char* problem;
+        unsigned long line;
+        bool validated;
+        std::vector<unsigned long> breaches;
+    } cases[] = {
+        {"bom", "\xEF\xBB\xBF" + records, {}, "byte-order mark", 1, true, {6}},
+        {"header", "RECID,INSTID,CAMPID,STAFFID\n" + records, {}, "column titles", 1, true, {7}},
+        {"trailing blank", records + "\n\n", {}, "ends with 2 blank lines", 7, true, {6}},
+        {"cr only", cr_only, {}, "carriage return alone", 1, true, {6}},
+        {"empty", "", {}, "the file is empty", 1, false, {}},
+        {"other record type", records, {"--program", "staff"}, "contract records (93042), not staff", 1, false, {}},
+        {"other layout", records, {"--layout", "fixed"}, "comma-separated, not fixed-length", 1, false, {}},
+        {"tabs", tabs, {}, "separated by tabs", 1, false, {}},
+        {"utf-16", std::string("\xFF\xFE" "9\0" "3\0", 6), {}, "UTF-16", 1, false, {}},
+        {"not a record file", "hello\n", {}, "does not start with a record type", 1, false, {}},
+    };
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("data.csv", c.bytes);
+        std::vector<std::string> args = c.options;
+        args.push_back("data.csv");
+        Json doc = json_run(dir, args, 1);
+        const Json& f = doc["files"][0];
+        EXPECT_EQ(f["verdict"], "failed");
+        EXPECT_EQ(f["validated"], c.validated);
+        ASSERT_FALSE(f["problems"].empty());
+        EXPECT_NE(f["problems"][0]["text"].get<std::string>().find(c.problem), std::string::npos)
+            << f["problems"][0]["text"];
+        EXPECT_EQ(f["problems"][0]["line"], c.line);
+        EXPECT_FALSE(f["problems"][0]["fix"].get<std::string>().empty());
+        EXPECT_EQ(breach_lines(f), c.breaches);
+        EXPECT_TRUE(f["structure_errors"].empty()) << f["structure_errors"];
+    }
+}
+
+TEST(ValidateReturn, VerdictsAndExitCodes) {
+    ScratchDir dir;
+    dir.write("clean.csv", sample_lines("contract-sample.csv", 1, 5));
+    dir.write("warning.csv", sample_lines("contract-sample.csv", 33, 33));
+    const std::string sample = (kData / "contract-sample.csv").string();
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string first_line;
+        std::string input = "";
+    } cases[] = {
+        {{"clean.csv"}, 0, "clean.csv: PASSED, 0 errors and 0 warnings in 5 records"},
+        {{"warning.csv"}, 0, "warning.csv: PASSED, 0 errors and 1 warning in 1 record"},
+        {{"--strict", "warning.csv"}, 1, "warning.csv: FAILED, 0 errors and 1 warning in 1 record"},
+        {{sample}, 1, sample + ": FAILED, 7 errors and 1 warning in 33 records"},
+        {{"--max-errors", "2", sample}, 1,
+         sample + ": FAILED, 2 errors and 0 warnings in the first 12 of 33 records (stopped at the error limit)"},
+        {{"missing.csv"}, 3, "missing.csv: NOT CHECKED, no such file"},
+        {{"clean.csv", "missing.csv", sample}, 3, "clean.csv: PASSED, 0 errors and 0 warnings in 5 records"},
+        {{"-"}, 1, "-: FAILED, 1 error and 0 warnings in 6 records", sample_lines("contract-sample.csv", 1, 6)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first_line);
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "validate-return");
+        RunResult r = dir.run(VALIDATE_RETURN, args, c.input);
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        ASSERT_FALSE(r.out.empty());
+        EXPECT_EQ(lines_of(r.out)[0], c.first_line);
+        if (c.status == 3) {
+            EXPECT_NE(r.err.find("missing.csv: no such file"), std::string::npos) << r.err;
+        }
+    }
+}
+
+// Every line of the program's own error file is one breach line, in order.
+TEST(ValidateReturn, BreachLinesAreTheErrorFileLines) {
+    ScratchDir dir;
+    for (const char* name : {"contract-sample.csv", "staff-sample.asc"}) {
+        SCOPED_TRACE(name);
+        RunResult r = tool(dir, {"--keep", "kept", (kData / name).string()});
+        EXPECT_EQ(r.status, 1) << r.err;
+        const std::string code = std::string(name).rfind("contract", 0) == 0 ? "93042" : "93041";
+        std::vector<std::string> err = lines_of(dir.read("kept/" + std::string(name) + "/" + code + ".err"));
+        ASSERT_GT(err.size(), 1u);
+        // 00000006,"0710110001270",B1,004,STAFFID,031552,0099,"<0710110001270>","text"
+        const std::regex comma_line(R"re(^(\d{8}),"[^"]*",(?:[^,]*,)?(\d{3}),(\w+),(\d{6}),(\d{4}),"<(.*)>","(.*)"$)re");
+        std::vector<std::string> expected;
+        for (std::size_t i = 1; i < err.size(); ++i) {
+            std::smatch m;
+            ASSERT_TRUE(std::regex_match(err[i], m, comma_line)) << err[i];
+            const bool warning = std::stoi(m[5]) < 10;
+            char head[64];
+            std::snprintf(head, sizeof head, ":%lu: %s (%02d): rule %lu%s: ", std::stoul(m[1]), m[3].str().c_str(),
+                          std::stoi(m[2]), std::stoul(m[4]), warning ? " (warning)" : "");
+            expected.push_back((kData / name).string() + head + m[7].str() + " [" + m[6].str() + "]");
+        }
+        std::vector<std::string> shown = lines_of(r.out);
+        shown.erase(shown.begin());  // the verdict
+        EXPECT_EQ(shown, expected);
+        EXPECT_TRUE(dir.exists("kept/" + std::string(name) + "/" + code + ".INF"));
+    }
+}
+
+TEST(ValidateReturn, JsonDocumentShape) {
+    ScratchDir dir;
+    Json doc = json_run(dir, {(kData / "contract-sample.csv").string()}, 1);
+    EXPECT_EQ(doc["format"], "validate-return");
+    EXPECT_EQ(doc["version"], 1);
+    EXPECT_EQ(doc["passed"], false);
+    EXPECT_EQ(doc["exit_code"], 1);
+    ASSERT_EQ(doc["files"].size(), 1u);
+    const Json& f = doc["files"][0];
+    for (const char* key : {"file", "verdict", "summary", "program", "record_type", "layout", "validated", "message",
+                            "records", "total_records", "stopped_early", "errors", "warnings", "problems",
+                            "structure_errors", "breaches"})
+        EXPECT_TRUE(f.contains(key)) << key;
+    EXPECT_EQ(f["record_type"], "contract");
+    ASSERT_EQ(f["breaches"].size(), 8u);
+    EXPECT_EQ(f["breaches"][0],
+              Json::parse(R"({"line": 6, "field": "STAFFID", "field_number": 4, "rule": 31552, "severity": "error",
+                              "text": "Character 13 of this field must pass the checksum test given in the coding manual.",
+                              "value": "0710110001270"})"));
+    EXPECT_EQ(f["breaches"][7]["severity"], "warning");
+}
+
+// Lines with a data structure error are reported once, for their shape;
+// the rest of the file is still checked.
+TEST(ValidateReturn, StructureErrorsAndTheRestOfTheFile) {
+    ScratchDir dir;
+    dir.write("data.csv", sample_lines("contract-sample.csv", 1, 3) + "\n" + sample_lines("contract-sample.csv", 4, 6) +
+                              "93042,00\"11,A\n");
+    Json doc = json_run(dir, {"data.csv"}, 1);
+    const Json& f = doc["files"][0];
+    ASSERT_EQ(f["structure_errors"].size(), 2u);
+    EXPECT_EQ(f["structure_errors"][0]["line"], 4);
+    EXPECT_EQ(f["structure_errors"][1]["line"], 8);
+    EXPECT_EQ(breach_lines(f), std::vector<unsigned long>{7});
+    EXPECT_EQ(f["errors"], 3);
+    EXPECT_GT(f["hidden_breaches"], 0);
+}
+
+TEST(ValidateReturn, SeveralFilesSideBySideInTheGivenOrder) {
+    ScratchDir dir;
+    std::vector<std::string> args = {"--jobs", "3", "--quiet"};
+    std::vector<std::string> expected;
+    const char* order[] = {"staff-sample.asc", "contract-sample.csv", "clean.csv", "staff-sample.csv",
+                           "contract-sample.asc", "empty.csv"};
+    dir.write("clean.csv", sample_lines("staff-sample.csv", 1, 2));
+    dir.write("empty.csv", "");
+    for (const char* name : order) {
+        const std::string path = fs::exists(kData / name) ? (kData / name).string() : std::string(name);
+        args.push_back(path);
+        expected.push_back(path);
+    }
+    RunResult r = tool(dir, args);
+    EXPECT_EQ(r.status, 1) << r.err;
+    std::vector<std::string> shown;
+    for (const std::string& l : lines_of(r.out)) shown.push_back(l.substr(0, l.find(": ")));
+    EXPECT_EQ(shown, expected);
+    EXPECT_NE(r.out.find("clean.csv: PASSED"), std::string::npos);
+    dir.write("clean.csv", "");
+    fs::remove(dir / "clean.csv");
+    fs::remove(dir / "empty.csv");
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(ValidateReturn, MissingReferenceData) {
+    ScratchDir dir;
+    fs::create_directory(dir / "refs");
+    for (const char* name : {"93042va.csv", "subjcode.csv"}) fs::copy_file(kData / name, dir / "refs" / name);
+    const std::string sample = (kData / "contract-sample.csv").string();
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"--refs", "no-such-folder", sample}, "reference folder no-such-folder not found"},
+        {{"--refs", "refs", sample}, "contract-sample.csv: reference file postcode.csv not found in /"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        RunResult r = tool(dir, c.args);
+        EXPECT_EQ(r.status, 3);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+TEST(ValidateReturn, BadCommandLines) {
+    ScratchDir dir;
+    const std::vector<std::vector<std::string>> cases = {
+        {"--bogus", "x.csv"}, {"--program", "payroll", "x.csv"}, {"--layout", "tab", "x.csv"},
+        {"--max-errors", "none", "x.csv"}, {"--format", "xml", "x.csv"}, {"--jobs", "0", "x.csv"}, {},
+        {"--keep", "k", "a/x.csv", "b/x.csv"},
+    };
+    for (const auto& args : cases) {
+        RunResult r = tool(dir, args);
+        EXPECT_EQ(r.status, 2) << (args.empty() ? "" : args[0]) << r.err;
+        EXPECT_TRUE(r.out.empty());
+        EXPECT_NE(r.err.find("validate-return: "), std::string::npos);
+    }
+    RunResult help = tool(dir, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--max-errors"), std::string::npos);
+}
+
+TEST(ValidateReturn, VersionNamesEachProgramsRules) {
+    ScratchDir dir;
+    RunResult r = tool(dir, {"--version"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> l = lines_of(r.out);
+    ASSERT_EQ(l.size(), 3u) << r.out;
+    EXPECT_EQ(l[0].rfind("validate-return ", 0), 0u);
+    EXPECT_NE(l[1].find("engine 2.27, rules version 1.3 written 2008-07-31 16:38:15"), std::string::npos) << l[1];
+    EXPECT_NE(l[2].find("engine 2.27, rules version 1.4 written 2008-08-11 09:49:33"), std::string::npos) << l[2];
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(ValidateReturn, OtherOutputs) {
+    ScratchDir dir;
+    const std::string sample = (kData / "contract-sample.csv").string();
+    RunResult csv = tool(dir, {"--format", "csv", sample});
+    EXPECT_EQ(csv.status, 1);
+    std::vector<std::string> rows = lines_of(csv.out);
+    ASSERT_EQ(rows.size(), 10u);
+    EXPECT_EQ(rows[0], "\"file\",\"line\",\"kind\",\"field\",\"field_number\",\"rule\",\"severity\",\"text\",\"value\"\r");
+    EXPECT_EQ(rows[1], "\"" + sample + "\",\"\",\"verdict\",\"\",\"\",\"\",\"FAILED\",\"7 errors and 1 warning in 33 records\",\"\"\r");
+    EXPECT_EQ(rows[2].substr(rows[2].find(",\"6\",")), ",\"6\",\"breach\",\"STAFFID\",\"4\",\"31552\",\"error\",\"Character 13 of this field must pass the checksum test given in the coding manual.\",\"0710110001270\"\r");
+
+    RunResult html = tool(dir, {"--quiet", "--html", "page.html", sample});
+    EXPECT_EQ(html.status, 1);
+    EXPECT_EQ(lines_of(html.out).size(), 1u);
+    const std::string page = dir.read("page.html");
+    EXPECT_NE(page.find("<html"), std::string::npos);
+    EXPECT_NE(page.find("31552"), std::string::npos);
+}
+
+}  // namespace

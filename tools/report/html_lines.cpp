@@ -1,0 +1,167 @@
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <ostream>
+
+#include "html_values.hpp"
+#include "run_loader.hpp"
+#include "text_escape.hpp"
+
+namespace report {
+namespace {
+
+using json = nlohmann::json;
+
+// Comma-layout values longer than this end in "..." in the error file.
+constexpr std::size_t kCommaCut = 41;
+
+// JSON inside a script element must not hold "</script" or "<!--".
+void append_script_json(std::string& out, const json& value) {
+    for (char c : value.dump()) {
+        if (c == '<') out += "\\u003c";
+        else out += c;
+    }
+}
+
+void blank_marks(std::string& out, std::string_view blanks) {
+    for (char c : blanks)
+        out += c == '\t' ? "<span class=\"sp\" title=\"tab\">\xE2\x87\xA5</span>"
+                         : "<span class=\"sp\" title=\"space\">\xE2\x90\xA3</span>";
+}
+
+class LinesWriter {
+public:
+    LinesWriter(std::ostream& out, const RunReport& r) : out_(out), r_(r), cut_at_(r.mode == "comma" ? kCommaCut : 0) {}
+
+    void begin() {
+        out_ << "<h2>Error lines</h2>\n<div class=\"filters\">\n<label>Field <select id=\"filter-field\">"
+                "<option value=\"\">all</option>";
+        for (const FieldHits& f : r_.fields)
+            out_ << "<option value=\"" << f.field << "\">" << html_escape(field_label(f.field, f.name)) << "</option>";
+        out_ << "</select></label>\n<label>Rule <select id=\"filter-rule\"><option value=\"\">all</option>";
+        std::vector<unsigned long> numbers;
+        for (const RuleHit& h : r_.rules) numbers.push_back(h.rule);
+        std::sort(numbers.begin(), numbers.end());
+        numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+        for (unsigned long n : numbers) out_ << "<option value=\"" << n << "\">" << n << "</option>";
+        out_ << "</select></label>\n<button type=\"button\" id=\"clear\">Show all</button>\n"
+             << "<span><span id=\"shown\">" << r_.line_count << "</span> of " << r_.line_count
+             << " lines match</span>\n<span id=\"page-info\">page 1 of "
+             << std::max<unsigned long long>(1, (r_.line_count + kPageRows - 1) / kPageRows)
+             << "</span>\n<button type=\"button\" id=\"prev\" disabled>Previous</button>"
+                "<button type=\"button\" id=\"next\"" << (r_.line_count > kPageRows ? "" : " disabled")
+             << ">Next</button>\n</div>\n";
+        write_meta();
+        out_ << "<table id=\"lines\">\n<thead><tr><th>Line</th><th>Staff ID</th>"
+             << (r_.contract_ids ? "<th>Contract ID</th>" : "")
+             << "<th>Field</th><th>Rule</th><th>Severity</th><th>Data</th><th>Text</th></tr></thead>\n<tbody>\n";
+    }
+
+    void add(const ErrorLine& l) {
+        long index = r_.rule_index(l.rule, l.warning());
+        if (index < 0) return;  // only if the file changed since it was counted
+        const RuleHit& rule = r_.rules[static_cast<std::size_t>(index)];
+        if (seen_ < kPageRows) write_row(l, rule);
+        ++seen_;
+        if (seen_ == kPageRows) close_table();
+        block_ += in_block_ ? ",\n" : "[";
+        json e = json::array({l.line, valid_utf8(l.staff_id), index, valid_utf8(l.data)});
+        if (r_.contract_ids || l.text != rule.text)
+            e.push_back(l.contract_id ? json(valid_utf8(*l.contract_id)) : json(nullptr));
+        if (l.text != rule.text) e.push_back(valid_utf8(l.text));
+        append_script_json(block_, e);
+        if (++in_block_ == kBlockLines) flush_block();
+    }
+
+    void end() {
+        close_table();
+        flush_block();
+    }
+
+private:
+    void write_meta() {
+        json rules = json::array();
+        for (const RuleHit& h : r_.rules)
+            rules.push_back({h.rule, h.field, valid_utf8(field_label(h.field, h.field_name)),
+                             severity_name(h.warning), valid_utf8(h.text)});
+        json meta = {{"lines", r_.line_count},
+                     {"errors", r_.error_line_count},
+                     {"warnings", r_.warning_line_count},
+                     {"pageSize", kPageRows},
+                     {"chunkSize", kBlockLines},
+                     {"contract", r_.contract_ids},
+                     {"cutAt", cut_at_},
+                     {"rules", rules}};
+        std::string text;
+        append_script_json(text, meta);
+        out_ << "<script type=\"application/json\" id=\"report-data\">" << text << "</script>\n";
+    }
+
+    void write_row(const ErrorLine& l, const RuleHit& rule) {
+        const char* sev = severity_name(l.warning());
+        out_ << "<tr data-field=\"" << rule.field << "\" data-rule=\"" << rule.rule << "\" data-severity=\"" << sev
+             << "\"><td class=\"num\">" << l.line << "</td><td>" << html_escape(l.staff_id) << "</td>";
+        if (r_.contract_ids) out_ << "<td>" << html_escape(l.contract_id.value_or("")) << "</td>";
+        out_ << "<td>" << html_escape(field_label(rule.field, rule.field_name)) << "</td><td class=\"num\">"
+             << rule.rule << "</td><td class=\"sev-" << sev << "\">" << sev << "</td><td class=\"data\">"
+             << value_html(l.data, cut_at_) << "</td><td>" << html_escape(l.text) << "</td></tr>\n";
+    }
+
+    void close_table() {
+        if (table_closed_) return;
+        out_ << "</tbody>\n</table>\n";
+        table_closed_ = true;
+    }
+
+    void flush_block() {
+        if (!in_block_) return;
+        out_ << "<script type=\"application/json\" class=\"line-data\">" << block_ << "]</script>\n";
+        block_.clear();
+        in_block_ = 0;
+    }
+
+    std::ostream& out_;
+    const RunReport& r_;
+    const std::size_t cut_at_;
+    std::size_t seen_ = 0, in_block_ = 0;
+    bool table_closed_ = false;
+    std::string block_;
+};
+
+}  // namespace
+
+std::string field_label(unsigned field, const std::string& name) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%03u ", field);
+    return buf + name;
+}
+
+const char* severity_name(bool warning) { return warning ? "warning" : "error"; }
+
+std::string value_html(std::string_view value, std::size_t cut_at) {
+    if (value.empty()) return "<span class=\"val empty\">empty</span>";
+    const bool cut = cut_at && value.size() == cut_at + 3 && value.substr(cut_at) == "...";
+    if (cut) value = value.substr(0, cut_at);
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    std::size_t a = 0, b = value.size();
+    while (a < b && blank(value[a])) ++a;
+    while (!cut && b > a && blank(value[b - 1])) --b;
+    std::string out = "<span class=\"val\">";
+    blank_marks(out, value.substr(0, a));
+    out += html_escape(value.substr(a, b - a));
+    blank_marks(out, value.substr(b));
+    if (cut)
+        out += "<span class=\"cut\" title=\"longer: the error file shows only its first " + std::to_string(cut_at) +
+               " characters\">\xE2\x80\xA6</span>";
+    return out + "</span>";
+}
+
+void write_lines_section(std::ostream& out, const RunReport& r) {
+    LinesWriter writer(out, r);
+    writer.begin();
+    for_each_line(r, [&](const ErrorLine& l) { writer.add(l); });
+    writer.end();
+}
+
+}  // namespace report

@@ -1,0 +1,29 @@
+// Reads a text file line by line in bounded memory, whatever it holds.
+#pragma once
+
+#include <cstddef>
+#include <fstream>
+#include <string>
+
+namespace report {
+
+class LineReader {
+public:
+    // Lines longer than this are cut; no line the programs write comes near.
+    static constexpr std::size_t kMaxLine = 64 * 1024;
+
+    explicit LineReader(const std::string& path);
+    bool ok() const { return static_cast<bool>(in_); }
+
+    // The next line without its line end (a carriage return before the line
+    // feed is dropped); false at the end of the file.
+    bool next(std::string& line);
+    bool was_cut() const { return cut_; }
+    bool failed() const { return in_.bad(); }
+
+private:
+    std::ifstream in_;
+    bool cut_ = false;
+};
+
+}  // namespace report

@@ -1,0 +1,145 @@
+#include "line_sources.hpp"
+
+#include <filesystem>
+#include <optional>
+
+#include "line_parsers.hpp"
+#include "line_reader.hpp"
+#include "run_loader.hpp"
+
+namespace fs = std::filesystem;
+
+namespace report {
+namespace {
+
+bool is_blank(const std::string& line) { return line.find_first_not_of(" \t") == std::string::npos; }
+
+bool is_plain_header(const std::string& line) {
+    return line.rfind("Record ", 0) == 0 && line.find("Abbrev") != std::string::npos;
+}
+
+std::string file_name(const std::string& path) { return fs::path(path).filename().string(); }
+
+void trim_message(std::string& m) {
+    while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
+    std::size_t first = m.find_first_not_of("\n ");
+    m.erase(0, first == std::string::npos ? m.size() : first);
+}
+
+void report_unreadable(LineVisitor& visitor, unsigned long long count, const std::string& path) {
+    if (count)
+        visitor.note(std::to_string(count) + " line(s) of " + file_name(path) + " could not be read as error lines");
+}
+
+void read_comma(LineSource& source, LineVisitor& visitor) {
+    LineReader in(source.path);
+    std::string line;
+    bool header = false;
+    while (in.next(line)) {
+        if (line.empty()) continue;
+        header = line.rfind("Record,ID,", 0) == 0;
+        break;
+    }
+    if (!header)
+        throw LoadError("not an error file in the comma layout (run the validator with -uc): " + source.path);
+    source.contract = line.rfind("Record,ID,Contract ID,", 0) == 0;
+
+    static const std::string marker = ": Data Structure Error ";
+    std::optional<StructureError> pending;  // its message may run on over several lines
+    auto flush = [&] {
+        if (!pending) return;
+        trim_message(pending->message);
+        visitor.structure_error(std::move(*pending));
+        pending.reset();
+    };
+    unsigned long long unparsed = 0;
+    while (in.next(line)) {
+        if (auto parsed = parse_comma_line(line, source.contract)) {
+            flush();
+            visitor.line(*parsed);
+            continue;
+        }
+        std::size_t at = line.find(marker);
+        std::size_t num = at == std::string::npos ? at : line.rfind(" Line ", at);
+        if (num != std::string::npos) {
+            flush();
+            unsigned long number = std::strtoul(line.c_str() + num + 6, nullptr, 10);
+            pending = StructureError{number, line.substr(at + marker.size())};
+            continue;
+        }
+        if (pending) {
+            if (is_blank(line)) flush();
+            // A long run of text after a marker is not a message any more.
+            else if (pending->message.size() < 4096)
+                pending->message += (is_blank(pending->message) ? "" : "\n") + line;
+            else ++unparsed;
+            continue;
+        }
+        if (!is_blank(line)) ++unparsed;
+    }
+    flush();
+    if (in.failed()) throw LoadError("cannot read error file: " + source.path);
+    report_unreadable(visitor, unparsed, source.path);
+}
+
+// An errors or warnings file of a batch run.
+void read_plain(LineSource& source, LineVisitor& visitor, bool errors_file) {
+    LineReader in(source.path);
+    std::string line;
+    std::optional<bool> contract;
+    std::string message;  // lines of a data structure error
+    unsigned long long unparsed = 0;
+    while (in.next(line)) {
+        if (is_plain_header(line)) {
+            bool has_contract = line.find("Contract ID") != std::string::npos;
+            if (contract && *contract != has_contract)
+                throw LoadError("headers of different programs in " + source.path);
+            contract = has_contract;
+            continue;
+        }
+        if (is_blank(line)) continue;
+        if (line.rfind("No errors in data", 0) == 0 || line == "No Warnings in data") continue;
+        if (line.rfind("No of Warnings has reached ", 0) == 0) {
+            visitor.note("warning lines stop at the limit: " + line);
+            continue;
+        }
+        if (!contract) throw LoadError("no column header in " + source.path);
+        if (auto parsed = parse_plain_line(line, *contract)) {
+            visitor.line(*parsed);
+        } else if (errors_file && message.size() < 4096) {
+            message += (message.empty() ? "" : "\n") + line;
+        } else {
+            ++unparsed;
+        }
+    }
+    if (in.failed()) throw LoadError("cannot read " + source.path);
+    source.contract = contract.value_or(false);
+    if (!message.empty()) {
+        trim_message(message);
+        visitor.structure_error({message_line_number(message), message});
+    }
+    report_unreadable(visitor, unparsed, source.path);
+}
+
+}  // namespace
+
+void require_readable(const std::string& path, const std::string& role) {
+    std::error_code ec;
+    if (!fs::exists(path, ec)) throw LoadError("missing " + role + ": " + path);
+    if (fs::is_directory(path, ec)) throw LoadError(role + " is a directory: " + path);
+    LineReader probe(path);
+    if (!probe.ok()) throw LoadError("cannot read " + role + ": " + path);
+}
+
+void read_source(LineSource& source, LineVisitor& visitor) {
+    if (source.comma) {
+        require_readable(source.path, "error file");
+        read_comma(source, visitor);
+    } else {
+        bool errors_file = source.path.ends_with(".ERRORS");
+        require_readable(source.path, errors_file ? "errors file" : "warnings file");
+        read_plain(source, visitor, errors_file);
+    }
+}
+
+}  // namespace report

@@ -1,0 +1,151 @@
+#include "child.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace vr {
+namespace {
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    void reset() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+
+std::string errno_text(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+// The children running now, so that an interrupt can end them.
+struct Children {
+    std::mutex mutex;
+    std::set<pid_t> running;
+    bool stopped = false;
+};
+
+Children& children() {
+    static Children c;
+    return c;
+}
+
+void track(pid_t pid) {
+    Children& c = children();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    if (c.stopped) ::kill(pid, SIGTERM);
+    else c.running.insert(pid);
+}
+
+void untrack(pid_t pid) {
+    Children& c = children();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.running.erase(pid);
+}
+
+}  // namespace
+
+void stop_all_children() {
+    Children& c = children();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.stopped = true;
+    for (pid_t pid : c.running) ::kill(pid, SIGTERM);
+}
+
+ChildResult run_child(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
+                      const std::filesystem::path& stderr_file,
+                      const std::function<void(std::string_view)>& on_output) {
+    ChildResult result;
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    // Every descriptor is close-on-exec, so children started side by side
+    // never hold each other's pipes open.
+    Fd in(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    Fd err(::open(stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    int ends[2];
+    if (in.get() < 0 || err.get() < 0 || ::pipe2(ends, O_CLOEXEC) != 0) {
+        result.failure = errno_text("cannot prepare the run");
+        return result;
+    }
+    Fd read_end(ends[0]), write_end(ends[1]);
+    // Reports a failed exec back to the parent.
+    int status_ends[2];
+    if (::pipe2(status_ends, O_CLOEXEC) != 0) {
+        result.failure = errno_text("cannot prepare the run");
+        return result;
+    }
+    Fd status_read(status_ends[0]), status_write(status_ends[1]);
+
+    const char* dir = cwd.c_str();
+    pid_t pid = ::fork();
+    if (pid < 0) {
+        result.failure = errno_text(("cannot start " + argv[0]).c_str());
+        return result;
+    }
+    if (pid == 0) {
+        // Only async-signal-safe calls between fork and exec.
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        struct sigaction standard = {};
+        standard.sa_handler = SIG_DFL;
+        ::sigaction(SIGPIPE, &standard, nullptr);
+        int failed = 0;
+        if (::chdir(dir) != 0 || ::dup2(in.get(), 0) < 0 || ::dup2(write_end.get(), 1) < 0 ||
+            ::dup2(err.get(), 2) < 0) {
+            failed = errno;
+        } else {
+            ::execv(args[0], args.data());
+            failed = errno;
+        }
+        [[maybe_unused]] ssize_t w = ::write(status_write.get(), &failed, sizeof failed);
+        ::_exit(127);
+    }
+    track(pid);
+    write_end.reset();
+    status_write.reset();
+
+    char buf[4096];
+    for (;;) {
+        ssize_t n = ::read(read_end.get(), buf, sizeof buf);
+        if (n > 0) {
+            on_output(std::string_view(buf, static_cast<std::size_t>(n)));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        break;
+    }
+    int failed = 0;
+    ssize_t got;
+    do got = ::read(status_read.get(), &failed, sizeof failed);
+    while (got < 0 && errno == EINTR);
+
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    untrack(pid);
+    if (got == static_cast<ssize_t>(sizeof failed)) {
+        result.failure = std::string("cannot start ") + argv[0] + ": " + std::strerror(failed);
+        return result;
+    }
+    result.started = true;
+    if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    return result;
+}
+
+}  // namespace vr

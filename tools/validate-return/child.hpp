@@ -1,0 +1,28 @@
+// Runs a program as a child process, without a shell.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vr {
+
+struct ChildResult {
+    bool started = false;
+    int exit_code = -1;   // when it exited
+    int signal = 0;       // when a signal ended it
+    std::string failure;  // why it could not be started
+};
+
+// Runs argv[0] in cwd with standard input from /dev/null, standard error to
+// stderr_file and standard output handed to on_output as it comes.
+// Ends every running child and any started later; for an interrupted run.
+void stop_all_children();
+
+ChildResult run_child(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
+                      const std::filesystem::path& stderr_file,
+                      const std::function<void(std::string_view)>& on_output);
+
+}  // namespace vr

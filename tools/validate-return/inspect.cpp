@@ -1,0 +1,276 @@
+#include "inspect.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace vr {
+namespace {
+
+constexpr std::size_t kCaptureMax = 4096;  // enough of a line to tell what it is
+
+struct Captured {
+    unsigned long line = 0;
+    std::string text;
+};
+
+// Splits the stream into lines the way an editor shows them: a line feed,
+// a carriage return and line feed, or a carriage return alone ends a line.
+class LineScan {
+public:
+    void feed(const char* data, std::size_t n, std::uintmax_t base) {
+        for (std::size_t i = 0; i < n; ++i) take(data[i], base + i);
+    }
+    void finish(std::uintmax_t end) {
+        if (pending_cr_) end_line(end, true);
+        else if (length_ > 0) end_line(end, false);
+    }
+
+    unsigned long lines = 0;
+    unsigned long last_text_line = 0;  // last line that is not blank
+    std::uintmax_t keep_bytes = 0;
+    unsigned long bare_cr = 0, line_feeds = 0;
+    unsigned long first_bare_cr_line = 0;
+    std::array<Captured, 2> first{};  // the first two lines that are not blank
+    std::size_t captured = 0;
+
+private:
+    void take(char c, std::uintmax_t at) {
+        if (pending_cr_) {
+            pending_cr_ = false;
+            if (c == '\n') {
+                end_line(at + 1, false);
+                return;
+            }
+            end_line(at, true);
+        }
+        if (c == '\r') {
+            pending_cr_ = true;
+        } else if (c == '\n') {
+            end_line(at + 1, false);
+        } else {
+            ++length_;
+            if (c != ' ' && c != '\t' && c != '\v' && c != '\f') blank_ = false;
+            if (captured < first.size() && text_.size() < kCaptureMax) text_.push_back(c);
+        }
+    }
+    void end_line(std::uintmax_t end, bool bare_cr_end) {
+        ++lines;
+        if (bare_cr_end) {
+            if (!bare_cr++) first_bare_cr_line = lines;
+        } else if (end > 0) {
+            ++line_feeds;
+        }
+        if (!blank_) {
+            last_text_line = lines;
+            keep_bytes = end;
+            if (captured < first.size()) first[captured++] = {lines, text_};
+        }
+        text_.clear();
+        length_ = 0;
+        blank_ = true;
+    }
+
+    bool pending_cr_ = false;
+    bool blank_ = true;
+    std::size_t length_ = 0;
+    std::string text_;
+};
+
+bool is_code(const std::string& s) {
+    return s.size() == 5 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The first field's first five characters, past an opening quote.
+std::string leading_code(const std::string& line, std::size_t& after) {
+    std::size_t start = !line.empty() && line[0] == '"' ? 1 : 0;
+    after = std::min(line.size(), start + 5);
+    std::string code = line.substr(start, after - start);
+    if (start && after < line.size() && line[after] == '"') ++after;
+    return code;
+}
+
+std::string first_field(const std::string& line) {
+    std::string f = line.substr(0, line.find_first_of(",;\t"));
+    f.erase(std::remove(f.begin(), f.end(), '"'), f.end());
+    std::transform(f.begin(), f.end(), f.begin(), [](unsigned char c) { return std::toupper(c); });
+    return f;
+}
+
+std::optional<Program> program_of(const std::string& code) {
+    if (!is_code(code) || code.compare(0, 2, "93") != 0) return std::nullopt;
+    if (code.compare(3, 2, "42") == 0) return Program::contract;
+    if (code.compare(3, 2, "41") == 0) return Program::staff;
+    return std::nullopt;
+}
+
+std::string shown(const std::string& text) {
+    std::string s = text.substr(0, 20);
+    for (char& c : s) {
+        if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = '?';
+    }
+    return s + (text.size() > 20 ? "..." : "");
+}
+
+std::string plural(unsigned long n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+void detect(Inspection& r, const LineScan& scan, std::optional<Program> program, std::optional<Layout> layout) {
+    if (scan.captured == 0) {
+        r.problems.push_back({1, r.bytes ? "the file holds only blank lines" : "the file is empty",
+                              "export the records again; there is nothing to validate"});
+        r.meaningless = true;
+        return;
+    }
+    const Captured* record = &scan.first[0];
+    std::size_t after = 0;
+    if (!is_code(leading_code(record->text, after))) {
+        const bool titles = first_field(record->text) == "RECID" ||
+                            (scan.captured > 1 && is_code(leading_code(scan.first[1].text, after)));
+        if (titles) {
+            r.header_line = record->line;
+            r.problems.push_back({record->line, "line " + std::to_string(record->line) +
+                                                    " holds column titles, not a record",
+                                  "delete that line; the file must hold records only", true});
+            if (scan.captured < 2) {
+                r.problems.push_back({record->line, "the file holds no records after its titles",
+                                      "export the records again"});
+                r.meaningless = true;
+                return;
+            }
+            record = &scan.first[1];
+        }
+    }
+
+    const std::string code = leading_code(record->text, after);
+    const std::optional<Program> found = program_of(code);
+    if (found && program && *found != *program) {
+        r.problems.push_back({record->line,
+                              std::string("the records are ") + program_name(*found) + " records (" + code +
+                                  "), not " + program_name(*program) + " records",
+                              std::string("leave out --program, or give --program ") + program_name(*found)});
+        r.meaningless = true;
+    } else if (!found && !program) {
+        r.problems.push_back({record->line,
+                              "line " + std::to_string(record->line) + " does not start with a record type (93042 or 93041) but with \"" +
+                                  shown(record->text) + "\"",
+                              "check that this is a contract or staff file, or name the program with --program"});
+        r.meaningless = true;
+    }
+    r.program = found ? found : program;
+
+    const char next = after < record->text.size() ? record->text[after] : '\0';
+    if (next == '\t' || next == ';') {
+        r.problems.push_back({record->line,
+                              std::string("the fields are separated by ") + (next == '\t' ? "tabs" : "semicolons") +
+                                  "; the programs read comma-separated or fixed-length files",
+                              "save the file as CSV (comma delimited)"});
+        r.meaningless = true;
+        return;
+    }
+    const Layout seen = next == ',' ? Layout::comma : Layout::fixed;
+    if (layout && *layout != seen && found) {
+        r.problems.push_back({record->line,
+                              std::string("the file is ") + (seen == Layout::comma ? "comma-separated" : "fixed-length") +
+                                  ", not " + (*layout == Layout::comma ? "comma-separated" : "fixed-length"),
+                              std::string("leave out --layout, or give --layout ") + layout_name(seen)});
+        r.meaningless = true;
+    }
+    r.layout = layout && !found ? *layout : seen;
+}
+
+}  // namespace
+
+const char* program_code(Program p) { return p == Program::contract ? "93042" : "93041"; }
+const char* program_name(Program p) { return p == Program::contract ? "contract" : "staff"; }
+const char* layout_name(Layout l) { return l == Layout::comma ? "comma" : "fixed"; }
+
+Inspection inspect(std::istream& in, std::optional<Program> program, std::optional<Layout> layout) {
+    Inspection r;
+    LineScan scan;
+    std::array<char, 1 << 16> buf;
+    bool first = true;
+    while (in) {
+        in.read(buf.data(), buf.size());
+        std::size_t n = static_cast<std::size_t>(in.gcount());
+        if (n == 0) break;
+        std::size_t skip = 0;
+        if (first) {
+            first = false;
+            const auto b = [&](std::size_t i) { return i < n ? static_cast<unsigned char>(buf[i]) : 0u; };
+            if ((b(0) == 0xFF && b(1) == 0xFE) || (b(0) == 0xFE && b(1) == 0xFF)) {
+                r.problems.push_back({1, "the file is saved as UTF-16 (\"Unicode\") text",
+                                      "save it as CSV (comma delimited) or plain text"});
+                r.meaningless = true;
+                r.bytes = n;
+                while (in.read(buf.data(), buf.size()) || in.gcount()) r.bytes += static_cast<std::size_t>(in.gcount());
+                r.keep_bytes = r.bytes;
+                return r;
+            }
+            if (b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF) {
+                skip = r.bom_bytes = 3;
+                r.problems.push_back({1, "the file starts with a UTF-8 byte-order mark, which the programs reject",
+                                      "save it as plain CSV, not \"CSV UTF-8\"", true});
+            }
+        }
+        scan.feed(buf.data() + skip, n - skip, r.bytes + skip);
+        r.bytes += n;
+    }
+    scan.finish(r.bytes);
+
+    if (scan.bare_cr) {
+        r.convert_line_ends = true;
+        r.problems.push_back({scan.first_bare_cr_line,
+                              scan.line_feeds ? plural(scan.bare_cr, "line ends", "lines end") + " in a carriage return alone"
+                                              : "the lines end in a carriage return alone (old Mac line ends), so the programs read one long line",
+                              "save the file with Windows or Unix line ends", true});
+    }
+    const unsigned long blank_tail = scan.lines - scan.last_text_line;
+    if (scan.last_text_line && blank_tail) {
+        r.problems.push_back({scan.last_text_line + 1,
+                              "the file ends with " + plural(blank_tail, "blank line", "blank lines") +
+                                  ", which the programs reject",
+                              "delete the blank lines at the end", true});
+    }
+    r.keep_bytes = scan.last_text_line ? scan.keep_bytes : r.bytes;
+    r.lines = scan.last_text_line;
+    detect(r, scan, program, layout);
+    std::stable_sort(r.problems.begin(), r.problems.end(),
+                     [](const Problem& a, const Problem& b) { return a.line < b.line; });
+    return r;
+}
+
+bool write_clean_copy(std::istream& in, std::ostream& out, const Inspection& inspection) {
+    std::array<char, 1 << 16> buf;
+    std::string piece;
+    std::uintmax_t at = 0;
+    bool pending_cr = false;
+    while (at < inspection.keep_bytes && in) {
+        const std::uintmax_t want = std::min<std::uintmax_t>(buf.size(), inspection.keep_bytes - at);
+        in.read(buf.data(), static_cast<std::streamsize>(want));
+        const std::size_t n = static_cast<std::size_t>(in.gcount());
+        if (n == 0) break;
+        piece.clear();
+        for (std::size_t i = 0; i < n; ++i, ++at) {
+            const char c = buf[i];
+            if (at < inspection.bom_bytes) continue;
+            if (!inspection.convert_line_ends) {
+                piece.push_back(c);
+                continue;
+            }
+            if (pending_cr) {
+                pending_cr = false;
+                piece.push_back('\n');
+                if (c == '\n') continue;
+            }
+            if (c == '\r') pending_cr = true;
+            else piece.push_back(c);
+        }
+        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    }
+    if (pending_cr) out.put('\n');
+    return at == inspection.keep_bytes && static_cast<bool>(out.flush());
+}
+
+}  // namespace vr

@@ -1,0 +1,53 @@
+// Looks over a data file before it is validated: which program and layout it
+// needs, and the usual mistakes of exported files.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace vr {
+
+enum class Program { contract, staff };
+enum class Layout { comma, fixed };
+
+const char* program_code(Program p);  // "93042" / "93041"
+const char* program_name(Program p);  // "contract" / "staff"
+const char* layout_name(Layout l);    // "comma" / "fixed"
+
+struct Problem {
+    unsigned long line = 0;
+    std::string text;
+    std::string fix;
+    bool worked_around = false;  // the copy the programs read has it fixed
+};
+
+struct Inspection {
+    std::optional<Program> program;  // from the first record's type
+    std::optional<Layout> layout;    // from the first record's separator
+    std::vector<Problem> problems;
+    bool meaningless = false;        // validating would tell nothing useful
+
+    // What a copy for the programs must leave out or change; each keeps the
+    // line numbers of the records as an editor shows them.
+    std::size_t bom_bytes = 0;
+    bool convert_line_ends = false;  // some line ends are a carriage return alone
+    std::uintmax_t keep_bytes = 0;   // offset after the last line that is not blank
+
+    unsigned long header_line = 0;   // the line of column titles, or 0
+    unsigned long lines = 0;         // lines the programs will read
+    std::uintmax_t bytes = 0;
+
+    bool needs_copy() const { return bom_bytes || convert_line_ends || keep_bytes != bytes; }
+};
+
+// Reads the whole stream once. The overrides stand for --program/--layout.
+Inspection inspect(std::istream& in, std::optional<Program> program, std::optional<Layout> layout);
+
+// Writes the copy the programs read in place of a file that needs_copy().
+bool write_clean_copy(std::istream& in, std::ostream& out, const Inspection& inspection);
+
+}  // namespace vr

@@ -1,0 +1,220 @@
+// validate-return: validates data files through the installed validator
+// programs, with the defaults a person wants.
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <deque>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <signal.h>
+#include <thread>
+
+#include "child.hpp"
+#include "locate.hpp"
+#include "output.hpp"
+#include "progress.hpp"
+#include "validate_file.hpp"
+#include "version.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kExitPassed = 0, kExitFailed = 1, kExitUsage = 2, kExitNotRun = 3;
+
+// Set by the signal watcher: an interrupt or termination ends the children
+// and then the program, with its temporary folders removed.
+std::atomic<int> g_interrupted{0};
+
+void watch_signals() {
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, sig);
+    ::pthread_sigmask(SIG_BLOCK, &stops, nullptr);  // every later thread inherits it
+    // A reader that stops early (| head) must not end us before the cleanup.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::thread([stops] {
+        int sig = 0;
+        if (::sigwait(&stops, &sig) == 0) {
+            g_interrupted = sig;
+            vr::stop_all_children();
+        }
+    }).detach();
+}
+
+struct Options {
+    std::vector<std::string> files;
+    std::string program, layout, refs, keep, html;
+    vr::Format format = vr::Format::text;
+    unsigned long max_errors = 0;
+    unsigned jobs = 0;
+    bool quiet = false, strict = false, version = false;
+};
+
+int fail_setup(const std::string& message) {
+    std::fprintf(stderr, "validate-return: %s\n", message.c_str());
+    return kExitNotRun;
+}
+
+// One page per file; with several files each page is named after its file.
+std::optional<fs::path> page_for(const Options& o, const std::string& file) {
+    if (o.html.empty()) return std::nullopt;
+    fs::path page = o.html;
+    if (o.files.size() == 1) return page;
+    return page.parent_path() / (page.stem().string() + "-" + fs::path(file).filename().string() + page.extension().string());
+}
+
+std::optional<fs::path> keep_for(const Options& o, const std::string& file) {
+    if (o.keep.empty()) return std::nullopt;
+    return fs::path(o.keep) / fs::path(file).filename();
+}
+
+int run(const Options& o) {
+    vr::Programs programs{vr::find_program(vr::Program::contract), vr::find_program(vr::Program::staff)};
+    std::optional<fs::path> refs;
+    std::error_code ec;
+    if (!o.refs.empty()) {
+        if (!fs::is_directory(o.refs, ec)) {
+            if (o.version) refs.reset();
+            else return fail_setup("reference folder " + o.refs + " not found (--refs)");
+        } else {
+            refs = fs::absolute(o.refs);
+        }
+    } else {
+        refs = vr::find_reference_dir();
+    }
+    if (o.version) {
+        vr::print_version(std::cout, programs, refs);
+        return kExitPassed;
+    }
+    if (!refs) return fail_setup("no reference data found beside validate-return or under its install prefix; give --refs DIR");
+
+    vr::RunSetup setup;
+    setup.contract_program = programs.contract;
+    setup.staff_program = programs.staff;
+    setup.refs = *refs;
+    if (!o.program.empty()) setup.program = o.program == "contract" ? vr::Program::contract : vr::Program::staff;
+    if (!o.layout.empty()) setup.layout = o.layout == "comma" ? vr::Layout::comma : vr::Layout::fixed;
+    setup.max_errors = o.max_errors;
+    setup.strict = o.strict;
+
+    const std::size_t n = o.files.size();
+    std::deque<vr::FileProgress> progress(n);
+    std::vector<vr::FileResult> results(n);
+    std::uintmax_t total_bytes = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uintmax_t size = fs::file_size(o.files[i], ec);
+        if (!ec) total_bytes += size;
+    }
+
+    std::mutex terminal, done_mutex;
+    std::condition_variable done_cv;
+    std::atomic<std::size_t> next{0};
+    auto worker = [&] {
+        for (std::size_t i; (i = next++) < n;) {
+            if (!g_interrupted)
+                results[i] = vr::validate_file(o.files[i], setup, {keep_for(o, o.files[i]), page_for(o, o.files[i])},
+                                               progress[i]);
+            {
+                std::lock_guard<std::mutex> lock(done_mutex);
+                progress[i].done = true;
+            }
+            done_cv.notify_all();
+        }
+    };
+    const unsigned jobs = o.jobs ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
+    vr::ProgressBar bar(progress, total_bytes, terminal);
+    std::vector<std::thread> workers;
+    for (unsigned j = 0; j < std::min<std::size_t>(jobs, n); ++j) workers.emplace_back(worker);
+
+    vr::ResultWriter writer(std::cout, o.format, o.quiet);
+    writer.begin();
+    int status = kExitPassed;
+    for (std::size_t i = 0; i < n; ++i) {
+        {
+            std::unique_lock<std::mutex> lock(done_mutex);
+            done_cv.wait(lock, [&] { return progress[i].done.load(); });
+        }
+        if (g_interrupted) continue;
+        const vr::FileResult& r = results[i];
+        std::lock_guard<std::mutex> screen(terminal);
+        bar.clear();
+        if (r.outcome == vr::Outcome::not_run) {
+            std::fprintf(stderr, "validate-return: %s: %s\n", r.file.c_str(), r.failure.c_str());
+            status = kExitNotRun;
+        } else if (r.outcome == vr::Outcome::failed && status == kExitPassed) {
+            status = kExitFailed;
+        }
+        if (!o.html.empty() && r.outcome != vr::Outcome::not_run && !r.validated)
+            std::fprintf(stderr, "validate-return: %s: no report page, the file was not validated\n", r.file.c_str());
+        writer.file(r);
+    }
+    for (std::thread& t : workers) t.join();
+    bar.stop();
+    if (int sig = g_interrupted) {
+        std::fprintf(stderr, "validate-return: interrupted\n");
+        return 128 + sig;
+    }
+    writer.end(status);
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    CLI::App app{"Validates contract (93042) and staff (93041) record files with the installed validator programs.\n"
+                 "Prints a verdict per file and every breach as FILE:LINE: FIELD (NN): rule NNNNN: text [value].\n"
+                 "Exit status: 0 all passed, 1 some file failed, 2 bad command line, 3 a file could not be checked.",
+                 "validate-return"};
+    app.add_option("FILE", o.files, "data files to validate");
+    app.add_option("--program", o.program, "contract or staff (default: from the first record)")
+        ->check(CLI::IsMember({"contract", "staff"}));
+    app.add_option("--layout", o.layout, "comma or fixed (default: from the first line)")
+        ->check(CLI::IsMember({"comma", "fixed"}));
+    app.add_option("--refs", o.refs, "folder of reference data (default: the installed data)");
+    app.add_option("--max-errors", o.max_errors, "stop each file after N errors (default: check the whole file)")
+        ->check(CLI::PositiveNumber);
+    app.add_option("--keep", o.keep, "keep each run's error and information files in DIR/<file name>/");
+    app.add_option("--html", o.html, "write the report page of the run to FILE (several files: FILE-<name>.html)");
+    std::map<std::string, vr::Format> formats{{"text", vr::Format::text}, {"json", vr::Format::json}, {"csv", vr::Format::csv}};
+    app.add_option("--format", o.format, "text, json or csv (default text)")
+        ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case));
+    app.add_option("-j,--jobs", o.jobs, "files validated side by side (default: one per core)")
+        ->check(CLI::PositiveNumber);
+    app.add_flag("-q,--quiet", o.quiet, "print the verdicts only");
+    app.add_flag("--strict", o.strict, "fail files that have warnings");
+    app.add_flag("-V,--version", o.version, "print the versions of this program, the engine and the rules");
+    try {
+        app.parse(argc, argv);
+        if (o.files.empty() && !o.version) throw CLI::RequiredError("FILE");
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help();
+        return kExitPassed;
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "validate-return: %s\n(see validate-return --help)\n", e.what());
+        return kExitUsage;
+    }
+    if (!o.keep.empty()) {
+        std::set<std::string> names;
+        for (const std::string& f : o.files) {
+            if (!names.insert(fs::path(f).filename().string()).second) {
+                std::fprintf(stderr, "validate-return: --keep: two files are named %s; check them in separate runs\n",
+                             fs::path(f).filename().c_str());
+                return kExitUsage;
+            }
+        }
+    }
+    watch_signals();
+    try {
+        return run(o);
+    } catch (const std::exception& e) {
+        return fail_setup(e.what());
+    }
+}

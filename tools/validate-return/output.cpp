@@ -1,0 +1,194 @@
+#include "output.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+
+namespace vr {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string count(unsigned long n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string one_line(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    for (char& c : s) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    return s;
+}
+
+// Control characters from a data file must not reach a terminal as such.
+std::string visible(const std::string& s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (c < 32 || c == 127) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+const char* verdict_word(const FileResult& r) {
+    switch (r.outcome) {
+    case Outcome::passed: return "PASSED";
+    case Outcome::failed: return "FAILED";
+    case Outcome::not_run: break;
+    }
+    return "NOT CHECKED";
+}
+
+std::string rule_label(const Breach& b) {
+    return "rule " + std::to_string(b.rule) + (b.warning ? " (warning)" : "");
+}
+
+// The records were still validated as if the mistake had been put right.
+const char* worked_around(const FileResult& r, const Problem& p) {
+    return r.validated && p.worked_around ? " (validated here as if fixed)" : "";
+}
+
+std::string two_digits(unsigned n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+// Problems, structure faults and breaches merged by line, in that order
+// within a line.
+template <class Visit>
+void each_finding(const FileResult& r, Visit visit) {
+    std::size_t p = 0, s = 0, b = 0;
+    for (;;) {
+        unsigned long lp = p < r.problems.size() ? r.problems[p].line : ~0ul;
+        unsigned long ls = s < r.structure.size() ? r.structure[s].line : ~0ul;
+        unsigned long lb = b < r.breaches.size() ? r.breaches[b].line : ~0ul;
+        if (p == r.problems.size() && s == r.structure.size() && b == r.breaches.size()) return;
+        if (p < r.problems.size() && lp <= ls && lp <= lb) visit(&r.problems[p++], nullptr, nullptr);
+        else if (s < r.structure.size() && ls <= lb) visit(nullptr, &r.structure[s++], nullptr);
+        else visit(nullptr, nullptr, &r.breaches[b++]);
+    }
+}
+
+std::string csv_field(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+void csv_row(std::ostream& out, const std::vector<std::string>& cells) {
+    for (std::size_t i = 0; i < cells.size(); ++i) out << (i ? "," : "") << csv_field(cells[i]);
+    out << "\r\n";
+}
+
+void write_text(std::ostream& out, const FileResult& r, bool quiet) {
+    out << r.file << ": " << verdict_word(r) << ", " << verdict_text(r) << "\n";
+    if (quiet) return;
+    each_finding(r, [&](const Problem* p, const StructureFault* s, const Breach* b) {
+        out << r.file << ":";
+        if (p) out << p->line << ": problem: " << p->text << "; fix: " << p->fix << worked_around(r, *p) << "\n";
+        if (s) out << s->line << ": data structure error: " << visible(one_line(s->message)) << "\n";
+        if (b)
+            out << b->line << ": " << b->field_name << " (" << two_digits(b->field) << "): " << rule_label(*b) << ": "
+                << visible(b->text) << " [" << visible(b->value) << "]\n";
+    });
+    if (r.hidden)
+        out << r.file << ": note: " << count(r.hidden, "breach", "breaches")
+            << " on lines with column titles or a data structure error not shown\n";
+    for (const std::string& n : r.notes) out << r.file << ": note: " << visible(n) << "\n";
+}
+
+void write_csv(std::ostream& out, const FileResult& r, bool quiet) {
+    csv_row(out, {r.file, "", "verdict", "", "", "", verdict_word(r), verdict_text(r), ""});
+    if (quiet) return;
+    each_finding(r, [&](const Problem* p, const StructureFault* s, const Breach* b) {
+        if (p) csv_row(out, {r.file, std::to_string(p->line), "problem", "", "", "", "", p->text + "; fix: " + p->fix + worked_around(r, *p), ""});
+        if (s) csv_row(out, {r.file, std::to_string(s->line), "structure", "", "", "", "error", one_line(s->message), ""});
+        if (b)
+            csv_row(out, {r.file, std::to_string(b->line), "breach", b->field_name, std::to_string(b->field),
+                          std::to_string(b->rule), b->warning ? "warning" : "error", b->text, b->value});
+    });
+}
+
+Json file_json(const FileResult& r, bool quiet) {
+    Json j;
+    j["file"] = r.file;
+    j["verdict"] = r.outcome == Outcome::passed ? "passed" : r.outcome == Outcome::failed ? "failed" : "not checked";
+    j["summary"] = verdict_text(r);
+    j["program"] = r.program ? Json(program_code(*r.program)) : Json(nullptr);
+    j["record_type"] = r.program ? Json(program_name(*r.program)) : Json(nullptr);
+    j["layout"] = r.layout ? Json(layout_name(*r.layout)) : Json(nullptr);
+    j["validated"] = r.validated;
+    j["message"] = r.outcome == Outcome::not_run ? Json(r.failure) : Json(nullptr);
+    j["records"] = r.records;
+    j["total_records"] = r.total_records;
+    j["stopped_early"] = r.stopped_early();
+    j["errors"] = r.errors;
+    j["warnings"] = r.warnings;
+    j["problem_count"] = r.problems.size();
+    j["hidden_breaches"] = r.hidden;
+    j["notes"] = r.notes;
+    if (quiet) return j;
+    j["problems"] = Json::array();
+    for (const Problem& p : r.problems) j["problems"].push_back({{"line", p.line}, {"text", p.text}, {"fix", p.fix}, {"worked_around", r.validated && p.worked_around}});
+    j["structure_errors"] = Json::array();
+    for (const StructureFault& s : r.structure)
+        j["structure_errors"].push_back({{"line", s.line}, {"message", one_line(s.message)}});
+    j["breaches"] = Json::array();
+    for (const Breach& b : r.breaches)
+        j["breaches"].push_back({{"line", b.line}, {"field", b.field_name}, {"field_number", b.field},
+                                 {"rule", b.rule}, {"severity", b.warning ? "warning" : "error"},
+                                 {"text", b.text}, {"value", b.value}});
+    return j;
+}
+
+}  // namespace
+
+std::string verdict_text(const FileResult& r) {
+    if (r.outcome == Outcome::not_run) return r.failure;
+    if (!r.validated) return "not validated, " + count(r.problems.size(), "file problem", "file problems");
+    std::string s;
+    if (!r.problems.empty()) s = count(r.problems.size(), "file problem", "file problems") + ", ";
+    s += count(r.errors, "error", "errors") + " and " + count(r.warnings, "warning", "warnings") + " in ";
+    if (r.stopped_early())
+        s += "the first " + std::to_string(r.records) + " of " + count(r.total_records, "record", "records") +
+             " (stopped at the error limit)";
+    else
+        s += count(r.records, "record", "records");
+    return s;
+}
+
+void ResultWriter::begin() {
+    if (format_ == Format::csv)
+        csv_row(out_, {"file", "line", "kind", "field", "field_number", "rule", "severity", "text", "value"});
+}
+
+void ResultWriter::file(const FileResult& r) {
+    switch (format_) {
+    case Format::text: write_text(out_, r, quiet_); break;
+    case Format::csv: write_csv(out_, r, quiet_); break;
+    case Format::json: seen_.push_back(&r); return;
+    }
+    out_.flush();
+}
+
+void ResultWriter::end(int exit_code) {
+    if (format_ != Format::json) return;
+    Json doc;
+    doc["format"] = "validate-return";
+    doc["version"] = 1;
+    doc["passed"] = exit_code == 0;
+    doc["exit_code"] = exit_code;
+    doc["files"] = Json::array();
+    for (const FileResult* r : seen_) doc["files"].push_back(file_json(*r, quiet_));
+    // Data values may hold any bytes; they must not stop the document.
+    out_ << doc.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
+    out_.flush();
+}
+
+}  // namespace vr

@@ -1,0 +1,31 @@
+// The three ways of showing results: lines for people, CSV and JSON.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "file_result.hpp"
+
+namespace vr {
+
+enum class Format { text, json, csv };
+
+// "PASSED, 7 errors and 1 warning in 33 records" and the like.
+std::string verdict_text(const FileResult& r);
+
+class ResultWriter {
+public:
+    ResultWriter(std::ostream& out, Format format, bool quiet) : out_(out), format_(format), quiet_(quiet) {}
+    void begin();
+    void file(const FileResult& r);  // called in the order the files were given
+    void end(int exit_code);
+
+private:
+    std::ostream& out_;
+    Format format_;
+    bool quiet_;
+    std::vector<const FileResult*> seen_;
+};
+
+}  // namespace vr

@@ -1,0 +1,85 @@
+#include "progress.hpp"
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace vr {
+namespace {
+
+constexpr auto kQuietStart = std::chrono::milliseconds(1000);  // short work shows nothing
+constexpr auto kTick = std::chrono::milliseconds(200);
+constexpr int kBarWidth = 24;
+
+std::string megabytes(std::uintmax_t bytes) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", static_cast<double>(bytes) / 1e6);
+    return buf;
+}
+
+}  // namespace
+
+ProgressBar::ProgressBar(const std::deque<FileProgress>& files, std::uintmax_t total_bytes, std::mutex& terminal)
+    : files_(files), total_bytes_(total_bytes), terminal_(terminal) {
+    if (::isatty(STDERR_FILENO)) thread_ = std::thread([this] { loop(); });
+}
+
+ProgressBar::~ProgressBar() { stop(); }
+
+void ProgressBar::stop() {
+    {
+        std::lock_guard<std::mutex> lock(wake_mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    std::lock_guard<std::mutex> lock(terminal_);
+    clear();
+}
+
+void ProgressBar::clear() {
+    if (!shown_) return;
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+    shown_ = false;
+}
+
+void ProgressBar::loop() {
+    std::unique_lock<std::mutex> lock(wake_mutex_);
+    if (wake_.wait_for(lock, kQuietStart, [this] { return stopping_; })) return;
+    while (!wake_.wait_for(lock, kTick, [this] { return stopping_; })) {
+        std::lock_guard<std::mutex> screen(terminal_);
+        draw();
+    }
+}
+
+void ProgressBar::draw() {
+    std::uintmax_t done = 0;
+    unsigned long records = 0;
+    for (const FileProgress& f : files_) {
+        const std::uintmax_t bytes = f.bytes.load();
+        const unsigned long lines = f.lines.load(), lines_done = f.lines_done.load();
+        records += lines_done;
+        if (f.done.load()) done += bytes;
+        else if (lines) done += static_cast<std::uintmax_t>(static_cast<double>(bytes) * std::min(1.0, double(lines_done) / double(lines)));
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    const double share = total_bytes_ ? std::min(1.0, double(done) / double(total_bytes_)) : 0.0;
+    const int filled = static_cast<int>(share * kBarWidth);
+    std::string bar(static_cast<std::size_t>(filled), '#');
+    bar.append(static_cast<std::size_t>(kBarWidth - filled), '-');
+    std::string left = "--:--";
+    if (share > 0.01) {
+        const long rest = static_cast<long>(seconds / share - seconds);
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%ld:%02ld", rest / 60, rest % 60);
+        left = buf;
+    }
+    std::fprintf(stderr, "\r\033[K[%s] %3d%%  %s of %s MB  %.0f records/s  %s left", bar.c_str(),
+                 static_cast<int>(share * 100), megabytes(done).c_str(), megabytes(total_bytes_).c_str(),
+                 seconds > 0 ? records / seconds : 0.0, left.c_str());
+    std::fflush(stderr);
+    shown_ = true;
+}
+
+}  // namespace vr

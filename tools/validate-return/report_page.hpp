@@ -1,0 +1,14 @@
+// The report tool's page for one validated file.
+#pragma once
+
+#include <filesystem>
+
+#include "file_result.hpp"
+
+namespace vr {
+
+// Throws std::runtime_error when the page cannot be written.
+void write_report_page(const std::filesystem::path& page, const FileResult& result,
+                       const std::filesystem::path& data_file);
+
+}  // namespace vr

@@ -1,0 +1,236 @@
+#include "validate_file.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <system_error>
+
+#include "child.hpp"
+#include "locate.hpp"
+#include "report_page.hpp"
+#include "run_loader.hpp"
+#include "temp_dir.hpp"
+
+namespace fs = std::filesystem;
+
+namespace vr {
+namespace {
+
+// Follows the programs' progress rows ("00000050: ..X..") on standard output.
+class ProgressRows {
+public:
+    explicit ProgressRows(std::atomic<unsigned long>& done) : done_(done) {}
+    void feed(std::string_view text) {
+        for (char c : text) {
+            if (c == '\n') {
+                row_.clear();
+                in_row_ = false;
+                continue;
+            }
+            if (in_row_) {
+                if (c == '.' || c == 'X') done_.store(base_ + ++count_, std::memory_order_relaxed);
+                else in_row_ = false;
+                continue;
+            }
+            if (row_.size() < 10) row_.push_back(c);
+            if (row_.size() == 10 && row_[8] == ':' && row_[9] == ' ' &&
+                std::all_of(row_.begin(), row_.begin() + 8, [](char d) { return d >= '0' && d <= '9'; })) {
+                base_ = std::stoul(row_.substr(0, 8));
+                count_ = 0;
+                in_row_ = true;
+                row_.push_back(' ');  // matched once per row
+            }
+        }
+    }
+
+private:
+    std::atomic<unsigned long>& done_;
+    std::string row_;
+    bool in_row_ = false;
+    unsigned long base_ = 0, count_ = 0;
+};
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// What the program said before it gave up, less its banner and progress.
+std::string console_reason(const fs::path& stderr_file, const std::string& program) {
+    std::istringstream in(read_text(stderr_file));
+    std::string reason;
+    for (std::string l; std::getline(in, l);) {
+        if (l.empty() || l == program + "." || l.rfind("TELO Record", 0) == 0 ||
+            l.rfind("Validation Rules Version", 0) == 0 || l.rfind("Date written:", 0) == 0 ||
+            l.find("Data Structure Error") != std::string::npos)
+            continue;
+        reason += (reason.empty() ? "" : "; ") + l;
+    }
+    return reason;
+}
+
+void link_or_copy(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::create_symlink(from, to, ec);
+    if (ec) fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+}
+
+void keep_files(const fs::path& run_dir, const fs::path& keep_dir, Program program) {
+    fs::create_directories(keep_dir);
+    for (const char* suffix : {".err", ".INF"}) {
+        const std::string name = std::string(program_code(program)) + suffix;
+        if (fs::exists(run_dir / name)) fs::copy_file(run_dir / name, keep_dir / name, fs::copy_options::overwrite_existing);
+    }
+}
+
+void take_run(FileResult& r, report::RunReport run, unsigned long header_line, bool strict) {
+    std::set<unsigned long> explained;
+    if (header_line) explained.insert(header_line);
+    for (const report::StructureError& e : run.structure_errors) {
+        if (e.line && e.line == header_line) continue;
+        r.structure.push_back({e.line, e.message});
+        explained.insert(e.line);
+    }
+    auto shown = std::make_shared<std::vector<report::ErrorLine>>();
+    run.line_count = run.error_line_count = run.warning_line_count = 0;
+    report::for_each_line(run, [&](const report::ErrorLine& l) {
+        if (explained.count(l.line)) {
+            ++r.hidden;
+            return;
+        }
+        r.breaches.push_back({l.line, l.field, l.field_name, l.rule, l.severity < 10, l.text, l.data});
+        ++run.line_count;
+        if (l.severity < 10) {
+            ++r.warnings;
+            ++run.warning_line_count;
+        } else {
+            ++r.errors;
+            ++run.error_line_count;
+        }
+        shown->push_back(l);
+    });
+    r.errors += r.structure.size();
+    r.notes = run.notes;
+    if (auto n = run.info_value("Main", "NumberOfRecords")) r.records = std::strtoul(n->c_str(), nullptr, 10);
+    if (header_line && r.records >= header_line) --r.records;
+    // The run's folder goes when the file is done; the page reads these.
+    run.held_lines = std::move(shown);
+    run.sources.clear();
+    r.report = std::move(run);
+    r.outcome = (!r.problems.empty() || r.errors || (strict && r.warnings)) ? Outcome::failed : Outcome::passed;
+}
+
+FileResult not_run(FileResult r, std::string why) {
+    r.outcome = Outcome::not_run;
+    r.failure = std::move(why);
+    return r;
+}
+
+}  // namespace
+
+// Standard input and pipes can be read only once, so they are validated
+// from a copy.
+bool copy_stream(std::istream& in, const fs::path& to) {
+    std::ofstream out(to, std::ios::binary);
+    out << in.rdbuf();
+    return !in.bad() && static_cast<bool>(out.flush());
+}
+
+FileResult validate_file(const std::string& file, const RunSetup& setup, const FileOutputs& outputs,
+                         FileProgress& progress) {
+    FileResult r;
+    r.file = file;
+    try {
+        TempDir run_dir;
+        std::error_code ec;
+        fs::path path = fs::absolute(file, ec);
+        if (file == "-" || (!ec && fs::exists(path, ec) && !fs::is_regular_file(path, ec) && !fs::is_directory(path, ec))) {
+            const fs::path copy = run_dir.path() / "input.data";
+            bool copied = false;
+            if (file == "-") {
+                copied = copy_stream(std::cin, copy);
+            } else {
+                std::ifstream source(path, std::ios::binary);
+                copied = source && copy_stream(source, copy);
+            }
+            if (!copied) return not_run(r, "cannot read it");
+            path = copy;
+        }
+        if (ec || !fs::exists(path, ec)) return not_run(r, "no such file");
+        if (fs::is_directory(path, ec)) return not_run(r, "is a directory, not a data file");
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return not_run(r, std::string("cannot read it: ") + std::strerror(errno));
+
+        const Inspection seen = inspect(in, setup.program, setup.layout);
+        if (in.bad()) return not_run(r, "cannot read it to the end");
+        r.problems = seen.problems;
+        r.program = seen.program;
+        r.layout = seen.layout;
+        r.total_records = seen.lines - (seen.header_line ? 1 : 0);
+        progress.bytes = seen.bytes;
+        progress.lines = seen.lines;
+        if (seen.meaningless || !seen.program || !seen.layout) {
+            r.outcome = Outcome::failed;
+            return r;
+        }
+        const Program program = *seen.program;
+        const auto& program_path = program == Program::contract ? setup.contract_program : setup.staff_program;
+        if (!program_path)
+            return not_run(r, std::string("the ") + program_name(program) + " program " + program_code(program) +
+                                  " was not found beside validate-return or on PATH");
+
+        for (const std::string& name : required_reference_files(program)) {
+            if (!fs::exists(setup.refs / name, ec))
+                return not_run(r, "reference file " + name + " not found in " + setup.refs.string() + " (give --refs DIR)");
+            link_or_copy(fs::absolute(setup.refs / name), run_dir.path() / name);
+        }
+        for (const std::string& name : optional_reference_files(program)) {
+            if (fs::exists(setup.refs / name, ec)) link_or_copy(fs::absolute(setup.refs / name), run_dir.path() / name);
+        }
+
+        fs::path data = path;
+        if (seen.needs_copy()) {
+            data = run_dir.path() / ("clean-" + path.filename().string());
+            in.clear();
+            in.seekg(0);
+            std::ofstream out(data, std::ios::binary);
+            if (!write_clean_copy(in, out, seen)) return not_run(r, "cannot make the cleaned copy to validate");
+        }
+
+        std::vector<std::string> argv = {program_path->string(), data.string(), "-uc", "-w0",
+                                         "-e" + std::to_string(setup.max_errors), "-y",
+                                         *seen.layout == Layout::comma ? "-tc" : "-tf"};
+        ProgressRows rows(progress.lines_done);
+        const fs::path console = run_dir.path() / "console.txt";
+        ChildResult child = run_child(argv, run_dir.path(), console, [&](std::string_view t) { rows.feed(t); });
+        if (!child.started) return not_run(r, child.failure);
+        if (child.signal) return not_run(r, std::string(program_code(program)) + " was ended by signal " + std::to_string(child.signal));
+
+        report::RunReport run;
+        try {
+            run = report::load_run(run_dir.path(), report::LoadOptions{std::nullopt, std::string(program_code(program))});
+        } catch (const report::LoadError&) {
+            run = {};
+        }
+        if (!run.complete()) {
+            std::string why = console_reason(console, argv[0]);
+            return not_run(r, std::string("the ") + program_code(program) + " run failed" + (why.empty() ? "" : ": " + why));
+        }
+        r.validated = true;
+        take_run(r, std::move(run), seen.header_line, setup.strict);
+
+        if (outputs.keep_dir) keep_files(run_dir.path(), *outputs.keep_dir, program);
+        if (outputs.html) write_report_page(*outputs.html, r, file);
+    } catch (const std::exception& e) {
+        return not_run(r, e.what());
+    }
+    return r;
+}
+
+}  // namespace vr

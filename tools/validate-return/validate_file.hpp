@@ -1,0 +1,39 @@
+// Validates one file through the validator program in a private directory.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "file_result.hpp"
+
+namespace vr {
+
+struct RunSetup {
+    std::optional<std::filesystem::path> contract_program, staff_program;
+    std::filesystem::path refs;
+    std::optional<Program> program;
+    std::optional<Layout> layout;
+    unsigned long max_errors = 0;  // 0: the whole file
+    bool strict = false;
+};
+
+// Shared with the progress display while the file is being validated.
+struct FileProgress {
+    std::atomic<std::uintmax_t> bytes{0};
+    std::atomic<unsigned long> lines{0};
+    std::atomic<unsigned long> lines_done{0};
+    std::atomic<bool> done{false};
+};
+
+struct FileOutputs {
+    std::optional<std::filesystem::path> keep_dir;  // receives the error and information files
+    std::optional<std::filesystem::path> html;      // receives the report page
+};
+
+FileResult validate_file(const std::string& file, const RunSetup& setup, const FileOutputs& outputs,
+                         FileProgress& progress);
+
+}  // namespace vr

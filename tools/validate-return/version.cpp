@@ -1,0 +1,83 @@
+#include "version.hpp"
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "child.hpp"
+#include "info_reader.hpp"
+#include "locate.hpp"
+#include "temp_dir.hpp"
+
+namespace fs = std::filesystem;
+
+namespace vr {
+namespace {
+
+struct ProgramVersion {
+    std::string engine = "unknown", rules = "unknown", written = "unknown";
+};
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string after(const std::string& text, const std::string& label) {
+    std::size_t at = text.find(label);
+    if (at == std::string::npos) return "unknown";
+    std::size_t start = at + label.size();
+    return text.substr(start, text.find('\n', start) - start);
+}
+
+// The engine version is only written by a run, so the program validates an
+// empty file; the usage text still gives the rules when that cannot be done.
+ProgramVersion ask(const fs::path& program, Program which, const std::optional<fs::path>& refs) {
+    ProgramVersion v;
+    TempDir dir;
+    const fs::path console = dir.path() / "console.txt";
+    auto ignore = [](std::string_view) {};
+    if (refs) {
+        std::error_code ec;
+        bool linked = true;
+        for (const std::string& name : required_reference_files(which)) {
+            fs::create_symlink(fs::absolute(*refs / name), dir.path() / name, ec);
+            linked = linked && !ec && fs::exists(*refs / name);
+        }
+        std::ofstream(dir.path() / "empty.csv").close();
+        if (linked && run_child({program.string(), (dir.path() / "empty.csv").string(), "-q"}, dir.path(), console, ignore).started) {
+            report::InfoFile info = report::InfoFile::parse(read_text(dir.path() / (std::string(program_code(which)) + ".INF")));
+            if (auto e = info.get("Main", "Version")) v.engine = *e;
+            if (auto r = info.get("Main", "RulesVersion")) v.rules = *r;
+            if (auto d = info.get("Main", "DateWritten")) v.written = *d;
+            if (v.rules != "unknown") return v;
+        }
+    }
+    if (run_child({program.string()}, dir.path(), console, ignore).started) {
+        const std::string usage = read_text(console);
+        v.rules = after(usage, "Validation Rules Version ");
+        v.written = after(usage, "Date written: ");
+    }
+    return v;
+}
+
+}  // namespace
+
+void print_version(std::ostream& out, const Programs& programs, const std::optional<fs::path>& refs) {
+    out << "validate-return " << VR_VERSION << "\n";
+    for (Program p : {Program::contract, Program::staff}) {
+        out << program_code(p) << " (" << program_name(p) << " records): ";
+        const auto& path = programs.of(p);
+        if (!path) {
+            out << "not found\n";
+            continue;
+        }
+        ProgramVersion v = ask(*path, p, refs);
+        out << path->string() << ", engine " << v.engine << ", rules version " << v.rules << " written " << v.written
+            << "\n";
+    }
+}
+
+}  // namespace vr

@@ -163,7 +163,7 @@ TEST(ChunkPipeline, MergesInLineOrderWhateverTheThreadsAndChunks) {
         {"one line, no line feed", "abc", false},
         {"plain", numbered_lines(400, 0), false},
         {"stops", numbered_lines(400, 37), false},
-        {"stops back to back", "STOP1\nSTOP2\nx\nSTOP3\n", false},
+        {"stops back to back, empty lines handed back", "STOP1\n\nSTOP2\nx\nSTOP3\n\n", false},
         {"over-long lines", std::string(30, 'a') + "\nb\n" + std::string(9, 'c'), false},
         {"read failure part-way", numbered_lines(500, 41) + "half a li", true},
     };

@@ -9,7 +9,7 @@ bool LineSource::next(char* dest, uint32_t max, LineRead& out) {
     if (next_back_ == back_.size()) return reader_.next(dest, max, out);
     out = back_.reads[next_back_];
     const uint32_t n = out.length < max ? out.length : max;
-    std::memcpy(dest, back_.text.data() + back_.offsets[next_back_], n);
+    if (n != 0) std::memcpy(dest, back_.text.data() + back_.offsets[next_back_], n);
     out.length = n;
     if (++next_back_ == back_.size()) {
         back_.text.clear();

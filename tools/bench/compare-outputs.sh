@@ -61,6 +61,12 @@ for program in 93042 93041; do
       >"$work/in/$program-variant.csv"
   fi
 done
+if [ $mode = threads ]; then
+  # Warnings and no errors, so that batch mode's warnings limit is met part-way.
+  "$datagen" 93042 "$records" "$work/in/clean.tmp" --seed 14
+  awk -F, -v OFS=, 'NR % 3 == 0 { $17 = "0000500" } { print }' "$work/in/clean.tmp" >"$work/in/93042-warnings.csv"
+  rm "$work/in/clean.tmp"
+fi
 
 # Masks the clock in console and information-file lines, and the thread
 # count, which the information file keeps with the command line.
@@ -78,10 +84,13 @@ run() {  # run BIN_DIR PROGRAM FILE OUT_DIR SWITCHES...
   # out; a link, since a program just ended may still hold its file busy.
   prog=$(find "$bin" -maxdepth 2 -name "$program" -type f | head -1)
   mkdir -p "$work/prog" && ln -sf "$prog" "$work/prog/$program"
-  input=/dev/null data=$file
-  if [ "${PIPE:-}" = 1 ]; then input=$file data=/dev/stdin; fi
-  (cd "$out" && env $ENVIRONMENT "$work/prog/$program" "$data" "$@" >console.out 2>console.err <"$input"
-   echo "status $?" >>console.out) || true
+  if [ "${PIPE:-}" = 1 ]; then
+    (cd "$out" && cat "$file" | env $ENVIRONMENT "$work/prog/$program" /dev/stdin "$@" >console.out 2>console.err
+     echo "status $?" >>console.out) || true
+  else
+    (cd "$out" && env $ENVIRONMENT "$work/prog/$program" "$file" "$@" >console.out 2>console.err </dev/null
+     echo "status $?" >>console.out) || true
+  fi
   for f in "$out"/*; do
     case $f in *.csv|*.asc|*.bin) [ "$(basename "$f")" = "$file" ] || continue ;; esac
     scrub "$f" >"$f.scrubbed" && mv "$f.scrubbed" "$f"
@@ -128,6 +137,11 @@ for program in 93042 93041; do
     done
   done
   if [ $mode = threads ]; then
+    if [ $program = 93042 ]; then
+      for s in -e13_-f7_-odump.txt -e0_-w0 -e200_-w0 -f7_-odump.txt; do
+        compare $program $program-warnings.csv $(echo "$s" | tr _ ' ')
+      done
+    fi
     for s in $awkward_switches; do
       compare $program $program-awkward.csv $(echo "$s" | tr _ ' ' | sed 's/^-$//')
     done

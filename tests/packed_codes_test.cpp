@@ -29,7 +29,10 @@ TEST(PackedCodes, AnswersAsAScan) {
     ASSERT_TRUE(set.build(p.data(), static_cast<uint32_t>(p.size())));
     for (const std::string text : {"1", "01", "001", "0001", "10", "A", "A1 ", "", " ", "ABCDEFG", "ABCDEF",
                                    "ABCDEFGH", "XX", "xx", "1\x7f"})
+    {
         EXPECT_EQ(set.contains(text.c_str(), text.size()), scan(codes, text)) << '"' << text << '"';
+        EXPECT_EQ(set.contains_text(text.c_str()), scan(codes, text)) << '"' << text << '"';
+    }
 }
 
 TEST(PackedCodes, RefusesLongCodesAndTakesEmptyLists) {
@@ -61,6 +64,7 @@ TEST(PackedCodes, AnswersAsAScanOnRandomLists) {
         for (int n = 0; n < 200; ++n) {
             const std::string text = random_text(5);
             ASSERT_EQ(set.contains(text.c_str(), text.size()), scan(codes, text)) << '"' << text << '"';
+            ASSERT_EQ(set.contains_text(text.c_str()), scan(codes, text)) << '"' << text << '"';
         }
     }
 }

@@ -52,12 +52,7 @@ void index_code_list(CodeList& list) {
 
 int indexed_lookup(const CodeList& list, const char* text) {
     if (list.slots.empty() || list.indexed_codes != list.codes || list.indexed_count != list.code_count) return -1;
-    if (list.packed.built()) {
-        // No code is longer than the packed ones, so a longer text is none.
-        size_t n = 0;
-        while (n <= PackedCodes::kMaxLength && text[n] != '\0') ++n;
-        return list.packed.contains(text, n) ? 1 : 0;
-    }
+    if (list.packed.built()) return list.packed.contains_text(text) ? 1 : 0;
     uint32_t length;
     const uint32_t hash = hash_text(text, length);
     for (uint32_t h = hash & list.mask; list.slots[h].code; h = (h + 1) & list.mask)

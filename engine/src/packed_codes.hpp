@@ -20,8 +20,22 @@ public:
 
     // The text (length characters) is one of the codes.
     bool contains(const char* text, size_t length) const {
-        if (length > kMaxLength) return false;
-        const uint64_t key = pack(text, length);
+        return length <= kMaxLength && contains_key(pack(text, length));
+    }
+
+    // The same for a NUL-terminated text, packed as it is read: no character
+    // past the one after the longest code is looked at.
+    bool contains_text(const char* text) const {
+        uint64_t key = 0;
+        uint32_t n = 0;
+        for (; text[n] != '\0'; ++n) {
+            if (n == kMaxLength) return false;
+            key |= static_cast<uint64_t>(static_cast<unsigned char>(text[n])) << (8 * n);
+        }
+        return contains_key(key | static_cast<uint64_t>(n + 1) << 56);
+    }
+
+    bool contains_key(uint64_t key) const {
         for (uint32_t h = slot_of(key);; h = (h + 1) & mask_) {
             if (keys_[h] == key) return true;
             if (keys_[h] == 0) return false;

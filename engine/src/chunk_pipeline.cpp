@@ -59,7 +59,12 @@ private:
         c.last = false;
         c.failure = nullptr;
         size_t used = 0;
-        while (c.lines.size() < options_.chunk_lines && used < options_.chunk_bytes) {
+        uint32_t lines = options_.chunk_lines;
+        if (options_.lines_per_chunk) {
+            const uint32_t wanted = options_.lines_per_chunk->load(std::memory_order_relaxed);
+            lines = wanted == 0 ? 1 : wanted < lines ? wanted : lines;
+        }
+        while (c.lines.size() < lines && used < options_.chunk_bytes) {
             if (c.text.size() < used + options_.max_line + 1) c.text.resize(used + options_.max_line + 1);
             LineRead read;
             if (!source_.next(c.text.data() + used, options_.max_line, read)) {

@@ -4,6 +4,7 @@
 // Chunks in flight are limited, so memory stays bounded whatever the input.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -49,6 +50,9 @@ public:
 struct PipelineOptions {
     uint32_t max_line = 4095;          // characters kept of a line, as LineReader::next
     uint32_t chunk_lines = 1024;
+    // When set, the lines of each new chunk (at most chunk_lines), so that
+    // the merger can keep chunks small when lines make much output.
+    const std::atomic<uint32_t>* lines_per_chunk = nullptr;
     size_t chunk_bytes = 256 * 1024;   // a chunk ends at whichever comes first
     uint32_t chunks_in_flight = 8;     // read, being validated or waiting for the merge
 };

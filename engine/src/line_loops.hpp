@@ -15,7 +15,8 @@ namespace engine {
 
 struct ThreadPlan {
     uint32_t threads = 1;        // 1: the single-threaded loop only
-    uint32_t chunk_lines = 1024;
+    uint32_t chunk_lines = 1024;  // the most lines in a chunk
+    bool fixed_chunks = false;    // every chunk has chunk_lines lines (tests)
 };
 
 // How the run's lines are validated: --threads (every hardware thread by

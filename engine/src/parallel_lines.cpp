@@ -1,5 +1,6 @@
 // Lines validated on worker threads and merged in line order.
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,8 +21,10 @@ namespace {
 // Smaller data files are read faster than threads start.
 constexpr uintmax_t kParallelFromBytes = 1 << 20;
 constexpr uint32_t kChunkLines = 1024;
-// -v writes a line for every field, so its chunks are kept small.
-constexpr uint32_t kVerboseChunkLines = 128;
+// Chunks start small and grow while their output stays near this, so that
+// memory stays bounded however many error lines the records make.
+constexpr size_t kChunkOutputBudget = 512 * 1024;
+constexpr uint32_t kFirstChunkLines = 32;
 
 // A data structure error met on a worker: the line is left to the
 // single-threaded loop.
@@ -118,7 +121,8 @@ private:
 // loop would take their lines, and stops before the first line it cannot.
 class LineMerger final : public ChunkMerger {
 public:
-    LineMerger(Run& run, bool notice_written) : run_(run), notice_written_(notice_written) {}
+    LineMerger(Run& run, bool notice_written, std::atomic<uint32_t>* lines_per_chunk, uint32_t most_lines)
+        : run_(run), notice_written_(notice_written), lines_per_chunk_(lines_per_chunk), most_lines_(most_lines) {}
 
     bool error_limit_reached() const { return error_limit_; }
 
@@ -153,6 +157,7 @@ public:
             }
         }
         for (int s = 0; s < kStreams; ++s) write(static_cast<Stream>(s), done, from, to);
+        size_chunks(done);
         return taken;
     }
 
@@ -182,8 +187,21 @@ private:
         from[s] = to[s];
     }
 
+    // The next chunks' lines from this one's output per line.
+    void size_chunks(const ChunkDone& done) const {
+        if (!lines_per_chunk_ || done.lines.empty()) return;
+        size_t bytes = 0;
+        for (const std::string& b : done.bytes) bytes += b.size();
+        const size_t per_line = bytes / done.lines.size() + 1;
+        const size_t lines = kChunkOutputBudget / per_line;
+        lines_per_chunk_->store(lines < 1 ? 1 : lines > most_lines_ ? most_lines_ : static_cast<uint32_t>(lines),
+                                std::memory_order_relaxed);
+    }
+
     Run& run_;
     const bool notice_written_;
+    std::atomic<uint32_t>* const lines_per_chunk_;
+    const uint32_t most_lines_;
     bool error_limit_ = false;
 };
 
@@ -203,12 +221,13 @@ ThreadPlan plan_threads(const Run& run) {
     uint32_t threads = set.threads;
     if (threads == 0) threads = std::thread::hardware_concurrency();
     if (threads <= 1) return plan;
-    plan.chunk_lines = set.verbose ? kVerboseChunkLines : kChunkLines;
+    plan.chunk_lines = kChunkLines;
     // Tests cut the file into chunks of a few lines, however small it is.
     if (const char* text = std::getenv("VALIDATOR_CHUNK_LINES")) {
         if (const uint32_t lines = chunk_lines_from(text)) {
             plan.threads = threads;
             plan.chunk_lines = lines;
+            plan.fixed_chunks = true;
             return plan;
         }
     }
@@ -227,14 +246,16 @@ LinesEnd validate_in_parallel(Run& run, LineSource& source, const ThreadPlan& pl
         workers.push_back(std::make_unique<LineWorker>(run.shared));
         pointers.push_back(workers.back().get());
     }
+    std::atomic<uint32_t> lines_per_chunk{plan.chunk_lines < kFirstChunkLines ? plan.chunk_lines : kFirstChunkLines};
     PipelineOptions options;
     options.max_line = kMaxLineText;
     options.chunk_lines = plan.chunk_lines;
-    options.chunks_in_flight = 2 * plan.threads + 2;
+    options.chunks_in_flight = plan.threads + 3;
+    if (!plan.fixed_chunks) options.lines_per_chunk = &lines_per_chunk;
     for (;;) {
         const bool notice = run.totals.warnings_notice;
         for (auto& w : workers) w->assume(notice ? run.settings().max_warnings : 0, notice);
-        LineMerger merger(run, notice);
+        LineMerger merger(run, notice, plan.fixed_chunks ? nullptr : &lines_per_chunk, plan.chunk_lines);
         if (run_pipeline(source, run.line_number, options, pointers, merger) == PipelineEnd::input_end)
             return LinesEnd::input_end;
         if (merger.error_limit_reached()) return LinesEnd::error_limit;

@@ -34,6 +34,16 @@ inline BlockMasks block_masks(const char* p) {
 #endif
 }
 
+// The commas of one block, in order, while fewer than wanted are taken.
+inline void take_commas(uint32_t commas, uint32_t pos, uint32_t* cuts, uint32_t& found, uint32_t wanted) {
+    if (found + static_cast<uint32_t>(__builtin_popcount(commas)) <= wanted) {
+        for (; commas; commas &= commas - 1) cuts[found++] = pos + static_cast<uint32_t>(__builtin_ctz(commas));
+        return;
+    }
+    for (; commas && found < wanted; commas &= commas - 1)
+        cuts[found++] = pos + static_cast<uint32_t>(__builtin_ctz(commas));
+}
+
 }  // namespace
 
 int find_plain_commas(const char* text, uint32_t length, uint32_t* cuts, int row_count) {
@@ -45,8 +55,7 @@ int find_plain_commas(const char* text, uint32_t length, uint32_t* cuts, int row
     for (; pos + kBlock <= length; pos += kBlock) {
         const BlockMasks m = block_masks(text + pos);
         if (m.quotes) return kNeedsFullSplit;
-        for (uint32_t c = m.commas; c && found < wanted; c &= c - 1)
-            cuts[found++] = pos + static_cast<uint32_t>(__builtin_ctz(c));
+        take_commas(m.commas, pos, cuts, found, wanted);
     }
     if (pos < length) {
         // The tail is copied so the block never reads past the text.
@@ -54,8 +63,7 @@ int find_plain_commas(const char* text, uint32_t length, uint32_t* cuts, int row
         std::memcpy(tail, text + pos, length - pos);
         const BlockMasks m = block_masks(tail);
         if (m.quotes) return kNeedsFullSplit;
-        for (uint32_t c = m.commas; c && found < wanted; c &= c - 1)
-            cuts[found++] = pos + static_cast<uint32_t>(__builtin_ctz(c));
+        take_commas(m.commas, pos, cuts, found, wanted);
     }
     return static_cast<int>(found + 1);
 }

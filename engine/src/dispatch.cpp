@@ -185,12 +185,12 @@ namespace {
     return report(line, check, rule, severity);
 }
 
+}  // namespace
+
 // No -i and no -n: every field is validated, with no test per field.
 bool every_field_validated(const RunSettings& set) {
     return !set.only_named_fields && std::none_of(set.named_fields.begin(), set.named_fields.end(), [](bool b) { return b; });
 }
-
-}  // namespace
 
 uint32_t validate_field(LineContext& line, uint32_t index) {
     const RunShared& run = line.run;
@@ -225,7 +225,9 @@ void dump_field(LineContext& line, uint32_t index, uint32_t result) {
     line.out.dump += out;
 }
 
-void validate_line(LineContext& line) {
+void validate_line(LineContext& line) { validate_line(line, every_field_validated(line.run.settings)); }
+
+void validate_line(LineContext& line, bool every_field) {
     const RunSettings& set = line.run.settings;
     const uint32_t n = line.run.def.field_count;
     if (set.batch_mode) {
@@ -234,7 +236,7 @@ void validate_line(LineContext& line) {
         for (uint32_t k = 0; k < n; ++k) dump_field(line, k, validate_field(line, k));
         line.out.dump += '\n';
     } else if (!set.skip_validation) {
-        if (every_field_validated(set)) {
+        if (every_field) {
             const FLD* fields = line.run.def.fields;
             const bool verbose = set.verbose;
             for (uint32_t k = 0; k < n; ++k) run_validator(line, fields[k], k, verbose);

@@ -73,6 +73,7 @@ public:
         done.lines.clear();
         done.deferred_at = chunk.lines.size();
         const RunSettings& set = line_.run.settings;
+        const bool every_field = every_field_validated(set);
         for (size_t k = 0; k < chunk.lines.size(); ++k) {
             const LineRead& read = chunk.lines[k];
             std::memset(line_.text, 0, dirty_);
@@ -86,7 +87,7 @@ public:
                 return;
             }
             if (line_.number == 1) take_institution(line_, done.institution);
-            validate_line(line_);
+            validate_line(line_, every_field);
             if (!set.quiet) add_progress(line_);
             keep(done);
         }

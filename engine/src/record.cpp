@@ -186,23 +186,25 @@ int split_plain(LineContext& line, uint32_t text_length, const SpanTarget& spans
     if (found == kNeedsFullSplit) return found;
     char* text = line.text;
     int32_t* starts = line.starts.data();
+    FieldSpan* sp = spans.spans;
     uint32_t start = 0;
     for (int k = 0; k + 1 < found; ++k) {
         const uint32_t end = cuts[k];
         text[end] = '\0';
         starts[k] = static_cast<int32_t>(start);
-        if (end - start <= kFieldTextMax) [[likely]]
-            spans.spans[k] = FieldSpan{text + start, end - start, text + start};
-        else
-            set_span(spans, k, text, start, end);
+        sp[k] = FieldSpan{text + start, end - start, text + start};
         start = end + 1;
     }
     starts[found - 1] = static_cast<int32_t>(start);
-    set_span(spans, found - 1, text, start, text_length);
+    sp[found - 1] = FieldSpan{text + start, text_length - start, text + start};
     for (int k = found; k < n; ++k) {
         starts[k] = static_cast<int32_t>(text_length);
-        spans.spans[k] = FieldSpan{text + text_length, 0, text + text_length};
+        sp[k] = FieldSpan{text + text_length, 0, text + text_length};
     }
+    // Only a line longer than field_text's cut can hold a field to cut.
+    if (text_length > kFieldTextMax) [[unlikely]]
+        for (int k = 0; k < found; ++k)
+            if (sp[k].length > kFieldTextMax) set_span(spans, k, text, starts[k], starts[k] + sp[k].length);
     return found;
 }
 

@@ -39,6 +39,7 @@ LinesEnd validate_serially(Run& run, LineSource& source, uint32_t resume_after) 
     LineRead read;
     uint32_t dirty = kLineBufferSize;  // bytes of the buffer a line may have written
     uint32_t lines_without_errors = 0;
+    const bool every_field = every_field_validated(set);
     for (;;) {
         std::memset(line.text, 0, dirty);
         if (!source.next(line.text, kMaxLineText, read)) return LinesEnd::input_end;
@@ -48,7 +49,7 @@ LinesEnd validate_serially(Run& run, LineSource& source, uint32_t resume_after) 
         const uint64_t errors_before = errors.count;
         prepare_line(line, read, errors);
         if (line.number == 1) take_institution(line, run.institution);
-        validate_line(line);
+        validate_line(line, every_field);
         if (!set.quiet) add_progress(line);
         run.merge_line(line);
         ++run.line_number;

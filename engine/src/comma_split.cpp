@@ -36,7 +36,7 @@ inline BlockMasks block_masks(const char* p) {
 
 // The commas of one block, in order, while fewer than wanted are taken.
 inline void take_commas(uint32_t commas, uint32_t pos, uint32_t* cuts, uint32_t& found, uint32_t wanted) {
-    if (found + static_cast<uint32_t>(__builtin_popcount(commas)) <= wanted) {
+    if (found + kBlock <= wanted) {
         for (; commas; commas &= commas - 1) cuts[found++] = pos + static_cast<uint32_t>(__builtin_ctz(commas));
         return;
     }

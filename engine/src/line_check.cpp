@@ -47,7 +47,13 @@ bool fold_legal_text(const char* text, uint32_t length, uint8_t& sum) {
         uint64_t halves[2];
         std::memcpy(halves, &x16, sizeof halves);
         folded = halves[0] ^ halves[1];
-        blanks = static_cast<uint32_t>(__builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(blanks16))));
+        // Only the parity of the blanks counts.
+        uint32_t odd = static_cast<uint32_t>(_mm_movemask_epi8(blanks16));
+        odd ^= odd >> 8;
+        odd ^= odd >> 4;
+        odd ^= odd >> 2;
+        odd ^= odd >> 1;
+        blanks = odd & 1u;
     }
 #endif
     for (; i + 8 <= length; i += 8) {

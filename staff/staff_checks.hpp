@@ -20,7 +20,8 @@ enum Field : uint32_t {
 };
 
 // Every staff rule is an error.
-inline uint32_t raise(engine::CheckContext& c, uint32_t rule, const char* text) { return c.raise_rule(rule, 99, text); }
+constexpr uint32_t kError = 99;
+inline uint32_t raise(engine::CheckContext& c, uint32_t rule, const char* text) { return c.raise_rule(rule, kError, text); }
 
 inline bool text_is(engine::CheckContext& c, uint32_t field, const char* value) { return engine::field_is(c, field, value) != 0; }
 

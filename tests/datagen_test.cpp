@@ -32,6 +32,10 @@ struct GenCase {
     bool fixed;
 };
 
+// What a ctest line shows of the case.
+std::string case_name(const GenCase& c) { return std::string("p") + c.program_code + (c.fixed ? "_fixed" : "_csv"); }
+void PrintTo(const GenCase& c, std::ostream* os) { *os << case_name(c); }
+
 class Datagen : public ::testing::TestWithParam<GenCase> {};
 
 TEST_P(Datagen, CleanFilesPassAndBreachFilesBreakTheirShare) {
@@ -62,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(Programs, Datagen,
                          ::testing::Values(GenCase{"93042", CONTRACT_PROGRAM, false},
                                            GenCase{"93042", CONTRACT_PROGRAM, true},
                                            GenCase{"93041", STAFF_PROGRAM, false},
-                                           GenCase{"93041", STAFF_PROGRAM, true}));
+                                           GenCase{"93041", STAFF_PROGRAM, true}),
+                         [](const auto& info) { return case_name(info.param); });
 
 TEST(DatagenSeed, SameSeedSameBytesOtherSeedOtherBytes) {
     ScratchDir d;

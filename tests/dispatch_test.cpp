@@ -139,7 +139,7 @@ protected:
 
     // The hits and last severity of the rule's first catalogue row.
     struct RowCount {
-        uint32_t hits;
+        uint64_t hits;
         uint32_t severity;
     };
     RowCount rule_row(uint32_t rule) {

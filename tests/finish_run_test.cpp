@@ -97,6 +97,16 @@ TEST_F(FinishRun, SummaryAndRates) {
     EXPECT_FALSE(dir.exists("1234_042.ctl"));
 }
 
+TEST_F(FinishRun, CountsPastThirtyTwoBitsAreWhole) {
+    run().totals.errors = (uint64_t{1} << 32) * 32;  // 134,217,728 lines of 32 errors
+    run().totals.warnings = (uint64_t{1} << 32) + 1;
+    finish();
+    EXPECT_NE(out_text().find("137438953472 Errors in 93042.err\n4294967297 Warnings in 93042.err\n"),
+              std::string::npos);
+    EXPECT_EQ(info("Main", "NumberOfErrors"), "137438953472");
+    EXPECT_EQ(info("Main", "NumberOfWarnings"), "4294967297");
+}
+
 TEST_F(FinishRun, ArgumentsAreRecordedAsTyped) {
     finish({"prog", "data.csv", "-q"});
     EXPECT_EQ(info("Args", "Arg000"), "prog");

@@ -5,6 +5,7 @@
 
 #include "engine/engine.hpp"
 #include "engine/fixed_date.hpp"
+#include "primitives.hpp"
 
 namespace {
 

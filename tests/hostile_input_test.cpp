@@ -46,6 +46,9 @@ struct HostileCase {
     std::function<void(const fs::path& run, const RunResult&)> check;
 };
 
+// A ctest line shows the case by its name alone.
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+
 std::string lines(int n, const std::string& line, const char* end = "\n") {
     std::string s;
     for (int i = 0; i < n; ++i) s += line + end;

@@ -64,7 +64,7 @@ protected:
     engine::RunTotals& totals() { return run_->run().totals; }
 
     // Sets the hits and last severity of the rule's first catalogue row.
-    void hit(uint32_t rule, uint32_t hits, uint32_t severity) {
+    void hit(uint32_t rule, uint64_t hits, uint32_t severity) {
         const engine::RecordDef& def = run_->def();
         for (uint32_t k = 0; k < def.rule_count; ++k) {
             if (def.rules[k].rule != rule) continue;
@@ -187,6 +187,14 @@ TEST_F(Report, SummaryGroupsBreachedRulesByField) {
                   "\nRule 33613 (Warning) : Count of Records = 1\nSpine point unusual\n");
     EXPECT_EQ(errors(), "");
     EXPECT_EQ(warnings(), "");
+}
+
+TEST_F(Report, HitsPastThirtyTwoBitsArePrintedWhole) {
+    hit(31546, (uint64_t{1} << 32) + 5, 99);
+    totals().errors = (uint64_t{1} << 32) + 5;
+    write_summary();
+    EXPECT_NE(summary().find("Count of Records = 4294967301\n"), std::string::npos) << summary();
+    EXPECT_EQ(errors(), "");  // never "No errors"
 }
 
 TEST_F(Report, SummaryLabelFollowsTheWarningLevel) {

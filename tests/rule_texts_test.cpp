@@ -183,11 +183,16 @@ TEST_F(RuleTexts, LongTextLookup) {
     for (const Case& c : cases) EXPECT_EQ(long_text(c.rule), c.text) << c.rule;
 }
 
+struct Program {
+    const engine::RecordDef* def;
+};
+void PrintTo(const Program& p, std::ostream* os) { *os << p.def->record_code; }
+
 // Every catalogue rule of each shipped program has both texts.
-class ShippedRuleTexts : public ::testing::TestWithParam<const engine::RecordDef*> {};
+class ShippedRuleTexts : public ::testing::TestWithParam<Program> {};
 
 TEST_P(ShippedRuleTexts, CoverTheWholeCatalogue) {
-    engine::RecordDef def = *GetParam();
+    engine::RecordDef def = *GetParam().def;
     const std::string code = def.record_code;
     const std::string bin = std::string(BUILT_DATA_DIR) + "/" + code + ".bin";
     const std::string csv = std::string(VALIDATOR_DATA_DIR) + "/" + code + "rl.csv";
@@ -210,7 +215,8 @@ TEST_P(ShippedRuleTexts, CoverTheWholeCatalogue) {
     long_texts = nullptr;
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, ShippedRuleTexts, ::testing::Values(&contract::record(), &staff::record()),
-                         [](const auto& info) { return std::string("p") + info.param->record_code; });
+INSTANTIATE_TEST_SUITE_P(Programs, ShippedRuleTexts,
+                         ::testing::Values(Program{&contract::record()}, Program{&staff::record()}),
+                         [](const auto& info) { return std::string("p") + info.param.def->record_code; });
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "contract_record.hpp"
+#include "line_reader.hpp"
+#include "report.hpp"
 #include "run_files.hpp"
 #include "settings.hpp"
 #include "test_support.hpp"
@@ -35,7 +37,7 @@ protected:
     }
 
     void TearDown() override {
-        engine::close_run_files(run());
+        engine::close_run_files(run(), false);
         run_.reset();
         std::fclose(out);
         std::fclose(err);
@@ -158,6 +160,59 @@ TEST_F(RunFiles, DeleteInfoFile) {
     EXPECT_FALSE(dir.exists("93042.INF"));
     engine::delete_info_file(run());  // missing is no error
     EXPECT_FALSE(dir.exists("93042.INF"));
+}
+
+// The run's lock stays on the emptied file; a run that writes no key
+// leaves no file at all.
+TEST_F(RunFiles, StaleInfoFileIsEmptiedUnderTheLock) {
+    dir.write("93042.INF", "[Main]\nNumberOfErrors=99\n\n");
+    settings().data_file = "d.csv";
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(files().info_lock.held());
+    engine::delete_info_file(run());
+    EXPECT_EQ(dir.read("93042.INF"), "");
+    engine::FileLock second;
+    EXPECT_EQ(second.acquire("93042.INF"), engine::LockResult::busy);
+    engine::close_run_files(run(), true);
+    EXPECT_FALSE(dir.exists("93042.INF"));
+}
+
+TEST_F(RunFiles, DataFileChangedWhileReadEndsTheRun) {
+    for (bool change : {false, true}) {
+        settings().data_file = "d.csv";
+        ASSERT_TRUE(open());
+        engine::LineReader reader(files().data);
+        char line[64];
+        engine::LineRead read;
+        while (reader.next(line, sizeof line - 1, read)) {
+        }
+        if (change) dir.write("d.csv", "line\nand one more\n");
+        bool ended = false;
+        try {
+            engine::finish_reading_data(run(), reader);
+        } catch (const engine::RunEnd&) {
+            ended = true;
+        }
+        EXPECT_EQ(ended, change);
+        EXPECT_EQ(console_err().find("Data file changed while being read: d.csv\n") != std::string::npos, change);
+        engine::close_run_files(run(), false);
+    }
+}
+
+// A batch run that fails after its summary was written takes back the
+// summary's word that there were no errors.
+TEST_F(RunFiles, FailedRunTakesBackItsClaims) {
+    for (bool failed : {false, true}) {
+        batch(3);
+        settings().data_file = "d.csv";
+        ASSERT_TRUE(open());
+        std::fputs("header\n", files().errors);
+        engine::write_rule_summary(run());
+        engine::close_run_files(run(), failed);
+        EXPECT_EQ(dir.read("00000003.SUMMARY"), failed ? "" : "No errors in data ");
+        EXPECT_EQ(dir.read("00000003.ERRORS"), failed ? "header\n" : "header\nNo errors in data");
+        EXPECT_EQ(dir.read("00000003.WARNINGS"), failed ? "" : "No Warnings in data");
+    }
 }
 
 TEST_F(RunFiles, CloseOutputFlushesAndReportsAFailedWrite) {

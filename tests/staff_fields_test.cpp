@@ -27,22 +27,17 @@ struct Group {
 // rules with the expected ones.
 void check_group(const Group& g, bool fixed = false) {
     StaffDir dir;
-    std::string data;
-    for (const Case& c : g.cases) data += fixed ? fixed_line(with(c.set)) : csv_line(with(c.set));
-    dir.write("staff.dat", data);
-    std::vector<std::string> args = {"staff.dat", "-uc", "-q"};
-    if (fixed) args.push_back("-tf");
-    args.insert(args.end(), g.switches.begin(), g.switches.end());
-    auto r = dir.run_staff(args);
-    ASSERT_TRUE(r.status == 0 || r.status == 1) << r.err;
-
-    std::map<unsigned long, std::vector<unsigned>> raised;
-    for (const CommaLine& l : parse_comma_report(dir.read("93041.err"))) {
-        raised[l.line].push_back(l.rule);
-        EXPECT_EQ(l.severity, 99u);
+    std::vector<Overrides> records;
+    for (const Case& c : g.cases) records.push_back(c.set);
+    const auto breaches = dir.run_records(records, g.switches, fixed);
+    for (std::size_t i = 0; i < g.cases.size(); ++i) {
+        std::vector<unsigned> raised;
+        for (const recordcases::Breach& b : breaches[i]) {
+            raised.push_back(b.rule);
+            EXPECT_EQ(b.severity, 99u);
+        }
+        EXPECT_EQ(raised, g.cases[i].rules) << "case " << g.cases[i].name;
     }
-    for (std::size_t i = 0; i < g.cases.size(); ++i)
-        EXPECT_EQ(raised[i + 1], g.cases[i].rules) << "case " << g.cases[i].name;
 }
 
 const Group kNoCountry = {{}, {
@@ -213,7 +208,7 @@ TEST(StaffFields, FixedLengthLines) {
     for (const Case& c : kNoCountry.cases) {
         bool blank_sensitive = false;
         for (const auto& [field, value] : c.set)
-            blank_sensitive |= value.size() != static_cast<std::size_t>(kWidths[field]) || value.find('/') != std::string::npos;
+            blank_sensitive |= value.size() != static_cast<std::size_t>(staff::record().fields[field].length) || value.find('/') != std::string::npos;
         if (!blank_sensitive) g.cases.push_back(c);
     }
     ASSERT_GT(g.cases.size(), 40u);

@@ -1,5 +1,6 @@
 // The string pool and the growth, membership and lookup of code lists.
 #include "code_tables.hpp"
+#include "primitives.hpp"
 
 #include <algorithm>
 #include <cstdlib>

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "char_class.hpp"
+#include "primitives.hpp"
 #include "run.hpp"
 
 namespace engine {

@@ -73,7 +73,7 @@ void write_batch_lines(LineContext& line, Captured& c, uint32_t rule, uint32_t s
     }
     if (line.run_warnings == set.max_warnings && !line.warnings_notice) {
         line.warnings_notice = true;
-        append_format(out.warnings, "\nNo of Warnings has reached %u\n ", line.run_warnings);
+        append_format(out.warnings, "\nNo of Warnings has reached %lu\n ", static_cast<unsigned long>(line.run_warnings));
     }
 }
 

@@ -1,4 +1,5 @@
 // A field's date compared with fixed dates, for both programs' date rules.
+#include "primitives.hpp"
 #include "run.hpp"
 
 namespace engine {

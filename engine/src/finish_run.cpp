@@ -8,6 +8,7 @@
 
 #include "char_class.hpp"
 #include "info_file.hpp"
+#include "run_files.hpp"
 
 namespace engine {
 namespace {
@@ -31,8 +32,8 @@ KeyText number_text(unsigned long value) {
     return t;
 }
 
-void set_key(const char* section, const char* key, const std::string& path, unsigned long value) {
-    info_set(section, key, number_text(value).text, path);
+void set_key(Run& run, const char* section, const char* key, unsigned long value) {
+    info_set(section, key, number_text(value).text, run.files.info_file, &run.files.info_lock);
 }
 
 // The identifier names a file, so only letters and digits may reach it.
@@ -119,6 +120,7 @@ void finish_run(Run& run, char** argv, int argc) {
     const RunSettings& st = run.settings();
     const RunTotals& totals = run.totals;
     const std::string& info = run.files.info_file;
+    FileLock* lock = &run.files.info_lock;
     unsigned long lines = run.line_number;
     unsigned long elapsed = (unsigned long)(run.end_time - run.start_time);
     unsigned long rate = elapsed ? lines / elapsed : lines;
@@ -131,18 +133,18 @@ void finish_run(Run& run, char** argv, int argc) {
     run.tell("%lu Errors in %s\n", (unsigned long)totals.errors, st.error_file.c_str());
     run.tell("%lu Warnings in %s\n", (unsigned long)totals.warnings, st.error_file.c_str());
 
-    set_key("Main", "NumberOfRecords", info, lines);
-    set_key("Main", "NumberOfErrors", info, totals.errors);
-    set_key("Main", "NumberOfWarnings", info, totals.warnings);
-    info_set("Main", "Checksum", checksum, info);
-    set_key("Time", "SecondsElapsed", info, elapsed);
-    set_key("Time", "SecondsPerRecord", info, rate);
+    set_key(run, "Main", "NumberOfRecords", lines);
+    set_key(run, "Main", "NumberOfErrors", totals.errors);
+    set_key(run, "Main", "NumberOfWarnings", totals.warnings);
+    info_set("Main", "Checksum", checksum, info, lock);
+    set_key(run, "Time", "SecondsElapsed", elapsed);
+    set_key(run, "Time", "SecondsPerRecord", rate);
     for (int i = 0; i < argc; ++i) {
         char key[24];
         std::snprintf(key, sizeof key, "Arg%03u", unsigned(i));
-        info_set("Args", key, argv[i] ? argv[i] : "", info);
+        info_set("Args", key, argv[i] ? argv[i] : "", info, lock);
     }
-    set_key("Args", "nArgs", info, (unsigned long)(unsigned)argc);
+    set_key(run, "Args", "nArgs", (unsigned long)(unsigned)argc);
 
     unsigned advice = 0;
     std::string expected;
@@ -156,10 +158,13 @@ void finish_run(Run& run, char** argv, int argc) {
     }
 
     if (st.batch_mode) {
-        info_set("Main", "ExitCode", totals.errors == 0 ? "1" : "0", info);
+        // The exit code is the run's last word: everything before it is whole.
+        check_console(run);
+        info_set("Main", "ExitCode", totals.errors == 0 ? "1" : "0", info, lock);
         return;
     }
     write_advice(run, advice, expected);
+    check_console(run);
 }
 
 }  // namespace engine

@@ -1,8 +1,9 @@
 #include <array>
 
 #include "char_class.hpp"
-#include "historic_institutions.hpp"
 #include "engine/engine.hpp"
+#include "historic_institutions.hpp"
+#include "primitives.hpp"
 
 namespace engine {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "char_class.hpp"
-#include "text_file.hpp"
+#include "file_rewrite.hpp"
 
 namespace engine {
 
@@ -46,17 +46,33 @@ void add_line(InfoTree& tree, const std::string& line) {
     tree.sections.front().keys.push_front(InfoKey{line.substr(0, eq), line.substr(eq + 1)});
 }
 
-// Opened for update, created when missing; never truncates an existing file.
+// Read whole; a missing file is made empty, as a first rewrite would.
 InfoTree info_load(const std::string& path) {
     InfoTree tree;
     if (path.empty()) return tree;
-    FILE* f = std::fopen(path.c_str(), "r+b");
-    if (!f) f = std::fopen(path.c_str(), "a+b");
-    if (!f) return tree;
+    std::string bytes;
+    switch (read_whole_file(path, bytes)) {
+        case ReadOutcome::read: break;
+        case ReadOutcome::missing:
+            if (!create_empty_file(path)) return tree;
+            break;
+        case ReadOutcome::unreadable: return tree;
+        case ReadOutcome::not_regular: throw InfoFileError{InfoFileError::not_regular, path};
+        case ReadOutcome::failed: throw InfoFileError{InfoFileError::unreadable, path};
+    }
     tree.usable = true;
+    size_t pos = 0;
     std::string line;
-    while (read_text_line(f, line)) add_line(tree, line);
-    std::fclose(f);
+    while (pos < bytes.size()) {
+        size_t end = bytes.find('\n', pos);
+        size_t next = end == std::string::npos ? bytes.size() : end + 1;
+        size_t stop = end == std::string::npos ? bytes.size() : end;
+        // A carriage return before the line feed is part of the line end.
+        if (end != std::string::npos && stop > pos && bytes[stop - 1] == '\r') --stop;
+        line.assign(bytes, pos, stop - pos);
+        add_line(tree, line);
+        pos = next;
+    }
     return tree;
 }
 
@@ -67,33 +83,32 @@ std::string one_line(std::string text) {
     return text;
 }
 
-bool write_tree(FILE* f, const InfoTree& tree) {
+std::string tree_text(const InfoTree& tree) {
+    std::string text;
     for (const InfoSection& section : tree.sections) {
-        std::fprintf(f, "[%s]\n", section.name.c_str());
-        for (const InfoKey& key : section.keys)
-            std::fprintf(f, "%s=%s\n", key.key.c_str(), one_line(key.value).c_str());
-        std::fputs("\n", f);
+        text += '[';
+        text += section.name;
+        text += "]\n";
+        for (const InfoKey& key : section.keys) {
+            text += key.key;
+            text += '=';
+            text += one_line(key.value);
+            text += '\n';
+        }
+        text += '\n';
     }
-    bool ok = std::fflush(f) == 0 && !std::ferror(f);
-    return std::fclose(f) == 0 && ok;
+    return text;
 }
 
-// Written beside the file and renamed over it, so an interrupted rewrite
-// never leaves half a file. Where no file can be made beside it, the file
-// is rewritten in place rather than losing the update.
-void info_save(const std::string& path, const InfoTree& tree) {
+// Never in place: a failed rewrite leaves the file as it was.
+void info_save(const std::string& path, const InfoTree& tree, FileLock* lock) {
     if (!tree.usable) return;
-    std::string temp = path + ".new";
-    if (FILE* f = std::fopen(temp.c_str(), "w")) {
-        if (write_tree(f, tree) && std::rename(temp.c_str(), path.c_str()) == 0) return;
-        std::remove(temp.c_str());
-    }
-    if (FILE* f = std::fopen(path.c_str(), "w")) write_tree(f, tree);
+    if (rewrite_file(path, tree_text(tree), lock) != 0) throw InfoFileError{InfoFileError::unwritable, path};
 }
 
 }  // namespace
 
-int info_set(const char* section, const char* key, const char* value, const std::string& path) {
+int info_set(const char* section, const char* key, const char* value, const std::string& path, FileLock* lock) {
     InfoTree tree = info_load(path);
     InfoSection* found = nullptr;
     for (InfoSection& s : tree.sections) {
@@ -118,7 +133,7 @@ int info_set(const char* section, const char* key, const char* value, const std:
         entry = &found->keys.front();
     }
     entry->value = value ? value : "";
-    info_save(path, tree);
+    info_save(path, tree, lock);
     return 1;
 }
 

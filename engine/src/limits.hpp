@@ -9,10 +9,6 @@ constexpr uint32_t kLineBufferSize = 4096;  // 4095 characters + NUL
 constexpr uint32_t kMaxLineText = 4095;
 constexpr uint32_t kFieldTextMax = 1024;
 constexpr uint32_t kDataMax = 127;
-constexpr uint32_t kMessageSize = 8192;
 constexpr uint32_t kShortTextSize = 32;
-
-// The program version written to the information file.
-constexpr char kProgramVersion[] = "2.27";
 
 }  // namespace engine

@@ -17,13 +17,14 @@
 #include "report.hpp"
 #include "rule_texts.hpp"
 #include "run_files.hpp"
+#include "platform_files.hpp"
 #include "settings.hpp"
 
 namespace engine {
 namespace {
 
-// The debug line has always shown the size of the original field row.
-constexpr unsigned kReportedFieldRowSize = 80;
+// The project's version, written to the information file.
+constexpr char kProgramVersion[] = VALIDATOR_VERSION;
 
 void write_banner(const Run& run) {
     FILE* err = run.con.err;
@@ -35,11 +36,10 @@ void write_banner(const Run& run) {
 
 void start_up(Run& run, int argc, char** argv) {
     run.start_time = std::time(nullptr);
-    if (argc > 0 && argv[0]) run.program_name = argv[0];
     read_settings(run, argc, argv);
     const RunSettings& set = run.settings();
     if (!set.batch_mode) write_banner(run);
-    if (set.debug_level >= 1) std::fprintf(run.con.out, "Sizeof FLD:%u\n\n", kReportedFieldRowSize);
+    if (set.debug_level >= 1) std::fprintf(run.con.out, "Sizeof FLD:%u\n\n", static_cast<unsigned>(sizeof(FLD)));
     open_run_files(run);
     delete_info_file(run);
     if (set.explain) load_rule_texts(run);
@@ -48,71 +48,68 @@ void start_up(Run& run, int argc, char** argv) {
     load_valid_entries(run);
     write_report_headers(run);
     const RecordDef& def = run.shared.def;
-    if (!set.batch_mode) info_set("Main", "Version", kProgramVersion, run.files.info_file);
-    info_set("Main", "RulesVersion", def.rules_version, run.files.info_file);
-    info_set("Main", "DateWritten", def.date_written, run.files.info_file);
+    RunFiles& files = run.files;
+    if (!set.batch_mode) info_set("Main", "Version", kProgramVersion, files.info_file, &files.info_lock);
+    info_set("Main", "RulesVersion", def.rules_version, files.info_file, &files.info_lock);
+    info_set("Main", "DateWritten", def.date_written, files.info_file, &files.info_lock);
 }
 
 void main_loop(Run& run) {
-    const RunSettings& set = run.settings();
     LineReader reader(run.files.data);
     LineSource source(reader);
     run.line_number = 1;
     const ThreadPlan plan = plan_threads(run);
     const LinesEnd end =
         plan.threads > 1 ? validate_in_parallel(run, source, plan) : validate_serially(run, source, 0);
-    if (end == LinesEnd::input_end && source.failed()) {
-        run.complain("Can't read: %s\n", set.data_file.c_str());
-        internal_error(run, IERR_FINPUT);
-    }
+    finish_reading_data(run, end == LinesEnd::input_end && source.failed());
 }
 
 int end_of_run(Run& run, int argc, char** argv) {
     const RunSettings& set = run.settings();
-    RunFiles& files = run.files;
     --run.line_number;
-    if (set.batch_mode) write_rule_summary(run);
-    if (files.data) std::fclose(files.data);
-    files.data = nullptr;
-    if (set.batch_mode) {
-        close_output(run, files.dump, set.output_file);
-        close_output(run, files.summary, files.summary_name);
-        close_output(run, files.errors, files.errors_name);
-        close_output(run, files.warnings, files.warnings_name);
-    } else {
-        close_output(run, files.error_out, set.error_file);
-    }
+    close_outputs(run);
     run.end_time = std::time(nullptr);
     finish_run(run, argv, argc);
     if (set.wait_for_key) std::getc(stdin);
     return run.totals.errors == 0 ? 1 : 0;
 }
 
+int run_whole(Run& run, int argc, char** argv) {
+    int status = -1;
+    try {
+        try {
+            start_up(run, argc, argv);
+            main_loop(run);
+            status = end_of_run(run, argc, argv);
+        } catch (const std::bad_alloc&) {
+            internal_error(run, IERR_MEMORY);
+        } catch (const InfoFileError& failure) {
+            info_file_failed(run, failure);
+        }
+    } catch (const RunEnd& end) {
+        status = end.status;
+    }
+    close_run_files(run, status != 0 && status != 1);
+    return status;
+}
+
 }  // namespace
 
 int engine_run(const RecordDef& def, int argc, char** argv, const Console& console) {
+    // A closed console descriptor would hand its number to an output file.
+    platform::make_standard_descriptors_valid();
     int status = -1;
-    {
+    try {
         Run run(def, console);
-        try {
-            try {
-                start_up(run, argc, argv);
-                main_loop(run);
-                status = end_of_run(run, argc, argv);
-            } catch (const std::bad_alloc&) {
-                internal_error(run, IERR_MEMORY);
-            }
-        } catch (const RunEnd& end) {
-            status = end.status;
-        }
-        close_run_files(run);
+        status = run_whole(run, argc, argv);
+    } catch (const std::bad_alloc&) {
+        // Not even the run could be built: nothing is open yet.
+        status = internal_error_before_run(console, argc, argv, IERR_MEMORY);
     }
     std::fflush(console.out);
     std::fflush(console.err);
     return status;
 }
-
-int engine_run(const RecordDef& def, int argc, char** argv) { return engine_run(def, argc, argv, Console{}); }
 
 void engine_main(const RecordDef& def, int argc, char** argv) { std::exit(engine_run(def, argc, argv)); }
 

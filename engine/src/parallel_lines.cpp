@@ -60,7 +60,7 @@ public:
     // The run's warnings count and notice the chunk's lines are validated
     // with; the merge takes a line only where they give what the run's own
     // would.
-    void assume(uint32_t warnings, bool notice) {
+    void assume(uint64_t warnings, bool notice) {
         warnings_ = warnings;
         notice_ = notice;
     }
@@ -114,7 +114,7 @@ private:
     LineContext line_;
     DeferErrors defer_;
     uint32_t dirty_ = kLineBufferSize;
-    uint32_t warnings_ = 0;
+    uint64_t warnings_ = 0;
     bool notice_ = false;
 };
 

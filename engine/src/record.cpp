@@ -274,7 +274,8 @@ void split_record(LineContext& line, StructureErrors& errors) {
         }
         case InputFormat::fixed: {
             start_split(line);  // fixed fields are copied out on first read
-            int full = trim_fixed_line(line.text, text_length, run.def.fields, n);
+            // A NUL cuts what the fields read, not the line's shape.
+            int full = trim_fixed_line(line.text, line.length, run.def.fields, n);
             if (full < n && is_main_type(line.record_type)) {
                 std::snprintf(message, sizeof message, "Only %d full field(s) in Line %08lu\n", full, line.number);
                 errors.structure_error(message);

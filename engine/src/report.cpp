@@ -88,14 +88,23 @@ void write_report_headers(Run& run) {
 }
 
 void write_rule_summary(Run& run) {
-    const RunFiles& files = run.files;
+    RunFiles& files = run.files;
     const RunTotals& totals = run.totals;
     FILE* summary = files.summary;
     if (totals.errors == 0) {
-        if (summary) std::fputs("No errors in data ", summary);
-        if (files.errors) std::fputs("No errors in data", files.errors);
+        if (summary) {
+            files.summary_claim = std::ftell(summary);
+            std::fputs("No errors in data ", summary);
+        }
+        if (files.errors) {
+            files.errors_claim = std::ftell(files.errors);
+            std::fputs("No errors in data", files.errors);
+        }
     }
-    if (totals.warnings == 0 && files.warnings) std::fputs("No Warnings in data", files.warnings);
+    if (totals.warnings == 0 && files.warnings) {
+        files.warnings_claim = std::ftell(files.warnings);
+        std::fputs("No Warnings in data", files.warnings);
+    }
     if (!summary) return;
 
     const RecordDef& def = run.shared.def;
@@ -111,12 +120,13 @@ void write_rule_summary(Run& run) {
         std::fprintf(summary, "\n\n%s%03u %s", "Field : ", field, field_name(def, field));
         std::fprintf(summary, "\n%s", "====================\n");
         for (; k < n && def.rules[k].field == field; ++k) {
-            const uint32_t hits = totals.rule_hits[k];
+            const uint64_t hits = totals.rule_hits[k];
             if (hits == 0) continue;
             const int64_t severity = totals.rule_severity[k];
             const char* label = severity < level ? " (Warning) : " : " ( Error ) : ";
-            std::fprintf(summary, "\n%s%04d%s%s%u", "Rule ", static_cast<int>(def.rules[k].rule), label,
-                         "Count of Records = ", hits);
+            // The count is printed whole, however far past 32 bits.
+            std::fprintf(summary, "\n%s%04d%s%s%lu", "Rule ", static_cast<int>(def.rules[k].rule), label,
+                         "Count of Records = ", static_cast<unsigned long>(hits));
             std::fprintf(summary, "\n%s\n", long_text(run, def.rules[k].rule));
         }
     }

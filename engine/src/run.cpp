@@ -43,14 +43,14 @@ LineContext::LineContext(const RunShared& shared) : run(shared) {
     out.console.reserve(64);
 }
 
-void LineContext::begin(unsigned long line_number, uint32_t warnings_before, bool notice) {
+void LineContext::begin(unsigned long line_number, uint64_t run_warnings_before, bool run_notice) {
     number = line_number;
     checksum = 0;
     errors = 0;
     warnings = 0;
     hits.clear();
-    run_warnings = warnings_before;
-    warnings_notice = notice;
+    run_warnings = run_warnings_before;
+    warnings_notice = run_notice;
     out.clear();
 }
 

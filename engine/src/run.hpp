@@ -14,7 +14,9 @@
 
 #include "code_list.hpp"
 #include "engine/engine.hpp"
+#include "file_lock.hpp"
 #include "limits.hpp"
+#include "platform_files.hpp"
 
 namespace engine {
 
@@ -143,7 +145,7 @@ struct LineContext {
 
     // Empties the counts and output for line number, given the run's
     // warning count and notice before it.
-    void begin(unsigned long line_number, uint32_t run_warnings, bool run_notice);
+    void begin(unsigned long line_number, uint64_t run_warnings_before, bool run_notice);
 
     const RunShared& run;
 
@@ -173,7 +175,7 @@ struct LineContext {
     uint32_t warnings = 0;
     std::vector<RuleHit> hits;
     // The run's batch warnings count and notice, as this line goes on.
-    uint32_t run_warnings = 0;
+    uint64_t run_warnings = 0;
     bool warnings_notice = false;
     LineOutput out;
 };
@@ -187,16 +189,24 @@ struct RunFiles {
     FILE* errors = nullptr;
     FILE* warnings = nullptr;
     std::string info_file;  // empty until named by open_run_files
+    FileLock info_lock;     // held on info_file from start to end
     std::string summary_name, errors_name, warnings_name;
+    // Where "No errors" and "No Warnings" were written, so a run that fails
+    // after writing them can take them back; -1 when not written.
+    long summary_claim = -1, errors_claim = -1, warnings_claim = -1;
+    // The data file's size and time when opened, when it is a regular file.
+    platform::FileFacts data_facts;
+    bool data_facts_known = false;
     // stdio buffers of the output streams, each freed once its stream closes.
     std::vector<std::pair<FILE*, std::unique_ptr<char[]>>> stream_buffers;
 };
 
+// 64 bits wide: no count of a huge file may wrap.
 struct RunTotals {
-    uint32_t errors = 0;
-    uint32_t warnings = 0;
+    uint64_t errors = 0;
+    uint64_t warnings = 0;
     bool warnings_notice = false;
-    std::vector<uint32_t> rule_hits;      // by catalogue row
+    std::vector<uint64_t> rule_hits;      // by catalogue row
     std::vector<uint32_t> rule_severity;  // the severity last raised, by row
     uint8_t checksum = 0;
 };
@@ -227,7 +237,8 @@ struct Run final : StructureErrors {
     char long_buf[600] = {};
 };
 
-// engine_run with the console streams given.
-int engine_run(const RecordDef& def, int argc, char** argv, const Console& console);
+// Runs the whole program and returns the process exit status it would end
+// with (-1 for usage and internal errors outside batch mode).
+int engine_run(const RecordDef& def, int argc, char** argv, const Console& console = Console{});
 
 }  // namespace engine

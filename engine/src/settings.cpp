@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "char_class.hpp"
 #include "dispatch.hpp"
@@ -184,10 +185,14 @@ RunSettings parse_command_line(const RecordDef& def, int argc, char** argv, cons
 
 void read_settings(Run& run, int argc, char** argv) {
     try {
+        if (argc > 0 && argv[0]) run.program_name = argv[0];
         run.shared.settings = parse_command_line(run.shared.def, argc, argv, run.con, run.program_name);
     } catch (const BadCommandLine& bad) {
         run.shared.settings = bad.settings;
         internal_error(run, bad.error);
+    } catch (const std::bad_alloc&) {
+        // The mode is not known yet; the command line tells it.
+        throw RunEnd{internal_error_before_run(run.con, argc, argv, IERR_MEMORY)};
     }
     run.shared.sink = choose_error_sink(run.settings());
 }

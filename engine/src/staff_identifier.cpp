@@ -1,5 +1,6 @@
 // Character tests of a staff identifier shared by both programs.
 #include "char_class.hpp"
+#include "primitives.hpp"
 #include "run.hpp"
 
 namespace engine {

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace testsupport {
@@ -89,27 +90,42 @@ private:
 };
 
 // Runs program with args in directory cwd, capturing its console output in
-// files beside cwd's own entries only for the duration of the run.
+// files beside cwd's own entries only for the duration of the run. env holds
+// NAME=value entries added to the program's environment.
 inline RunResult run_program(const fs::path& cwd, const std::string& program,
-                             const std::vector<std::string>& args, const std::string& input = "") {
+                             const std::vector<std::string>& args, const std::string& input = "",
+                             const std::vector<std::string>& env = {}) {
     char tmpl[] = "/tmp/validator-io-XXXXXX";
     if (!mkdtemp(tmpl)) std::abort();
     fs::path io = tmpl;
     fs::path out = io / "stdout", err = io / "stderr", in = io / "stdin";
     write_file(in, input);
+    // Built before fork: the child of a threaded test must not allocate.
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e) {
+        // An entry of env replaces the inherited one of its name.
+        std::string_view inherited(*e);
+        bool replaced = false;
+        for (const auto& mine : env)
+            replaced = replaced || inherited.substr(0, inherited.find('=') + 1) == mine.substr(0, mine.find('=') + 1);
+        if (!replaced) envp.push_back(*e);
+    }
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(cwd.c_str()) != 0) _exit(127);
+        alarm(120);  // a program that hangs fails its test instead of the suite
         int fi = open(in.c_str(), O_RDONLY);
         int fo = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(fi, 0);
         dup2(fo, 1);
         dup2(fe, 2);
-        std::vector<char*> argv;
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
+        execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     int wstatus = 0;

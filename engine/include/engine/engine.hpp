@@ -152,10 +152,9 @@ const char* field_part(LineContext& line, uint32_t index, uint32_t offset, uint3
 // The field's text (as field_text gives it) equals text exactly.
 int field_is(LineContext& line, uint32_t index, const char* text);
 
-// The valid codes of a field, and the two standalone code lists.
+// The valid codes of a field, and the standalone subject-code list.
 const CodeList& field_codes(LineContext& line, uint32_t index);
 const CodeList& subject_codes(LineContext& line);
-const CodeList& postcodes(LineContext& line);
 // Exact, case-sensitive membership.
 int in_code_list(const CodeList& list, const char* text);
 
@@ -177,14 +176,9 @@ struct Date {
 int numeric_in_range(LineContext& line, uint32_t index, uint32_t lo, uint32_t hi);
 int match_mask(const char* mask, const char* text);
 int parse_date(LineContext& line, uint32_t index, Date* date);
-int32_t day_number(int32_t day, int32_t month, int32_t year);
-int32_t days_between(const char* first, const char* second);
-const char* format_date(LineContext& line, uint32_t index);
 int staffid_check_digit(LineContext& line, uint32_t index);
-int is_leap_year(uint32_t year);
 int percent_in_range(LineContext& line, uint32_t index, uint32_t lo);
 int printable_within(LineContext& line, uint32_t index, uint32_t n);
-int historic_institution(const char* text);
 
 // A field's date compared with fixed dates (dd/mm/yyyy) by day counts, as
 // days_between compares its formatted date. A field without a date is never
@@ -224,10 +218,6 @@ public:
 private:
     char c_[14] = {};  // c_[k] is character k (from 1); NUL past the end
 };
-
-// Runs the whole program and returns the process exit status it would end
-// with (-1 for usage and internal errors outside batch mode).
-int engine_run(const RecordDef& def, int argc, char** argv);
 
 // The program's entry point: runs and ends the process.
 [[noreturn]] void engine_main(const RecordDef& def, int argc, char** argv);

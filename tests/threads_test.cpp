@@ -58,7 +58,8 @@ struct Input {
 
 // Runs the program over the input in a fresh directory with the reference
 // files; through a pipe when piped, from stdin given keys for -b.
-std::map<std::string, std::string> run_once(const Input& in, std::vector<std::string> args, bool piped) {
+std::map<std::string, std::string> run_once(const Input& in, std::vector<std::string> args, bool piped,
+                                            const std::vector<std::string>& env = {}) {
     ScratchDir dir;
     const std::string code = in.program_code;
     for (const std::string& f : {code + "va.csv", code + "rl.csv", std::string("subjcode.csv"),
@@ -74,21 +75,22 @@ std::map<std::string, std::string> run_once(const Input& in, std::vector<std::st
         r = dir.run("/bin/sh", {"sh", "-c", command});
     } else {
         args.insert(args.begin(), {code, in.name});
-        r = dir.run(program, args, std::string(64, '\n'));
+        r = testsupport::run_program(dir.path(), program, args, std::string(64, '\n'), env);
     }
     fs::remove(dir / in.name);
     return outcome(dir, r);
 }
 
-void expect_threads_agree(const Input& in, const std::vector<std::string>& switches, bool piped = false) {
+void expect_threads_agree(const Input& in, const std::vector<std::string>& switches, bool piped = false,
+                          const std::vector<std::string>& env = {}) {
     std::vector<std::string> one = switches;
     one.push_back("--threads=1");
-    const auto want = run_once(in, one, piped);
+    const auto want = run_once(in, one, piped, env);
     for (const char* chunk : {"1", "3", "50"}) {
         EnvironmentSetting cut("VALIDATOR_CHUNK_LINES", chunk);
         std::vector<std::string> many = switches;
         many.push_back("--threads=4");
-        const auto got = run_once(in, many, piped);
+        const auto got = run_once(in, many, piped, env);
         for (const auto& [what, bytes] : want) {
             auto it = got.find(what);
             ASSERT_NE(it, got.end()) << what << " missing with chunks of " << chunk;
@@ -205,6 +207,25 @@ TEST(Threads, AgreeWithOneThreadOnOtherInputs) {
     expect_threads_agree(Input{"93042", generated("93042", 150)}, {"-e0"}, true);
     expect_threads_agree(Input{"93042", awkward("93042")}, {"-e0", "-y"}, true);
 }
+
+#ifdef FAULTINJECT_LIBRARY
+// The second read of the data file fails, with lines of the first still to
+// validate; threads read ahead, yet report it where one thread does, and
+// not at all when the error limit ends the run first.
+TEST(Threads, AgreeWithOneThreadOnAReadFailurePartWay) {
+    const Input in{"93042", generated("93042", 3000)};
+    ASSERT_GT(in.data.size(), size_t{300000});
+    const std::vector<std::string> fault = {std::string("LD_PRELOAD=") + FAULTINJECT_LIBRARY, "FAULT_CALL=read",
+                                            "FAULT_NTH=2", "FAULT_PATH=d.csv",
+                                            "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+    for (const std::vector<std::string>& switches : std::vector<std::vector<std::string>>{{"-e0"}, {"-e300"}}) {
+        SCOPED_TRACE("switches: " + switches[0]);
+        expect_threads_agree(in, switches, false, fault);
+    }
+    std::vector<std::string> one = {"-e0", "--threads=1"};
+    EXPECT_NE(run_once(in, one, false, fault)["stderr"].find("Can't read: d.csv\n"), std::string::npos);
+}
+#endif
 
 TEST(Threads, BadThreadCountsAreBadSwitches) {
     ScratchDir dir;

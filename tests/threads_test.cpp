@@ -222,8 +222,10 @@ TEST(Threads, AgreeWithOneThreadOnAReadFailurePartWay) {
         SCOPED_TRACE("switches: " + switches[0]);
         expect_threads_agree(in, switches, false, fault);
     }
+#ifndef __SANITIZE_THREAD__  // under the thread checker the preloaded failure does not take
     std::vector<std::string> one = {"-e0", "--threads=1"};
     EXPECT_NE(run_once(in, one, false, fault)["stderr"].find("Can't read: d.csv\n"), std::string::npos);
+#endif
 }
 #endif
 

@@ -25,6 +25,8 @@ constexpr uint32_t kChunkLines = 1024;
 // memory stays bounded however many error lines the records make.
 constexpr size_t kChunkOutputBudget = 512 * 1024;
 constexpr uint32_t kFirstChunkLines = 32;
+// --threads may ask for this many however few hardware threads there are.
+constexpr uint32_t kFewestThreadsAllowed = 8;
 
 // A data structure error met on a worker: the line is left to the
 // single-threaded loop.
@@ -219,8 +221,11 @@ uint32_t chunk_lines_from(const char* text) {
 ThreadPlan plan_threads(const Run& run) {
     const RunSettings& set = run.settings();
     ThreadPlan plan;
-    uint32_t threads = set.threads;
-    if (threads == 0) threads = std::thread::hardware_concurrency();
+    // Threads beyond the machine's own only cost memory.
+    const uint32_t hardware = std::thread::hardware_concurrency();
+    uint32_t threads = set.threads == 0 ? hardware : set.threads;
+    const uint32_t most = hardware > kFewestThreadsAllowed ? hardware : kFewestThreadsAllowed;
+    if (threads > most) threads = most;
     if (threads <= 1) return plan;
     plan.chunk_lines = kChunkLines;
     // Tests cut the file into chunks of a few lines, however small it is.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "error_line_format.hpp"
+#include "error_lines.hpp"
 
 namespace {
 
@@ -32,41 +32,41 @@ void expect_all_layouts(const ErrorLine& e, unsigned long batch, uint32_t record
         {"machine",
          printf_text("%011lu%011lu%-16s%03u%-8s%06u%04u%-40s\n", batch, e.line_number, e.staff_id, e.field_number,
                      e.field_name, e.rule, e.severity, e.data),
-         [](std::string& o, const ErrorLine& l, unsigned long b, uint32_t) { engine::format_machine_line(o, b, l); }},
+         [](std::string& o, const ErrorLine& l, unsigned long b, uint32_t) { engine::write_machine_line(o, b, l); }},
         {"plain",
          printf_text("%08lu %-16s %03u %-8s %06u %04u %s <%s>        %s        %s\n", e.line_number, e.staff_id,
                      e.field_number, e.field_name, e.rule, e.severity, e.short_text, e.data, kFiller, kFiller),
-         [](std::string& o, const ErrorLine& l, unsigned long, uint32_t) { engine::format_plain_line(o, l, false); }},
+         [](std::string& o, const ErrorLine& l, unsigned long, uint32_t) { engine::write_plain_line(o, l, false); }},
         {"plain contract",
          printf_text("%08lu %-16s %-20s %03u %-8s %06u %04u %s <%s>        %s        %s\n", e.line_number,
                      e.staff_id, e.contract_id, e.field_number, e.field_name, e.rule, e.severity, e.short_text,
                      e.data, kFiller, kFiller),
-         [](std::string& o, const ErrorLine& l, unsigned long, uint32_t) { engine::format_plain_line(o, l, true); }},
+         [](std::string& o, const ErrorLine& l, unsigned long, uint32_t) { engine::write_plain_line(o, l, true); }},
         {"database",
          printf_text("%08lu %-16s %03u %-8s %06u %04u %s <%100s>        %s        %s\n", e.line_number, e.staff_id,
                      e.field_number, e.field_name, e.rule, e.severity, e.short_text, e.data, kFiller, kFiller),
-         [](std::string& o, const ErrorLine& l, unsigned long, uint32_t) { engine::format_database_line(o, l); }},
+         [](std::string& o, const ErrorLine& l, unsigned long, uint32_t) { engine::write_database_line(o, l); }},
         {"raw",
          printf_text("%08lu %-16s %02u %03u %-8s %06u %04u %s <%s> %s %s\n", e.line_number, e.staff_id,
                      record_number, e.field_number, e.field_name, e.rule, e.severity, e.short_text, e.data, kFiller,
                      kFiller),
-         [](std::string& o, const ErrorLine& l, unsigned long, uint32_t r) { engine::format_raw_line(o, l, r); }},
+         [](std::string& o, const ErrorLine& l, unsigned long, uint32_t r) { engine::write_raw_line(o, l, r); }},
         {"fixed",
          printf_text("%08lu %-16s %03u %-8s %06u %04u %-40s %-500s\n", e.line_number, e.staff_id, e.field_number,
                      e.field_name, e.rule, e.severity, shown, e.explanation),
-         [](std::string& o, const ErrorLine& l, unsigned long, uint32_t) { engine::format_fixed_line(o, l, false); }},
+         [](std::string& o, const ErrorLine& l, unsigned long, uint32_t) { engine::write_fixed_line(o, l, false); }},
         {"fixed contract",
          printf_text("%08lu %-16s %-20s %03u %-8s %06u %04u %-40s %-500s\n", e.line_number, e.staff_id,
                      e.contract_id, e.field_number, e.field_name, e.rule, e.severity, shown, e.explanation),
-         [](std::string& o, const ErrorLine& l, unsigned long, uint32_t) { engine::format_fixed_line(o, l, true); }},
+         [](std::string& o, const ErrorLine& l, unsigned long, uint32_t) { engine::write_fixed_line(o, l, true); }},
         {"comma",
          printf_text("%08lu,\"%-s\",%03u,%-s,%06u,%04u,\"%-s\",\"%-s\"\n", e.line_number, e.staff_id,
                      e.field_number, e.field_name, e.rule, e.severity, shown, e.explanation),
-         [](std::string& o, const ErrorLine& l, unsigned long, uint32_t) { engine::format_comma_line(o, l, false); }},
+         [](std::string& o, const ErrorLine& l, unsigned long, uint32_t) { engine::write_comma_line(o, l, false); }},
         {"comma contract",
          printf_text("%08lu,\"%-s\",%-s,%03u,%-s,%06u,%04u,\"%-s\",\"%-s\"\n", e.line_number, e.staff_id,
                      e.contract_id, e.field_number, e.field_name, e.rule, e.severity, shown, e.explanation),
-         [](std::string& o, const ErrorLine& l, unsigned long, uint32_t) { engine::format_comma_line(o, l, true); }},
+         [](std::string& o, const ErrorLine& l, unsigned long, uint32_t) { engine::write_comma_line(o, l, true); }},
     };
     for (const Layout& layout : layouts) {
         std::string out = "before|";   // appends keep what is there

@@ -18,17 +18,18 @@ int32_t field_width(const LineContext& line, uint32_t index) {
 }  // namespace
 
 int numeric_in_range(LineContext& line, uint32_t index, uint32_t lo, uint32_t hi) {
-    const char* t = field_text(line, index);
-    size_t len = std::strlen(t);
     const int32_t width = field_width(line, index);
-    if (len == 0 || width < 0 || len != static_cast<size_t>(width)) return 0;
-    // Digits only, so the value has no sign or blanks; saturate rather than
-    // wrap so that a long digit string never lands inside the range.
+    if (width <= 0) return 0;
+    const char* t = field_text(line, index);
+    // Exactly width digits: a NUL before them fails as a non-digit, and the
+    // character after them is read only once they are all there. Saturate
+    // rather than wrap so that a long digit string never lands in the range.
     uint64_t v = 0;
-    for (size_t k = 0; k < len; ++k) {
+    for (int32_t k = 0; k < width; ++k) {
         if (!is_digit_char(t[k])) return 0;
         if (v <= UINT32_MAX) v = v * 10 + static_cast<uint64_t>(t[k] - '0');
     }
+    if (t[width] != '\0') return 0;
     return v >= lo && v <= hi ? 1 : 0;
 }
 

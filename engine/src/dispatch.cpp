@@ -189,7 +189,8 @@ namespace {
 
 // No -i and no -n: every field is validated, with no test per field.
 bool every_field_validated(const RunSettings& set) {
-    return !set.only_named_fields && std::none_of(set.named_fields.begin(), set.named_fields.end(), [](bool b) { return b; });
+    return !set.only_named_fields &&
+           std::none_of(set.named_fields.begin(), set.named_fields.end(), [](bool named) { return named; });
 }
 
 uint32_t validate_field(LineContext& line, uint32_t index) {

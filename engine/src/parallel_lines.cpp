@@ -20,11 +20,12 @@ namespace {
 
 // Smaller data files are read faster than threads start.
 constexpr uintmax_t kParallelFromBytes = 1 << 20;
-constexpr uint32_t kChunkLines = 1024;
+constexpr uint32_t kChunkLines = 4096;
 // Chunks start small and grow while their output stays near this, so that
 // memory stays bounded however many error lines the records make.
 constexpr size_t kChunkOutputBudget = 512 * 1024;
 constexpr uint32_t kFirstChunkLines = 32;
+constexpr size_t kChunkBytes = 1 << 20;
 // --threads may ask for this many however few hardware threads there are.
 constexpr uint32_t kFewestThreadsAllowed = 8;
 
@@ -256,6 +257,7 @@ LinesEnd validate_in_parallel(Run& run, LineSource& source, const ThreadPlan& pl
     PipelineOptions options;
     options.max_line = kMaxLineText;
     options.chunk_lines = plan.chunk_lines;
+    options.chunk_bytes = kChunkBytes;
     options.chunks_in_flight = plan.threads + 3;
     if (!plan.fixed_chunks) options.lines_per_chunk = &lines_per_chunk;
     for (;;) {

@@ -47,9 +47,11 @@ set(CPACK_PACKAGE_DESCRIPTION
     "Two command-line programs check the contract records (93042) and the staff
 records (93041) of an institution's return, field by field against the
 return's rules and code lists, and write an error file, an information file
-and optionally the submission's control file. Also included: ruletext, which
-compiles the short rule texts, validator-report, which turns a run into an
-HTML or JSON report, and example reference data.")
+and optionally the submission's control file. Also included: validate-return,
+which checks files with the right program, the installed reference data and
+plain exit codes, validator-report, which turns a run into an HTML or JSON
+report, ruletext, which compiles the short rule texts, and example reference
+data.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/deb-compress.cmake)
@@ -74,9 +76,9 @@ foreach(page IN ITEMS "93042;contract;32;87;126;93142;42;93041" "93041;staff;23;
 endforeach()
 
 if(VALIDATOR_TESTS)
+  file(GLOB _page_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/man/*.1)
   add_test(NAME manual_pages COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/check-man.sh
-           ${CMAKE_BINARY_DIR}/man/93042.1 ${CMAKE_BINARY_DIR}/man/93041.1
-           ${CMAKE_CURRENT_SOURCE_DIR}/man/ruletext.1 ${CMAKE_CURRENT_SOURCE_DIR}/man/validator-report.1)
+           ${CMAKE_BINARY_DIR}/man/93042.1 ${CMAKE_BINARY_DIR}/man/93041.1 ${_page_sources})
   set_tests_properties(manual_pages PROPERTIES SKIP_RETURN_CODE 77)
   add_test(NAME install_and_package COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/check-install.sh ${CMAKE_BINARY_DIR})
   set_tests_properties(install_and_package PROPERTIES RUN_SERIAL TRUE)

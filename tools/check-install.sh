@@ -1,11 +1,27 @@
 #!/bin/sh
 # check-install.sh BUILD_DIR: installs into a scratch prefix and builds the
-# .deb, then checks that both give programs that validate the shipped
-# samples in a directory holding the example reference data.
+# .deb and installs it into a scratch root, then checks that both hold every
+# program, manual page, data and doc file, and that their programs work
+# from the installed data.
 set -eu
 build=$(cd "$1" && pwd)
+tools=$(cd "$(dirname "$0")" && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+
+has_files() {  # has_files PREFIX [deb]
+  top=$1
+  "$tools/installed-files.sh" "$build" ${2:-} > "$scratch/expected"
+  while read -r f; do
+    [ -f "$top/$f" ] || { echo "missing from $top: $f"; exit 1; }
+  done < "$scratch/expected"
+  # A program without its manual page is caught even if the list forgot it.
+  for program in "$top"/bin/*; do
+    page=$(basename "$program").1
+    [ -f "$top/share/man/man1/$page" ] || [ -f "$top/share/man/man1/$page.gz" ] \
+      || { echo "no manual page for $program"; exit 1; }
+  done
+}
 
 validate_samples() {  # validate_samples BIN_DIR SHARE_DIR
   bin=$1 share=$2 run="$scratch/run"
@@ -26,23 +42,32 @@ validate_samples() {  # validate_samples BIN_DIR SHARE_DIR
     done
     grep -q "Record" "$program.err" || { echo "$program wrote no error report"; exit 1; }
   done
-  cd - >/dev/null
+  if [ -x "$bin/validator-report" ]; then
+    "$bin/93042" contract-sample.csv -uc -q >/dev/null 2>&1 || true
+    "$bin/validator-report" --code 93042 . report.html >/dev/null \
+      || { echo "installed validator-report failed"; exit 1; }
+  fi
+  # The front-end finds the programs and data of its own install.
+  if [ -x "$bin/validate-return" ]; then
+    mkdir "$run/empty" && cd "$run/empty"
+    set +e
+    "$bin/validate-return" -q "$share/contract-sample.csv" > "$scratch/verdict" 2>&1
+    s=$?
+    set -e
+    grep -q ": FAILED, 7 errors and 1 warning in 33 records" "$scratch/verdict" && [ "$s" -eq 1 ] \
+      || { echo "installed validate-return: status $s"; cat "$scratch/verdict"; exit 1; }
+  fi
+  cd "$scratch"
 }
 
-cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
-for page in 93042 93041 ruletext; do
-  [ -f "$scratch/prefix/share/man/man1/$page.1" ] || { echo "missing manual page $page.1"; exit 1; }
-done
-validate_samples "$scratch/prefix/bin" "$scratch/prefix/share/staff-return-validators"
+prefix=$scratch/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+has_files "$prefix"
+validate_samples "$prefix/bin" "$prefix/share/staff-return-validators"
 
 if command -v dpkg >/dev/null 2>&1; then
   (cd "$scratch" && cpack --config "$build/CPackConfig.cmake" -G DEB >/dev/null 2>&1)
   deb=$(ls "$scratch"/*.deb)
-  dpkg -c "$deb" > "$scratch/contents"
-  for f in usr/bin/93042 usr/bin/93041 usr/bin/ruletext usr/share/man/man1/93042.1.gz \
-           usr/share/doc/staff-return-validators/copyright usr/share/doc/staff-return-validators/changelog.gz; do
-    grep -q "\./$f" "$scratch/contents" || { echo "$f missing from the package"; exit 1; }
-  done
   # A real install into a scratch root with its own package database.
   root=$scratch/root
   mkdir -p "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/info"
@@ -51,6 +76,7 @@ if command -v dpkg >/dev/null 2>&1; then
        -i "$deb" >/dev/null 2>&1
   dpkg --root="$root" -s staff-return-validators | grep -q "Status: install ok installed" \
     || { echo "the package did not install"; exit 1; }
-  validate_samples "$scratch/root/usr/bin" "$scratch/root/usr/share/staff-return-validators"
+  has_files "$root/usr" deb
+  validate_samples "$root/usr/bin" "$root/usr/share/staff-return-validators"
 fi
 echo "install and package checks passed"

@@ -1,6 +1,5 @@
 # End-to-end tests of validate-return through the real programs; included by
 # tools/validate-return, in the top directory, only when the tool is built.
-find_package(GTest REQUIRED)
 include(GoogleTest)
 
 add_executable(validate_return_test ${CMAKE_CURRENT_LIST_DIR}/validate_return_test.cpp)
@@ -13,9 +12,6 @@ target_compile_definitions(validate_return_test PRIVATE
 add_dependencies(validate_return_test validate-return)
 gtest_discover_tests(validate_return_test DISCOVERY_TIMEOUT 60)
 
-add_test(NAME validate_return_manual_page
-         COMMAND ${PROJECT_SOURCE_DIR}/tools/check-man.sh ${PROJECT_SOURCE_DIR}/man/validate-return.1)
-set_tests_properties(validate_return_manual_page PROPERTIES SKIP_RETURN_CODE 77)
 add_test(NAME validate_return_installed
          COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/installed_test.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(validate_return_installed PROPERTIES RUN_SERIAL TRUE)

@@ -99,8 +99,9 @@ public:
         } else {
             // A line whose rule the summary lacks still needs a row to filter by.
             for (auto& [key, hit] : from_lines_) {
+                const unsigned long rule = key.first;  // clang 14 cannot capture a binding
                 bool listed = std::any_of(report_.rules.begin(), report_.rules.end(),
-                                          [&](const RuleHit& h) { return h.rule == key.first; });
+                                          [&](const RuleHit& h) { return h.rule == rule; });
                 if (!listed) report_.rules.push_back(hit);
             }
             // The summary has the long texts, but not the field names of lines.

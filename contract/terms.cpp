@@ -7,11 +7,17 @@ namespace contract {
 namespace {
 
 // Activities for which the functional and grade fields must be left as X/XX.
+// 1, 2B, 3A, 3B, 3C, 4A, 4B, 5, 6, 7, 8, 9 or XX, read character by character.
 bool is_listed_activity(engine::CheckContext& c, uint32_t field) {
-    static const char* const kListed[] = {"1", "2B", "3A", "3B", "3C", "4A", "4B", "5", "6", "7", "8", "9", "XX"};
-    for (const char* listed : kListed)
-        if (is(c, field, listed)) return true;
-    return false;
+    const char* t = engine::field_text(c, field);
+    switch (t[0]) {
+        case '1': case '5': case '6': case '7': case '8': case '9': return t[1] == '\0';
+        case '2': return t[1] == 'B' && t[2] == '\0';
+        case '3': return (t[1] == 'A' || t[1] == 'B' || t[1] == 'C') && t[2] == '\0';
+        case '4': return (t[1] == 'A' || t[1] == 'B') && t[2] == '\0';
+        case 'X': return t[1] == 'X' && t[2] == '\0';
+        default: return false;
+    }
 }
 
 const char kListedText[] =

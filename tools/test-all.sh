@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds and runs every test: Release builds with g++ and clang++, an
-# ASan+UBSan build, then a short fuzzing run. Parts this machine cannot run
+# ASan+UBSan build, a ThreadSanitizer build of the threaded tests, then a
+# short fuzzing run. Parts this machine cannot run
 # are skipped with the reason and the package that adds them, and listed at
 # the end. JOBS sets the build and test parallelism (default: all cores);
 # FUZZ_SECONDS the fuzzing time per target (default 60, 0 skips fuzzing).
@@ -54,6 +55,11 @@ fi
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVALIDATOR_SANITIZE=ON $hide_gtest
 unset ASAN_OPTIONS UBSAN_OPTIONS
+
+echo "== build-tsan (the threaded tests)"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVALIDATOR_TSAN=ON -DVALIDATOR_REQUIRE_TESTS=ON
+cmake --build build-tsan -j "$jobs" --target chunk_pipeline_test threads_test
+ctest --test-dir build-tsan --output-on-failure --no-tests=error -j "$jobs" -R "^(ChunkPipeline|Threads)\."
 
 # The suites skip these tests themselves; the reasons are gathered here.
 command -v chromium >/dev/null 2>&1 || command -v chromium-browser >/dev/null 2>&1 \

@@ -28,6 +28,7 @@ bool same_code(const CodeSlot& slot, const char* text, uint32_t length, uint32_t
 
 void index_code_list(CodeList& list) {
     list.slots.clear();
+    list.packed = PackedCodes{};
     list.mask = 0;
     list.indexed_codes = nullptr;
     list.indexed_count = 0;
@@ -44,12 +45,14 @@ void index_code_list(CodeList& list) {
         while (list.slots[h].code && !same_code(list.slots[h], code, length, hash)) h = (h + 1) & list.mask;
         list.slots[h] = CodeSlot{code, length, hash};  // duplicates share one slot
     }
+    list.packed.build(list.codes, list.code_count);
     list.indexed_codes = list.codes;
     list.indexed_count = list.code_count;
 }
 
 int indexed_lookup(const CodeList& list, const char* text) {
     if (list.slots.empty() || list.indexed_codes != list.codes || list.indexed_count != list.code_count) return -1;
+    if (list.packed.built()) return list.packed.contains_text(text) ? 1 : 0;
     uint32_t length;
     const uint32_t hash = hash_text(text, length);
     for (uint32_t h = hash & list.mask; list.slots[h].code; h = (h + 1) & list.mask)

@@ -1,6 +1,7 @@
 // validate_field: run one field's validator, write its line, count the breach.
 #include "dispatch.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "error_lines.hpp"
@@ -172,6 +173,26 @@ ErrorSink choose_error_sink(const RunSettings& set) {
     return ErrorSink{layout, layout};
 }
 
+namespace {
+
+// One field's validator, its line and its count.
+[[gnu::always_inline]] inline uint32_t run_validator(LineContext& line, const FLD& f, uint32_t index, bool verbose) {
+    CheckContext check(line, index);
+    const uint32_t rule = f.validate ? f.validate(check) : 0;
+    const uint32_t severity = check.severity();
+    // Most fields raise nothing: nothing to write, nothing to count.
+    if (rule == 0 && severity == 0 && !verbose) return 0;
+    return report(line, check, rule, severity);
+}
+
+}  // namespace
+
+// No -i and no -n: every field is validated, with no test per field.
+bool every_field_validated(const RunSettings& set) {
+    return !set.only_named_fields &&
+           std::none_of(set.named_fields.begin(), set.named_fields.end(), [](bool named) { return named; });
+}
+
 uint32_t validate_field(LineContext& line, uint32_t index) {
     const RunShared& run = line.run;
     if (index >= run.def.field_count) return 0;
@@ -179,15 +200,7 @@ uint32_t validate_field(LineContext& line, uint32_t index) {
     const std::vector<bool>& named = run.settings.named_fields;
     const bool is_named = index < named.size() && named[index];
     if (is_named != run.settings.only_named_fields) return 0;
-
-    CheckContext check(line, index);
-    const uint32_t rule = f.validate ? f.validate(check) : 0;
-    const uint32_t severity = check.severity();
-
-    // Most fields raise nothing: nothing to write, nothing to count.
-    if (rule == 0 && severity == 0 && !run.settings.verbose) return 0;
-
-    return report(line, check, rule, severity);
+    return run_validator(line, f, index, run.settings.verbose);
 }
 
 void dump_field(LineContext& line, uint32_t index, uint32_t result) {
@@ -213,7 +226,9 @@ void dump_field(LineContext& line, uint32_t index, uint32_t result) {
     line.out.dump += out;
 }
 
-void validate_line(LineContext& line) {
+void validate_line(LineContext& line) { validate_line(line, every_field_validated(line.run.settings)); }
+
+void validate_line(LineContext& line, bool every_field) {
     const RunSettings& set = line.run.settings;
     const uint32_t n = line.run.def.field_count;
     if (set.batch_mode) {
@@ -222,7 +237,13 @@ void validate_line(LineContext& line) {
         for (uint32_t k = 0; k < n; ++k) dump_field(line, k, validate_field(line, k));
         line.out.dump += '\n';
     } else if (!set.skip_validation) {
-        for (uint32_t k = 0; k < n; ++k) validate_field(line, k);
+        if (every_field) {
+            const FLD* fields = line.run.def.fields;
+            const bool verbose = set.verbose;
+            for (uint32_t k = 0; k < n; ++k) run_validator(line, fields[k], k, verbose);
+        } else {
+            for (uint32_t k = 0; k < n; ++k) validate_field(line, k);
+        }
     }
 }
 

@@ -16,5 +16,9 @@ uint32_t validate_field(LineContext& line, uint32_t index);
 void dump_field(LineContext& line, uint32_t index, uint32_t result);
 // Every field of the line, as the settings ask.
 void validate_line(LineContext& line);
+// The same for a loop that has worked out once whether the settings name
+// no field with -i or -n.
+void validate_line(LineContext& line, bool every_field);
+bool every_field_validated(const RunSettings& set);
 
 }  // namespace engine

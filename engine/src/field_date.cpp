@@ -12,9 +12,4 @@ FieldDate::FieldDate(LineContext& line, uint32_t index) {
     if (parsed_) day_ = day_number(d.day, d.month, d.year);
 }
 
-int64_t FieldDate::days_after(const char* fixed) const {
-    // 01/01/1900 is day 0, so this is the fixed date's day number.
-    return static_cast<int64_t>(day_) - days_between(fixed, "01/01/1900");
-}
-
 }  // namespace engine

@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "char_class.hpp"
 
 namespace engine {
@@ -28,6 +32,30 @@ bool fold_legal_text(const char* text, uint32_t length, uint8_t& sum) {
     uint64_t blank_parity = 0;  // per byte lane: odd number of blanks seen
     uint32_t blanks = 0;
     uint32_t i = 0;
+#if defined(__SSE2__)
+    {
+        // Sixteen bytes at a time; signed, every byte above 127 is below the blank too.
+        const __m128i blank = _mm_set1_epi8(' ');
+        __m128i x16 = _mm_setzero_si128(), bad16 = x16, blanks16 = x16;
+        for (; i + 16 <= length; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+            x16 = _mm_xor_si128(x16, v);
+            bad16 = _mm_or_si128(bad16, _mm_cmplt_epi8(v, blank));
+            blanks16 = _mm_xor_si128(blanks16, _mm_cmpeq_epi8(v, blank));
+        }
+        if (_mm_movemask_epi8(bad16)) return false;
+        uint64_t halves[2];
+        std::memcpy(halves, &x16, sizeof halves);
+        folded = halves[0] ^ halves[1];
+        // Only the parity of the blanks counts.
+        uint32_t odd = static_cast<uint32_t>(_mm_movemask_epi8(blanks16));
+        odd ^= odd >> 8;
+        odd ^= odd >> 4;
+        odd ^= odd >> 2;
+        odd ^= odd >> 1;
+        blanks = odd & 1u;
+    }
+#endif
     for (; i + 8 <= length; i += 8) {
         uint64_t w;
         std::memcpy(&w, text + i, 8);

@@ -10,8 +10,9 @@
 #include "failures.hpp"
 #include "finish_run.hpp"
 #include "info_file.hpp"
-#include "line_check.hpp"
+#include "line_loops.hpp"
 #include "line_reader.hpp"
+#include "line_source.hpp"
 #include "record.hpp"
 #include "report.hpp"
 #include "rule_texts.hpp"
@@ -53,47 +54,14 @@ void start_up(Run& run, int argc, char** argv) {
     info_set("Main", "DateWritten", def.date_written, files.info_file, &files.info_lock);
 }
 
-void show_progress(const Run& run, const LineContext& line) {
-    if ((line.number - 1) % 50 == 0) std::fprintf(run.con.out, "\n%08lu: ", line.number - 1);
-    std::fputc(line.errors == 0 ? '.' : 'X', run.con.out);
-}
-
 void main_loop(Run& run) {
-    const RunSettings& set = run.settings();
-    LineContext& line = run.line;
     LineReader reader(run.files.data);
-    LineRead read;
-    uint32_t dirty = kLineBufferSize;  // bytes of the buffer a line may have written
+    LineSource source(reader);
     run.line_number = 1;
-    for (;;) {
-        std::memset(line.text, 0, dirty);
-        if (!reader.next(line.text, kMaxLineText, read)) break;
-        dirty = read.length;
-        if (set.max_errors != 0 && run.totals.errors >= set.max_errors) break;
-        line.begin(run.line_number, run.totals.warnings, run.totals.warnings_notice);
-        if (read.too_long) {
-            char message[256];
-            std::snprintf(message, sizeof message,
-                          "\nLine too long in Data File, Line %lu (more than 4095 characters).\n"
-                          "Processing terminated due to line length.\n",
-                          line.number);
-            run.structure_error(message);
-        }
-        check_line(line, read, run);
-        copy_record_type(line);
-        split_record(line, run);
-        if (line.number == 1) {
-            std::strncpy(run.institution, field_fixed(line, 1), sizeof(run.institution) - 1);
-            run.institution[sizeof(run.institution) - 1] = '\0';
-        }
-        validate_line(line);
-        if (!set.quiet) show_progress(run, line);
-        run.merge_line(line);
-        ++run.line_number;
-        if (set.max_errors != 0 && run.totals.errors > set.max_errors)
-            run.tell("\nThe maximum number of errors has been exceeded.\nProcessing will be terminated.\n");
-    }
-    finish_reading_data(run, reader);
+    const ThreadPlan plan = plan_threads(run);
+    const LinesEnd end =
+        plan.threads > 1 ? validate_in_parallel(run, source, plan) : validate_serially(run, source, 0);
+    finish_reading_data(run, end == LinesEnd::input_end && source.failed());
 }
 
 int end_of_run(Run& run, int argc, char** argv) {

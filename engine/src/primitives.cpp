@@ -18,24 +18,25 @@ int32_t field_width(const LineContext& line, uint32_t index) {
 }  // namespace
 
 int numeric_in_range(LineContext& line, uint32_t index, uint32_t lo, uint32_t hi) {
-    const char* t = field_text(line, index);
-    size_t len = std::strlen(t);
     const int32_t width = field_width(line, index);
-    if (len == 0 || width < 0 || len != static_cast<size_t>(width)) return 0;
-    // Digits only, so the value has no sign or blanks; saturate rather than
-    // wrap so that a long digit string never lands inside the range.
+    if (width <= 0) return 0;
+    const char* t = field_text(line, index);
+    // Exactly width digits: a NUL before them fails as a non-digit, and the
+    // character after them is read only once they are all there. Saturate
+    // rather than wrap so that a long digit string never lands in the range.
     uint64_t v = 0;
-    for (size_t k = 0; k < len; ++k) {
+    for (int32_t k = 0; k < width; ++k) {
         if (!is_digit_char(t[k])) return 0;
         if (v <= UINT32_MAX) v = v * 10 + static_cast<uint64_t>(t[k] - '0');
     }
+    if (t[width] != '\0') return 0;
     return v >= lo && v <= hi ? 1 : 0;
 }
 
 namespace {
 
 // The mask classes each character belongs to, one bit per mask letter.
-enum : uint8_t { kDigitClass = 1, kLetterClass = 2, kSpaceClass = 4 };
+enum : uint8_t { kDigitClass = 1, kLetterClass = 2, kSpaceClass = 4, kMarker = 8 };
 struct MaskClasses {
     uint8_t of_char[256] = {};
     uint8_t of_mask[256] = {};   // the classes a mask letter accepts
@@ -50,13 +51,11 @@ struct MaskClasses {
         of_mask[static_cast<unsigned char>('A')] = kDigitClass | kLetterClass;
         of_mask[static_cast<unsigned char>('C')] = kLetterClass;
         of_mask[static_cast<unsigned char>('w')] = kSpaceClass;
+        of_mask[static_cast<unsigned char>('?')] = kMarker;
+        of_mask[static_cast<unsigned char>('\\')] = kMarker;
     }
 };
 constexpr MaskClasses kMaskClasses{};
-
-bool in_class(char e, char c) {
-    return (kMaskClasses.of_mask[static_cast<unsigned char>(e)] & kMaskClasses.of_char[static_cast<unsigned char>(c)]) != 0;
-}
 
 bool has_marker(const char* m) {
     for (; *m; ++m)
@@ -73,13 +72,15 @@ int match_marked_mask(const char* mask, const char* text);
 // character class mismatch fails whatever the rest, and the lengths must
 // agree.
 int match_mask(const char* mask, const char* text) {
-    size_t k = 0;
-    for (; mask[k] && text[k]; ++k) {
-        if (mask[k] == '?' || mask[k] == '\\') return match_marked_mask(mask, text);
-        if (!in_class(mask[k], text[k])) return 0;
+    for (size_t k = 0;; ++k) {
+        const uint8_t accepts = kMaskClasses.of_mask[static_cast<unsigned char>(mask[k])];
+        if (accepts & kMarker) return match_marked_mask(mask, text);
+        // A NUL is in no class, so a match here means both go on.
+        if (accepts & kMaskClasses.of_char[static_cast<unsigned char>(text[k])]) continue;
+        if (mask[k] == '\0') return text[k] == '\0' ? 1 : 0;
+        if (text[k] == '\0') return has_marker(mask + k) ? match_marked_mask(mask, text) : 0;
+        return 0;
     }
-    if (mask[k] == '\0') return text[k] == '\0' ? 1 : 0;
-    return has_marker(mask + k) ? match_marked_mask(mask, text) : 0;
 }
 
 namespace {

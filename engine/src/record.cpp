@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "char_class.hpp"
+#include "comma_split.hpp"
 
 namespace engine {
 namespace {
@@ -174,6 +175,39 @@ int split_tab(char* line, uint32_t line_length, int32_t* starts, int row_count, 
     return found;
 }
 
+// The quote-free comma split of the line's own text, with its spans; the
+// full splitter takes lines with quotes.
+int split_plain(LineContext& line, uint32_t text_length, const SpanTarget& spans) {
+    constexpr int kMostFields = 64;
+    const int n = static_cast<int>(line.starts.size());
+    if (n > kMostFields) return kNeedsFullSplit;
+    uint32_t cuts[kMostFields];
+    const int found = find_plain_commas(line.text, text_length, cuts, n);
+    if (found == kNeedsFullSplit) return found;
+    char* text = line.text;
+    int32_t* starts = line.starts.data();
+    FieldSpan* sp = spans.spans;
+    uint32_t start = 0;
+    for (int k = 0; k + 1 < found; ++k) {
+        const uint32_t end = cuts[k];
+        text[end] = '\0';
+        starts[k] = static_cast<int32_t>(start);
+        sp[k] = FieldSpan{text + start, end - start, text + start};
+        start = end + 1;
+    }
+    starts[found - 1] = static_cast<int32_t>(start);
+    sp[found - 1] = FieldSpan{text + start, text_length - start, text + start};
+    for (int k = found; k < n; ++k) {
+        starts[k] = static_cast<int32_t>(text_length);
+        sp[k] = FieldSpan{text + text_length, 0, text + text_length};
+    }
+    // Only a line longer than field_text's cut can hold a field to cut.
+    if (text_length > kFieldTextMax) [[unlikely]]
+        for (int k = 0; k < found; ++k)
+            if (sp[k].length > kFieldTextMax) set_span(spans, k, text, starts[k], starts[k] + sp[k].length);
+    return found;
+}
+
 // A new split: the line's fields and facts are not taken yet.
 SpanTarget start_split(LineContext& line) {
     line.ready_spans = 0;
@@ -250,7 +284,8 @@ void split_record(LineContext& line, StructureErrors& errors) {
         }
         default: {
             const SpanTarget spans = start_split(line);
-            int found = split_csv(line.text, line.starts.data(), n, &spans);
+            int found = split_plain(line, text_length, spans);
+            if (found == kNeedsFullSplit) found = split_csv(line.text, line.starts.data(), n, &spans);
             if (found >= 0 && n > 0) spans_taken(line);
             if (found == -1) errors.structure_error("Illegal character (\") in Data File\n");
             if (found < n && is_main_type(line.record_type)) {

@@ -40,6 +40,7 @@ LineContext::LineContext(const RunShared& shared) : run(shared) {
     out.errors.reserve(kLineOutputRoom);
     out.warnings.reserve(kLineOutputRoom);
     out.dump.reserve(kLineOutputRoom);
+    out.console.reserve(64);
 }
 
 void LineContext::begin(unsigned long line_number, uint64_t run_warnings_before, bool run_notice) {
@@ -82,6 +83,7 @@ void Run::merge_line(LineContext& done) {
     write_bytes(files.errors, done.out.errors);
     write_bytes(files.warnings, done.out.warnings);
     write_bytes(files.dump, done.out.dump);
+    write_bytes(con.out, done.out.console);
     done.out.clear();
     totals.errors += done.errors;
     totals.warnings += done.warnings;

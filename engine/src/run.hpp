@@ -117,11 +117,13 @@ struct LineOutput {
     std::string errors;       // batch errors file
     std::string warnings;     // batch warnings file
     std::string dump;         // batch field dump
+    std::string console;      // progress marks on the console's output stream
     void clear() {
         error_lines.clear();
         errors.clear();
         warnings.clear();
         dump.clear();
+        console.clear();
     }
 };
 

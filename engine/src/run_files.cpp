@@ -151,12 +151,14 @@ void delete_info_file(Run& run) {
     }
 }
 
-void finish_reading_data(Run& run, const LineReader& reader) {
+void finish_reading_data(Run& run, const LineReader& reader) { finish_reading_data(run, reader.failed()); }
+
+void finish_reading_data(Run& run, bool read_failed) {
     const RunSettings& set = run.settings();
     const RunFiles& files = run.files;
     const char* failure = nullptr;
     platform::FileFacts now;
-    if (reader.failed()) {
+    if (read_failed) {
         failure = "Can't read: %s\n";
     } else if (files.data_facts_known) {
         // A file written while it was read gives a count of part of it.

@@ -17,6 +17,9 @@ void delete_info_file(Run& run);
 // After the last line: a read error or a data file that changed while it
 // was read ends the run with IERR_FINPUT.
 void finish_reading_data(Run& run, const LineReader& reader);
+// The same, told whether a read failed before the run stopped reading (a
+// failure met only by reading ahead of the error limit does not count).
+void finish_reading_data(Run& run, bool read_failed);
 // Closes an output stream; a failed write is "Can't write" + IERR_FOUTPUT.
 void close_output(Run& run, FILE*& stream, const std::string& name);
 // A failed write to the console streams is "Can't write" + IERR_FOUTPUT.

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "char_class.hpp"
@@ -12,6 +13,8 @@
 namespace engine {
 
 namespace {
+
+constexpr uint32_t kMaxThreads = 1024;
 
 // Reads one argument list into settings; a bad switch is reported as it is
 // met, silently once batch mode is on.
@@ -29,6 +32,7 @@ public:
         }
         // "-" alone has NUL as its second character: unrecognised.
         if (arg[1] == '\0') bad_switch(arg);
+        if (arg[1] == '-') return long_switch(arg);
         apply_switch(arg);
     }
 
@@ -81,6 +85,19 @@ private:
     void ignore_rule(const char* arg) {
         if (set_.ignored_rules.size() >= kMaxIgnoredRules) fail("%s", "Too many rules to ignore.", IERR_SWITCH);
         set_.ignored_rules.push_back(read_int(arg + 2));
+    }
+
+    // The long switches: --threads=N only.
+    void long_switch(const char* arg) {
+        static constexpr char kThreads[] = "--threads=";
+        if (std::strncmp(arg, kThreads, sizeof kThreads - 1) != 0) bad_switch(arg);
+        const char* value = arg + sizeof kThreads - 1;
+        uint32_t n = 0;
+        const char* p = value;
+        for (; is_digit_char(*p) && n <= kMaxThreads; ++p) n = n * 10 + static_cast<uint32_t>(*p - '0');
+        if (p == value || *p != '\0' || n < 1 || n > kMaxThreads)
+            fail("Bad thread count (1 to 1024): %s\n", arg, IERR_SWITCH);
+        set_.threads = n;
     }
 
     void apply_switch(const char* arg) {

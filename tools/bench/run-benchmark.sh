@@ -2,6 +2,9 @@
 # Times the validators against a floor on 1,000,000-record files, clean and
 # with 10% of the records in breach, in a Release build. Every run uses -e0
 # so that the default error limit does not end the breach runs early.
+# The threads table compares one thread with the default (every hardware
+# thread) and shows how the rate grows with 1, 2, 4, 8 and all threads; on
+# a machine that others share the figures vary with their load.
 # Usage: tools/bench/run-benchmark.sh [records] [runs]
 set -eu
 cd "$(dirname "$0")/../.."
@@ -9,7 +12,7 @@ records=${1:-1000000}
 runs=${2:-3}
 build=build-bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVALIDATOR_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target contract_validator staff_validator datagen bench_floor bench_measure rule_text_files >/dev/null
+cmake --build "$build" -j 8 --target contract_validator staff_validator datagen bench_floor bench_measure rule_text_files >/dev/null
 
 work="$build/bench-run"
 rm -rf "$work"; mkdir -p "$work"
@@ -26,22 +29,51 @@ measure="$bin/tools/bench/bench_measure"
 floor="$bin/tools/bench/bench_floor"
 contract="$bin/contract/93042"
 staff="$bin/staff/93041"
-echo "cores: $(nproc); records per file: $records; median of $runs runs"
-printf '%-28s %-8s %10s %12s %8s %9s\n' run file seconds records/s x-floor peak-MiB
+cores=$(nproc)
+echo "cores: $cores; records per file: $records; median of $runs runs"
+header() { printf '%-28s %-8s %10s %12s %8s %9s\n' run file seconds records/s x-floor peak-MiB; }
+row() {  # row LABEL FILE FLOOR CMD...; leaves the seconds in $last
+  label=$1 file=$2 fl=$3; shift 3
+  set -- $("$measure" "$runs" "$@")
+  last=$1
+  awk -v l="$label" -v f="$file" -v t="$1" -v k="$2" -v fl="$fl" -v n="$records" \
+    'BEGIN { printf "%-28s %-8s %10.3f %12.0f %8.2f %9.1f\n", l, f, t, n / t, t / fl, k / 1024 }'
+}
+header
 for kind in clean breach; do
   cfile=contract-$kind.csv sfile=staff-$kind.csv
   set -- $("$measure" "$runs" "$floor" "$cfile"); cfloor=$1
   set -- $("$measure" "$runs" "$floor" "$sfile"); sfloor=$1
-  row() {  # row LABEL FILE FLOOR CMD...
-    label=$1 file=$2 fl=$3; shift 3
-    set -- $("$measure" "$runs" "$@")
-    awk -v l="$label" -v f="$file" -v t="$1" -v k="$2" -v fl="$fl" -v n="$records" \
-      'BEGIN { printf "%-28s %-8s %10.3f %12.0f %8.2f %9.1f\n", l, f, t, n / t, t / fl, k / 1024 }'
-  }
+  eval "cfloor_$kind=$cfloor sfloor_$kind=$sfloor"
   row "floor (contract file)" "$kind" "$cfloor" "$floor" "$cfile"
   row "93042 -e0" "$kind" "$cfloor" "$contract" "$cfile" -e0
   row "93042 -e0 -x -w0" "$kind" "$cfloor" "$contract" "$cfile" -e0 -x -w0
   row "93042 -e0 -uc" "$kind" "$cfloor" "$contract" "$cfile" -e0 -uc
   row "floor (staff file)" "$kind" "$sfloor" "$floor" "$sfile"
   row "93041 -e0" "$kind" "$sfloor" "$staff" "$sfile" -e0
+done
+
+echo
+echo "threads: one thread against the default ($cores hardware threads)"
+header
+for kind in clean breach; do
+  eval "cfloor=\$cfloor_$kind sfloor=\$sfloor_$kind"
+  row "93042 -e0 --threads=1" "$kind" "$cfloor" "$contract" "contract-$kind.csv" -e0 --threads=1
+  row "93042 -e0" "$kind" "$cfloor" "$contract" "contract-$kind.csv" -e0
+  row "93041 -e0 --threads=1" "$kind" "$sfloor" "$staff" "staff-$kind.csv" -e0 --threads=1
+  row "93041 -e0" "$kind" "$sfloor" "$staff" "staff-$kind.csv" -e0
+done
+
+echo
+echo "scaling: 93042 -e0, clean and breach files (speed-up against one thread)"
+printf '%-28s %-8s %10s %12s %8s %9s %9s\n' run file seconds records/s x-floor peak-MiB speed-up
+for kind in clean breach; do
+  eval "cfloor=\$cfloor_$kind"
+  one=""
+  for threads in 1 2 4 8 $cores; do
+    line=$(row "93042 -e0 --threads=$threads" "$kind" "$cfloor" "$contract" "contract-$kind.csv" -e0 --threads=$threads)
+    t=$(echo "$line" | awk '{ print $(NF-3) }')
+    [ -n "$one" ] || one=$t
+    echo "$line" | awk -v one="$one" -v t="$t" '{ printf "%s %9.2f\n", $0, one / t }'
+  done
 done

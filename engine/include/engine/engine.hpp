@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/fixed_date.hpp"
+
 namespace engine {
 
 class CheckContext;
@@ -108,6 +110,7 @@ struct RunSettings {
     std::vector<int32_t> ignored_rules;  // -j, at most kMaxIgnoredRules
     std::vector<bool> named_fields;      // -i, by 0-based field index
     std::string error_file;              // the record's, or its -g6 variant
+    uint32_t threads = 0;                // --threads; 0: every hardware thread
 
     bool operator==(const RunSettings&) const = default;
 };
@@ -185,15 +188,15 @@ public:
     FieldDate(LineContext& line, uint32_t index);
     bool none() const { return !parsed_; }
     bool open_end() const { return is("31/12/9999"); }
-    bool is(const char* fixed) const { return parsed_ && days_after(fixed) == 0; }
-    bool after(const char* fixed) const { return parsed_ && days_after(fixed) > 0; }
-    bool on_or_after(const char* fixed) const { return parsed_ && days_after(fixed) >= 0; }
-    bool on_or_before(const char* fixed) const { return parsed_ && days_after(fixed) <= 0; }
+    bool is(FixedDate fixed) const { return parsed_ && days_after(fixed) == 0; }
+    bool after(FixedDate fixed) const { return parsed_ && days_after(fixed) > 0; }
+    bool on_or_after(FixedDate fixed) const { return parsed_ && days_after(fixed) >= 0; }
+    bool on_or_before(FixedDate fixed) const { return parsed_ && days_after(fixed) <= 0; }
     // Inclusive range; false for no date.
-    bool within(const char* from, const char* to) const { return on_or_after(from) && on_or_before(to); }
+    bool within(FixedDate from, FixedDate to) const { return on_or_after(from) && on_or_before(to); }
 
 private:
-    int64_t days_after(const char* fixed) const;
+    int64_t days_after(FixedDate fixed) const { return static_cast<int64_t>(day_) - fixed.day(); }
     bool parsed_ = false;
     int32_t day_ = 0;  // day_number of the date
 };

@@ -1,0 +1,42 @@
+// A rule's fixed date (dd/mm/yyyy) as a day number, worked out when the
+// program is compiled, so a comparison with it reads no text.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+
+namespace engine {
+
+class FixedDate {
+public:
+    // Only a dd/mm/yyyy text compiles.
+    consteval FixedDate(const char* text) : day_(day_of(text)) {}
+    constexpr int32_t day() const { return day_; }
+
+    // The day number of a dd/mm/yyyy text, as day_number counts (01/01/1900
+    // is day 0).
+    static constexpr int32_t day_of(const char* t) {
+        for (int k = 0; k < 10; ++k) {
+            const bool slash = k == 2 || k == 5;
+            if (slash ? t[k] != '/' : (t[k] < '0' || t[k] > '9')) throw std::invalid_argument("not dd/mm/yyyy");
+        }
+        if (t[10] != '\0') throw std::invalid_argument("not dd/mm/yyyy");
+        auto two = [t](int at) { return (t[at] - '0') * 10 + (t[at + 1] - '0'); };
+        return day_number(two(0), two(3), two(6) * 100 + two(8));
+    }
+
+private:
+    static constexpr bool leap(int32_t y) { return y % 400 == 0 || (y % 4 == 0 && y % 100 != 0); }
+    static constexpr int32_t day_number(int32_t day, int32_t month, int32_t year) {
+        constexpr int32_t kDaysBefore[13] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
+        int64_t n = 0;
+        if (year > 1900) n += (static_cast<int64_t>(year) - 1900) * 365 + (year - 1) / 4 - 1899 / 4;
+        const int32_t months = month > 12 ? 12 : month - 1;
+        if (months > 0) n += kDaysBefore[months] + (months >= 2 && leap(year) ? 1 : 0);
+        return static_cast<int32_t>(n + day - 1);
+    }
+
+    int32_t day_;
+};
+
+}  // namespace engine

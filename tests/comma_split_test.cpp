@@ -1,0 +1,86 @@
+// The quote-free comma split against the full splitter.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "comma_split.hpp"
+#include "record.hpp"
+
+namespace {
+
+using engine::FieldBounds;
+
+// Both splits of one line; the full splitter's result is the expectation.
+void expect_same_split(const std::string& line, int row_count) {
+    SCOPED_TRACE("line \"" + line + "\", rows " + std::to_string(row_count));
+    std::vector<char> full(line.size() + 64, '\0'), fast(line.size() + 64, '\0');
+    std::memcpy(full.data(), line.data(), line.size());
+    std::memcpy(fast.data(), line.data(), line.size());
+    std::vector<int32_t> starts(static_cast<size_t>(row_count), 0);
+    std::vector<FieldBounds> bounds(static_cast<size_t>(row_count));
+
+    const int got = engine::split_plain_commas(fast.data(), static_cast<uint32_t>(line.size()), bounds.data(),
+                                               row_count);
+    if (line.find('"') != std::string::npos) {
+        EXPECT_EQ(got, engine::kNeedsFullSplit);
+        EXPECT_EQ(std::string(fast.data(), line.size()), line) << "a refused line is left as it was";
+        return;
+    }
+    const int want = engine::split_csv_line(full.data(), starts.data(), row_count);
+    ASSERT_EQ(got, want);
+    EXPECT_EQ(fast, full) << "the same NULs in the line";
+    for (int k = 0; k < row_count; ++k) {
+        EXPECT_EQ(bounds[k].start, static_cast<uint32_t>(starts[k])) << "field " << k;
+        EXPECT_EQ(std::string(fast.data() + bounds[k].start, bounds[k].end - bounds[k].start),
+                  std::string(full.data() + starts[k]))
+            << "field " << k;
+    }
+}
+
+TEST(CommaSplit, AgreesWithTheFullSplitterOnShapedLines) {
+    const std::string contract =
+        "93042,0011,A,123456789012,C1,1,1,3,100.0,X,08,2,01,100.0,01,XXX,0043024,X,XX,XX,XXXX,19980301,"
+        "99991231,2A,11,100.0,XX,XX,XXXXX,XX,XX,XXXXX";
+    struct Case {
+        std::string line;
+        int rows;
+    } cases[] = {
+        {contract, 32},
+        {contract + ",extra,commas,,", 32},   // the last field keeps the rest
+        {"93042,a,b", 32},                    // short: missing fields empty at the end
+        {"", 32},
+        {",", 32},
+        {",,,,", 3},
+        {"abc", 1},
+        {"a,b,c", 1},
+        {std::string(15, 'x') + ",", 2},      // comma on a block's last byte
+        {std::string(16, 'x') + ",y", 2},     // and on the next block's first
+        {std::string(3000, ',') , 32},
+        {"a,\"b\",c", 32},                     // a quote goes to the full splitter
+        {std::string(40, 'a') + "\"", 32},    // even one in the tail
+        {std::string(17, 'a') + "\"" + std::string(17, ','), 32},
+    };
+    for (const Case& c : cases) expect_same_split(c.line, c.rows);
+}
+
+TEST(CommaSplit, AgreesWithTheFullSplitterOnRandomLines) {
+    std::mt19937 rng(20261221);
+    const char alphabet[] = {'a', 'Z', '0', '9', ',', ',', ',', ' ', '.', '"', '\'', '~'};
+    const int row_counts[] = {1, 2, 3, 23, 32};
+    for (int n = 0; n < 20000; ++n) {
+        std::string line(rng() % 200, ' ');
+        // Most lines without quotes, so the fast path is what gets compared.
+        const bool quotes = rng() % 8 == 0;
+        for (char& c : line) {
+            c = alphabet[rng() % sizeof(alphabet)];
+            if (c == '"' && !quotes) c = ',';
+        }
+        expect_same_split(line, row_counts[rng() % 5]);
+        if (HasFailure()) return;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,28 @@
+// Fixed dates worked out at compile time against the run-time day counts.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "engine/engine.hpp"
+#include "engine/fixed_date.hpp"
+#include "primitives.hpp"
+
+namespace {
+
+static_assert(engine::FixedDate("01/01/1900").day() == 0);
+static_assert(engine::FixedDate("02/01/1900").day() == 1);
+
+TEST(FixedDate, CountsAsDaysBetween) {
+    char text[16];
+    for (int year : {1900, 1901, 1904, 1917, 1992, 2000, 2006, 2008, 2100, 2400, 9999})
+        for (int month = 1; month <= 13; ++month)
+            for (int day : {1, 15, 28, 29, 30, 31, 99}) {
+                std::snprintf(text, sizeof text, "%02d/%02d/%04d", day, month, year);
+                EXPECT_EQ(engine::FixedDate::day_of(text), engine::days_between(text, "01/01/1900")) << text;
+            }
+    for (const char* fixed : {"31/07/2008", "01/08/1992", "31/07/1917", "01/08/2008", "31/07/2006", "31/12/9999",
+                              "01/01/1901", "99/99/9999"})
+        EXPECT_EQ(engine::FixedDate::day_of(fixed), engine::days_between(fixed, "01/01/1900")) << fixed;
+}
+
+}  // namespace

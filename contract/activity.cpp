@@ -8,7 +8,9 @@ namespace contract {
 namespace {
 
 // Activity codes are written from the field's first column.
-bool is_left_justified_code(engine::CheckContext& c, uint32_t field) { return is_valid_code(c, field) && character(c, field, 1) != ' '; }
+bool is_left_justified_code(engine::CheckContext& c, uint32_t field) {
+    return is_valid_code(c, field) && character(c, field, 1) != ' ';
+}
 
 // A triple left empty has XX for the activity (or centre) and everything after it.
 uint32_t check_centre(engine::CheckContext& c, uint32_t act, uint32_t centre, uint32_t code_rule, uint32_t empty_rule,
@@ -24,8 +26,8 @@ uint32_t check_centre(engine::CheckContext& c, uint32_t act, uint32_t centre, ui
     return 0;
 }
 
-uint32_t check_proportion(engine::CheckContext& c, uint32_t centre, uint32_t prop, uint32_t format_rule, const char* format_text,
-                          uint32_t empty_rule, const char* empty_text, uint32_t filled_rule,
+uint32_t check_proportion(engine::CheckContext& c, uint32_t centre, uint32_t prop, uint32_t format_rule,
+                          const char* format_text, uint32_t empty_rule, const char* empty_text, uint32_t filled_rule,
                           const char* filled_text) {
     const bool prop_empty = is(c, prop, "XXXXX");
     if (!engine::percent_in_range(c, prop, 1) && !prop_empty)
@@ -56,8 +58,8 @@ uint32_t validate_ccentre1(engine::CheckContext& c) {
 uint32_t validate_ccprop1(engine::CheckContext& c) {
     if (!engine::percent_in_range(c, CCPROP1, 1))
         if (uint32_t r = c.raise_rule(31593, kError,
-                                    "This field must be a 5 character code with one decimal place in the format "
-                                    "nnn.n in the range 000.1 to 100.0"))
+                                      "This field must be a 5 character code with one decimal place in the format "
+                                      "nnn.n in the range 000.1 to 100.0"))
             return r;
     // field_fixed shares one buffer, so each text is copied before the next read.
     char props[3][6];
@@ -69,8 +71,8 @@ uint32_t validate_ccprop1(engine::CheckContext& c) {
     }
     if (!proportions_sum_to_whole(props[0], props[1], props[2]))
         if (uint32_t r = c.raise_rule(31619, kError,
-                                    "The sum of CCPROP1, CCPROP2 and CCPROP3 for this contract record must be in "
-                                    "the range 099.7 and 100.3"))
+                                      "The sum of CCPROP1, CCPROP2 and CCPROP3 for this contract record must be in "
+                                      "the range 099.7 and 100.3"))
             return r;
     return 0;
 }

@@ -12,10 +12,38 @@ namespace contract {
 
 // 0-based row indexes of the contract fields.
 enum Field : uint32_t {
-    RECID, INSTID, CAMPID, STAFFID, CONTID, TERMS, MOEMP, ACEMPFUN, CONFTE, TCHWLH,
-    GRADE, SMPH, SOBS, PSCAG, SSOBS, SPOINT, SALREF, NHSCON, NHSCONGR, HSPEC,
-    HEIJOINT, STARTCON, ENDCON, ACT1, CCENTRE1, CCPROP1, ACT2, CCENTRE2, CCPROP2,
-    ACT3, CCENTRE3, CCPROP3,
+    RECID,
+    INSTID,
+    CAMPID,
+    STAFFID,
+    CONTID,
+    TERMS,
+    MOEMP,
+    ACEMPFUN,
+    CONFTE,
+    TCHWLH,
+    GRADE,
+    SMPH,
+    SOBS,
+    PSCAG,
+    SSOBS,
+    SPOINT,
+    SALREF,
+    NHSCON,
+    NHSCONGR,
+    HSPEC,
+    HEIJOINT,
+    STARTCON,
+    ENDCON,
+    ACT1,
+    CCENTRE1,
+    CCPROP1,
+    ACT2,
+    CCENTRE2,
+    CCPROP2,
+    ACT3,
+    CCENTRE3,
+    CCPROP3,
 };
 
 constexpr uint32_t kError = 99;
@@ -23,7 +51,9 @@ constexpr uint32_t kWarning = 9;
 
 // field_text is the field's own text (within its width in fixed-length
 // input), so no comparison reads into the next field.
-inline bool is(engine::CheckContext& c, uint32_t field, const char* value) { return engine::field_is(c, field, value) != 0; }
+inline bool is(engine::CheckContext& c, uint32_t field, const char* value) {
+    return engine::field_is(c, field, value) != 0;
+}
 
 inline bool is_valid_code(engine::CheckContext& c, uint32_t field) {
     return engine::in_code_list(engine::field_codes(c, field), engine::field_text(c, field)) != 0;
@@ -43,7 +73,9 @@ inline char character(engine::CheckContext& c, uint32_t field, uint32_t k) {
     return text[k - 1];
 }
 
-inline bool between(char c, char lo, char hi) { return c != '\0' && c >= lo && c <= hi; }
+inline bool between(char c, char lo, char hi) {
+    return c != '\0' && c >= lo && c <= hi;
+}
 
 // What the terms and grade rules need to know about ACT1..ACT3.
 struct Activities {

@@ -125,13 +125,27 @@ constexpr RULE kRules[] = {
 // clang-format on
 
 const engine::RecordDef kRecord = {
-    "93042", 42, kFields, sizeof kFields / sizeof kFields[0], STAFFID, kRules, sizeof kRules / sizeof kRules[0],
-    "93042va.csv", "93042.err", "93042.bin", "93042rl.csv", "1.3", "2008-07-31 16:38:15",
-    CONTID, "93142.err",
+    "93042",
+    42,
+    kFields,
+    sizeof kFields / sizeof kFields[0],
+    STAFFID,
+    kRules,
+    sizeof kRules / sizeof kRules[0],
+    "93042va.csv",
+    "93042.err",
+    "93042.bin",
+    "93042rl.csv",
+    "1.3",
+    "2008-07-31 16:38:15",
+    CONTID,
+    "93142.err",
 };
 
 }  // namespace
 
-const engine::RecordDef& record() { return kRecord; }
+const engine::RecordDef& record() {
+    return kRecord;
+}
 
 }  // namespace contract

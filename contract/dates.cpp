@@ -42,9 +42,9 @@ uint32_t validate_endcon(engine::CheckContext& c) {
     if (!open_end && !is(c, STARTCON, kOpenEnd) && !is(c, TERMS, "3") &&
         static_cast<uint32_t>(engine::field_long(c, ENDCON)) < static_cast<uint32_t>(engine::field_long(c, STARTCON)))
         if (uint32_t r = c.raise_rule(31613, kError,
-                                    "If (this field <>99991231 (and STARTCON<>99991231) and TERMS <>3) for this "
-                                    "contract then the date in this field must be equal to or after the date "
-                                    "returned in STARTCON."))
+                                      "If (this field <>99991231 (and STARTCON<>99991231) and TERMS <>3) for this "
+                                      "contract then the date in this field must be equal to or after the date "
+                                      "returned in STARTCON."))
             return r;
     if (is(c, RECID, "93942") && !open_end)
         if (uint32_t r = c.raise_rule(31622, kError, "If RECID=93942 then this field must be 99991231")) return r;

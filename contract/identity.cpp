@@ -22,8 +22,8 @@ uint32_t validate_recid(engine::CheckContext& c) {
 uint32_t validate_instid(engine::CheckContext& c) {
     if (!is_valid_code(c, INSTID))
         if (uint32_t r = c.raise_rule(31546, kError,
-                                    "The field must contain a valid current TELO HE institution identifier "
-                                    "(see coding manual for all valid entries)."))
+                                      "The field must contain a valid current TELO HE institution identifier "
+                                      "(see coding manual for all valid entries)."))
             return r;
     return 0;
 }
@@ -43,20 +43,21 @@ uint32_t validate_staffid(engine::CheckContext& c) {
 
     const engine::StaffIdentifier id(c, STAFFID);
     if (!id.prefix_ok())
-        if (uint32_t r = c.raise_rule(31549, kError, "Characters 1 and 2 of this field must be numeric or XX.")) return r;
+        if (uint32_t r = c.raise_rule(31549, kError, "Characters 1 and 2 of this field must be numeric or XX."))
+            return r;
     if (!id.institution_ok())
         if (uint32_t r = c.raise_rule(31550, kError,
-                                    "Characters 3 to 6 of this field must be ((a current or historic TELO HE "
-                                    "institution identifier plus 1000) or (if characters 3 and 4 are 00 then 5 "
-                                    "and 6 must be numeric))."))
+                                      "Characters 3 to 6 of this field must be ((a current or historic TELO HE "
+                                      "institution identifier plus 1000) or (if characters 3 and 4 are 00 then 5 "
+                                      "and 6 must be numeric))."))
             return r;
     if (!id.serial_ok())
         if (uint32_t r = c.raise_rule(31551, kError, "Characters 7 to 12 of this field must be numeric.")) return r;
 
     if (!engine::staffid_check_digit(c, STAFFID))
         if (uint32_t r = c.raise_rule(31552, kError,
-                                    "Character 13 of this field must pass the checksum test given in the coding "
-                                    "manual."))
+                                      "Character 13 of this field must pass the checksum test given in the coding "
+                                      "manual."))
             return r;
 
     if (is(c, STAFFID, "0000000000000"))

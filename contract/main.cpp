@@ -1,3 +1,5 @@
 #include "contract_record.hpp"
 
-int main(int argc, char** argv) { engine::engine_main(contract::record(), argc, argv); }
+int main(int argc, char** argv) {
+    engine::engine_main(contract::record(), argc, argv);
+}

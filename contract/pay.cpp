@@ -12,10 +12,14 @@ bool is_scale_point(const char* text, bool wales) {
     if (!engine::match_mask("Cnn", text)) return false;
     const int point = (text[1] - '0') * 10 + (text[2] - '0');
     switch (text[0]) {
-        case 'I': return point == 4 || (point >= 6 && point <= 92);
-        case 'F': return point >= 1 && point <= 51;
-        case 'C': return point >= 1 && point <= (wales ? 22 : 33);
-        default: return false;
+        case 'I':
+            return point == 4 || (point >= 6 && point <= 92);
+        case 'F':
+            return point >= 1 && point <= 51;
+        case 'C':
+            return point >= 1 && point <= (wales ? 22 : 33);
+        default:
+            return false;
     }
 }
 
@@ -31,12 +35,13 @@ uint32_t validate_spoint(engine::CheckContext& c) {
     if (!is_scale_point(engine::field_text(c, SPOINT), c.settings().wales) && !xxx)
         if (uint32_t r = c.raise_rule(31576, kError, "This field must contain a valid code or XXX.")) return r;
     if (!is(c, SALREF, "XXXXXXX") && !xxx)
-        if (uint32_t r = c.raise_rule(31617, kError, "If SALREF<>XXXXXXX for this contract then this field must be XXX"))
+        if (uint32_t r =
+                c.raise_rule(31617, kError, "If SALREF<>XXXXXXX for this contract then this field must be XXX"))
             return r;
     if (character(c, SPOINT, 1) == 'I')
         if (uint32_t r = c.raise_rule(33613, kWarning,
-                                    "Is it possible for a non-interim pay scale to be provided for this member of "
-                                    "staff?"))
+                                      "Is it possible for a non-interim pay scale to be provided for this member of "
+                                      "staff?"))
             return r;
     return 0;
 }
@@ -45,24 +50,25 @@ uint32_t validate_salref(engine::CheckContext& c) {
     const bool unpaid = is(c, SALREF, "XXXXXXX");
     if (!unpaid && !(is_number(c, SALREF, 0, 9999999) && character(c, SALREF, 1) == '0'))
         if (uint32_t r = c.raise_rule(31577, kError,
-                                    "This field must contain a whole number left-padded with zeroes or XXXXXXX."))
+                                      "This field must contain a whole number left-padded with zeroes or XXXXXXX."))
             return r;
     // Compared as texts, as the limits are written: for seven digits this is
     // the numeric order.
     const int against_max = std::strcmp(engine::field_fixed(c, SALREF), "0300000");
     if (!unpaid && against_max > 0)
         if (uint32_t r = c.raise_rule(31578, kError,
-                                    "If this field <> XXXXXXX then this field must not be greater than 0300000."))
+                                      "If this field <> XXXXXXX then this field must not be greater than 0300000."))
             return r;
     if (is(c, SALREF, "0000000"))
         if (uint32_t r = c.raise_rule(31579, kError, "This field must NOT be 0000000")) return r;
     if (!is(c, SPOINT, "XXX") && !unpaid)
-        if (uint32_t r = c.raise_rule(31623, kError, "If SPOINT<>XXX for this contract then this field must be XXXXXXX"))
+        if (uint32_t r =
+                c.raise_rule(31623, kError, "If SPOINT<>XXX for this contract then this field must be XXXXXXX"))
             return r;
     if (std::strcmp(engine::field_fixed(c, SALREF), "0001000") < 0)
         if (uint32_t r = c.raise_rule(31624, kWarning,
-                                    "If this field is <0001000 is the annual full-time equivalent salary being "
-                                    "returned?"))
+                                      "If this field is <0001000 is the annual full-time equivalent salary being "
+                                      "returned?"))
             return r;
     return 0;
 }
@@ -73,9 +79,9 @@ uint32_t validate_nhscon(engine::CheckContext& c) {
     if (is(c, NHSCON, "X") && !is(c, TERMS, "3") &&
         (clinical_pair(c, ACT1, CCENTRE1) || clinical_pair(c, ACT2, CCENTRE2) || clinical_pair(c, ACT3, CCENTRE3)))
         if (uint32_t r = c.raise_rule(31581, kError,
-                                    "If ((ACT1=2A and CCENTRE1=01-09, or 29) or (ACT2=2A and CCENTRE2=01-09, or 29) "
-                                    "or (ACT3=2A and CCENTRE3=01-09, or 29) and TERMS <> 3) for this contract then "
-                                    "this field must not be X."))
+                                      "If ((ACT1=2A and CCENTRE1=01-09, or 29) or (ACT2=2A and CCENTRE2=01-09, or 29) "
+                                      "or (ACT3=2A and CCENTRE3=01-09, or 29) and TERMS <> 3) for this contract then "
+                                      "this field must not be X."))
             return r;
     return 0;
 }
@@ -86,8 +92,8 @@ uint32_t validate_nhscongr(engine::CheckContext& c) {
     if (is(c, NHSCONGR, "XX") && !is(c, TERMS, "3") && is_number(c, NHSCON, 1, 3) &&
         (is_number(c, HSPEC, 1, 13) || is(c, HSPEC, "21")))
         if (uint32_t r = c.raise_rule(31583, kError,
-                                    "If ((NHSCON=1,2 or 3) and (HSPEC=01-13 or 21) and TERMS<>3) for this contract "
-                                    "then this field must not be XX."))
+                                      "If ((NHSCON=1,2 or 3) and (HSPEC=01-13 or 21) and TERMS<>3) for this contract "
+                                      "then this field must not be XX."))
             return r;
     return 0;
 }
@@ -97,8 +103,8 @@ uint32_t validate_hspec(engine::CheckContext& c) {
         if (uint32_t r = c.raise_rule(31584, kError, "This field must contain a valid code.")) return r;
     if (is(c, HSPEC, "XX") && !is(c, TERMS, "3") && is_number(c, NHSCON, 1, 3))
         if (uint32_t r = c.raise_rule(31585, kError,
-                                    "If ((NHSCON=1,2 or 3) and TERMS<>3) for this contract then this field must not "
-                                    "be XX."))
+                                      "If ((NHSCON=1,2 or 3) and TERMS<>3) for this contract then this field must not "
+                                      "be XX."))
             return r;
     return 0;
 }
@@ -106,8 +112,8 @@ uint32_t validate_hspec(engine::CheckContext& c) {
 uint32_t validate_heijoint(engine::CheckContext& c) {
     if (!is_valid_code(c, HEIJOINT) && !is(c, HEIJOINT, "XXXX"))
         if (uint32_t r = c.raise_rule(31586, kError,
-                                    "This field must contain a valid code (see coding manual for all valid entries) "
-                                    "or XXXX."))
+                                      "This field must contain a valid code (see coding manual for all valid entries) "
+                                      "or XXXX."))
             return r;
     return 0;
 }

@@ -15,8 +15,12 @@ struct Decimal {
     int32_t exponent = 0;
 };
 
-bool digit(char c) { return c >= '0' && c <= '9'; }
-bool space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool digit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool space(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 // The longest leading decimal number of text; 0 when there is none. The
 // texts are short (a field of five characters), so the mantissa and the
@@ -77,7 +81,7 @@ bool as_tenths(const Decimal& d, int64_t* tenths) {
 
 // The sign of the exact sum of a few decimals, worked in a digit array so
 // that any exponent the texts can express is handled without rounding.
-constexpr int32_t kLowest = -130;   // below what any term or bound needs
+constexpr int32_t kLowest = -130;  // below what any term or bound needs
 constexpr int32_t kHighest = 130;
 constexpr int32_t kDigits = kHighest - kLowest + 20;
 

@@ -11,12 +11,23 @@ namespace {
 bool is_listed_activity(engine::CheckContext& c, uint32_t field) {
     const char* t = engine::field_text(c, field);
     switch (t[0]) {
-        case '1': case '5': case '6': case '7': case '8': case '9': return t[1] == '\0';
-        case '2': return t[1] == 'B' && t[2] == '\0';
-        case '3': return (t[1] == 'A' || t[1] == 'B' || t[1] == 'C') && t[2] == '\0';
-        case '4': return (t[1] == 'A' || t[1] == 'B') && t[2] == '\0';
-        case 'X': return t[1] == 'X' && t[2] == '\0';
-        default: return false;
+        case '1':
+        case '5':
+        case '6':
+        case '7':
+        case '8':
+        case '9':
+            return t[1] == '\0';
+        case '2':
+            return t[1] == 'B' && t[2] == '\0';
+        case '3':
+            return (t[1] == 'A' || t[1] == 'B' || t[1] == 'C') && t[2] == '\0';
+        case '4':
+            return (t[1] == 'A' || t[1] == 'B') && t[2] == '\0';
+        case 'X':
+            return t[1] == 'X' && t[2] == '\0';
+        default:
+            return false;
     }
 }
 
@@ -67,8 +78,8 @@ uint32_t validate_acempfun(engine::CheckContext& c) {
     const bool x = is(c, ACEMPFUN, "X");
     if (act.any_2a && !is(c, TERMS, "3") && x)
         if (uint32_t r = c.raise_rule(31559, kError,
-                                    "If ((ACT1 or ACT2 or ACT3 =2A) and TERMS<>3) for this contract then this field "
-                                    "must not be X."))
+                                      "If ((ACT1 or ACT2 or ACT3 =2A) and TERMS<>3) for this contract then this field "
+                                      "must not be X."))
             return r;
     if (act.all_listed && !x)
         if (uint32_t r = c.raise_rule(31614, kError, kListedText)) return r;
@@ -83,13 +94,16 @@ uint32_t validate_confte(engine::CheckContext& c) {
     const bool open_end = is(c, ENDCON, "99991231");
     const bool zero = is(c, CONFTE, "000.0");
     if (end > 20070731u && !open_end && zero)
-        if (uint32_t r = c.raise_rule(31561, kError, "If ENDCON>20070731 for this contract then this field must not be 000.0"))
+        if (uint32_t r =
+                c.raise_rule(31561, kError, "If ENDCON>20070731 for this contract then this field must not be 000.0"))
             return r;
     if (open_end && zero)
-        if (uint32_t r = c.raise_rule(31562, kError, "If ENDCON=99991231 for this contract then this field must not be 000.0"))
+        if (uint32_t r =
+                c.raise_rule(31562, kError, "If ENDCON=99991231 for this contract then this field must not be 000.0"))
             return r;
     if (end <= 20070731u && !zero)
-        if (uint32_t r = c.raise_rule(31563, kError, "If ENDCON<=20070731 for this contract then this field must be 000.0"))
+        if (uint32_t r =
+                c.raise_rule(31563, kError, "If ENDCON<=20070731 for this contract then this field must be 000.0"))
             return r;
     return 0;
 }
@@ -102,13 +116,13 @@ uint32_t validate_tchwlh(engine::CheckContext& c) {
     const bool x = is(c, TCHWLH, "X");
     if (s.wales && x && act.any_2a && !is(c, TERMS, "3"))
         if (uint32_t r = c.raise_rule(31565, kError,
-                                    "If ((ACT1 or ACT2 or ACT3 =2A) and TERMS<>3) for this contract  and the "
-                                    "institution is in Wales then this field must not be X."))
+                                      "If ((ACT1 or ACT2 or ACT3 =2A) and TERMS<>3) for this contract  and the "
+                                      "institution is in Wales then this field must not be X."))
             return r;
     if ((s.england || s.scotland || s.northern_ireland) && !x)
         if (uint32_t r = c.raise_rule(31566, kError,
-                                    "If this institution is in England, Scotland or Northern Ireland then this field "
-                                    "must be X."))
+                                      "If this institution is in England, Scotland or Northern Ireland then this field "
+                                      "must be X."))
             return r;
     if (act.all_listed && !x)
         if (uint32_t r = c.raise_rule(31615, kError, kListedText)) return r;
@@ -122,13 +136,14 @@ uint32_t validate_grade(engine::CheckContext& c) {
     const bool xx = is(c, GRADE, "XX");
     if (act.any_2a && !is(c, TERMS, "3") && xx)
         if (uint32_t r = c.raise_rule(31568, kError,
-                                    "If ((ACT1 or ACT2 or ACT3 =2A) and TERMS<>3) for this contract then this field "
-                                    "must not be XX."))
+                                      "If ((ACT1 or ACT2 or ACT3 =2A) and TERMS<>3) for this contract then this field "
+                                      "must not be XX."))
             return r;
     if (act.all_listed && !xx)
-        if (uint32_t r = c.raise_rule(31608, kError,
-                                    "If (ACT1 and ACT2 and ACT3 = 1, 2B, 3A, 3B, 3C, 4A, 4B, 5, 6, 7, 8, 9 or XX) for "
-                                    "this contract then this field must be XX."))
+        if (uint32_t r =
+                c.raise_rule(31608, kError,
+                             "If (ACT1 and ACT2 and ACT3 = 1, 2B, 3A, 3B, 3C, 4A, 4B, 5, 6, 7, 8, 9 or XX) for "
+                             "this contract then this field must be XX."))
             return r;
     return 0;
 }
@@ -142,7 +157,8 @@ uint32_t validate_smph(engine::CheckContext& c) {
         if (uint32_t r = c.raise_rule(31609, kError, "If TERMS<>3 for this contract then this field must not be X."))
             return r;
     if (terms3 && !x)
-        if (uint32_t r = c.raise_rule(31616, kError, "If TERMS=3 for this contract then this field must be X")) return r;
+        if (uint32_t r = c.raise_rule(31616, kError, "If TERMS=3 for this contract then this field must be X"))
+            return r;
     return 0;
 }
 
@@ -159,8 +175,8 @@ uint32_t validate_pscag(engine::CheckContext& c) {
     const bool xxxxx = is(c, PSCAG, "XXXXX");
     if (!engine::percent_in_range(c, PSCAG, 0) && !xxxxx)
         if (uint32_t r = c.raise_rule(31571, kError,
-                                    "This field must be a 5 character code with one decimal place in the format "
-                                    "nnn.n in the range 000.0 to 100.0 or XXXXX."))
+                                      "This field must be a 5 character code with one decimal place in the format "
+                                      "nnn.n in the range 000.0 to 100.0 or XXXXX."))
             return r;
     const bool sobs01 = is(c, SOBS, "01");
     const bool whole = is(c, PSCAG, "100.0");
@@ -170,7 +186,8 @@ uint32_t validate_pscag(engine::CheckContext& c) {
     if (!sobs01 && whole)
         if (uint32_t r = c.raise_rule(31573, kError, "If SOBS <> 01 then this field must be <> 100.0")) return r;
     if (!is(c, TERMS, "3") && xxxxx)
-        if (uint32_t r = c.raise_rule(31611, kError, "If TERMS<>3 for this contract then this field must not be XXXXX."))
+        if (uint32_t r =
+                c.raise_rule(31611, kError, "If TERMS<>3 for this contract then this field must not be XXXXX."))
             return r;
     return 0;
 }

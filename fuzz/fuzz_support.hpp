@@ -35,7 +35,9 @@ inline FILE* null_stream() {
     return f;
 }
 
-inline engine::Console quiet_console() { return engine::Console{null_stream(), null_stream()}; }
+inline engine::Console quiet_console() {
+    return engine::Console{null_stream(), null_stream()};
+}
 
 inline void write_bytes(const char* name, const uint8_t* data, size_t size) {
     FILE* f = std::fopen(name, "wb");

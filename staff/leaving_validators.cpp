@@ -27,22 +27,34 @@ uint32_t validate_dateleft(engine::CheckContext& c) {
     if (!yyyymmdd(c, DATELEFT))
         if (uint32_t r = raise(c, 33592, "This field must contain a date in the format YYYYMMDD.")) return r;
     if (!d.none() && !d.within("31/07/2006", "31/07/2008") && !d.open_end())
-        if (uint32_t r = raise(c, 33593, "This field must contain a valid date between 20060731 and 20080731 (inclusive) or 99991231")) return r;
+        if (uint32_t r = raise(
+                c, 33593, "This field must contain a valid date between 20060731 and 20080731 (inclusive) or 99991231"))
+            return r;
     if (left_destination(c) && d.open_end())
-        if (uint32_t r = raise(c, 33594, "If LEDEST=01-15, 21,22,31 or 99 then this field must not be 99991231.")) return r;
+        if (uint32_t r = raise(c, 33594, "If LEDEST=01-15, 21,22,31 or 99 then this field must not be 99991231."))
+            return r;
     if (!d.open_end() && !FieldDate(c, DATEFHEI).open_end() && number_before(c, DATELEFT, DATEFHEI))
-        if (uint32_t r = raise(c, 33595, "If this field <> 99991231 (and DATEFHEI<>99991231) then the date in this field must be equal to or after the date returned in DATEFHEI."))
+        if (uint32_t r = raise(c, 33595,
+                               "If this field <> 99991231 (and DATEFHEI<>99991231) then the date in this field must be "
+                               "equal to or after the date returned in DATEFHEI."))
             return r;
     return 0;
 }
 
-uint32_t validate_ledest(engine::CheckContext& c) { return code_only(c, LEDEST, 33596); }
+uint32_t validate_ledest(engine::CheckContext& c) {
+    return code_only(c, LEDEST, 33596);
+}
 
-uint32_t validate_resact(engine::CheckContext& c) { return code_only(c, RESACT, 33597); }
+uint32_t validate_resact(engine::CheckContext& c) {
+    return code_only(c, RESACT, 33597);
+}
 
 uint32_t validate_uoa(engine::CheckContext& c) {
     if (!text_is(c, UOA, "XXX") && !unit_of_assessment(c))
-        if (uint32_t r = raise(c, 33598, "This field must contain a valid code consisting of a two-digit number (in the range 01 - 67 or 99) or XXX. The two-digit number must be followed by a letter in the range of A,B,C or Z."))
+        if (uint32_t r =
+                raise(c, 33598,
+                      "This field must contain a valid code consisting of a two-digit number (in the range 01 - 67 or "
+                      "99) or XXX. The two-digit number must be followed by a letter in the range of A,B,C or Z."))
             return r;
     if (engine::numeric_in_range(c, RESACT, 1, 2) && text_is(c, UOA, "XXX"))
         if (uint32_t r = raise(c, 33599, "If RESACT=1 or 2 then this field must not be XXX.")) return r;

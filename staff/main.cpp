@@ -1,3 +1,5 @@
 #include "staff_record.hpp"
 
-int main(int argc, char** argv) { engine::engine_main(staff::record(), argc, argv); }
+int main(int argc, char** argv) {
+    engine::engine_main(staff::record(), argc, argv);
+}

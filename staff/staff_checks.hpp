@@ -14,16 +14,40 @@ namespace staff {
 
 // 0-based row indexes of the staff fields.
 enum Field : uint32_t {
-    RECID, INSTID, STAFFID, BIRTHDTE, GENDER, NATION, ETHNIC, NATID1, NATID2, DISABLED,
-    DATEFHEI, PREVEMP, PREVHEI, HQHELD, ACCDIS1, ACCDIS2, REGBODY, ABLWELSH, DATELEFT,
-    LEDEST, RESACT, UOA, TOTSAL,
+    RECID,
+    INSTID,
+    STAFFID,
+    BIRTHDTE,
+    GENDER,
+    NATION,
+    ETHNIC,
+    NATID1,
+    NATID2,
+    DISABLED,
+    DATEFHEI,
+    PREVEMP,
+    PREVHEI,
+    HQHELD,
+    ACCDIS1,
+    ACCDIS2,
+    REGBODY,
+    ABLWELSH,
+    DATELEFT,
+    LEDEST,
+    RESACT,
+    UOA,
+    TOTSAL,
 };
 
 // Every staff rule is an error.
 constexpr uint32_t kError = 99;
-inline uint32_t raise(engine::CheckContext& c, uint32_t rule, const char* text) { return c.raise_rule(rule, kError, text); }
+inline uint32_t raise(engine::CheckContext& c, uint32_t rule, const char* text) {
+    return c.raise_rule(rule, kError, text);
+}
 
-inline bool text_is(engine::CheckContext& c, uint32_t field, const char* value) { return engine::field_is(c, field, value) != 0; }
+inline bool text_is(engine::CheckContext& c, uint32_t field, const char* value) {
+    return engine::field_is(c, field, value) != 0;
+}
 
 inline bool text_in(engine::CheckContext& c, uint32_t field, std::initializer_list<const char*> values) {
     for (const char* v : values)

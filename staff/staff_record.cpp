@@ -99,13 +99,27 @@ constexpr RULE kRules[] = {
 // clang-format on
 
 const engine::RecordDef kRecord = {
-    "93041", 41, kFields, sizeof kFields / sizeof kFields[0], STAFFID, kRules, sizeof kRules / sizeof kRules[0],
-    "93041va.csv", "93041.err", "93041.bin", "93041rl.csv", "1.4", "2008-08-11 09:49:33",
-    engine::kNoField, "93141.err",
+    "93041",
+    41,
+    kFields,
+    sizeof kFields / sizeof kFields[0],
+    STAFFID,
+    kRules,
+    sizeof kRules / sizeof kRules[0],
+    "93041va.csv",
+    "93041.err",
+    "93041.bin",
+    "93041rl.csv",
+    "1.4",
+    "2008-08-11 09:49:33",
+    engine::kNoField,
+    "93141.err",
 };
 
 }  // namespace
 
-const engine::RecordDef& record() { return kRecord; }
+const engine::RecordDef& record() {
+    return kRecord;
+}
 
 }  // namespace staff

@@ -84,7 +84,7 @@ FILE* stream_of(const std::string& bytes, bool fail_after) {
 
 struct Outcome {
     std::string out;
-    unsigned long next_line = 1;   // the line the serial loop below reached
+    unsigned long next_line = 1;  // the line the serial loop below reached
     bool failed = false;
 };
 
@@ -111,8 +111,8 @@ Outcome serial(const std::string& bytes, bool fail_after, uint32_t max_line) {
 }
 
 // Parallel stretches, with each stop's line taken serially in between.
-Outcome parallel(const std::string& bytes, bool fail_after, unsigned threads, uint32_t chunk_lines,
-                 uint32_t in_flight, uint32_t max_line) {
+Outcome parallel(const std::string& bytes, bool fail_after, unsigned threads, uint32_t chunk_lines, uint32_t in_flight,
+                 uint32_t max_line) {
     FILE* f = stream_of(bytes, fail_after);
     engine::LineReader reader(f, 5);
     engine::LineSource source(reader);

@@ -73,7 +73,7 @@ TEST_F(CodeTables, GrowthPastOneStepIsOneReallocation) {
               "Valid Entries need 1161 bytes of memory. 1 Reallocations were made\n\n");
     const CodeList& terms = codes().fields[kTerms];
     EXPECT_EQ(terms.code_count, 129u);
-    EXPECT_EQ(terms.code_capacity, 129u);   // trimmed to size
+    EXPECT_EQ(terms.code_capacity, 129u);  // trimmed to size
     EXPECT_STREQ(terms.codes[0], "c1000");
     EXPECT_STREQ(terms.codes[128], "c1128");
     EXPECT_EQ(in_code_list(terms, "c1077"), 1);
@@ -96,12 +96,12 @@ TEST_F(CodeTables, LineShapes) {
     dir_.write("93042va.csv",
                "TERMS,1,Permanent\n"
                "\"TERMS\",\"2\",\"Fixed, term\"\n"
-               "Abbrev,Code,Desc\n"        // not a field name: joins RECID
-               "TERMS,3\n"                 // no description: the line end is not part of it
+               "Abbrev,Code,Desc\n"  // not a field name: joins RECID
+               "TERMS,3\n"           // no description: the line end is not part of it
                "TERMS,4,Crlf\r\n"
                "TERMS,5\r\n"
                "TERMS,\"6\"\n"
-               "\n"                        // no code column: nothing added
+               "\n"  // no code column: nothing added
                "TERMS\n"
                "\"TERMS\"X,7,broken quote\n"
                "TERMS,,empty code\n"
@@ -127,8 +127,11 @@ TEST_F(CodeTables, SmallAndOversizedPoolBlocks) {
         settings().alloc_block = block;
         dir_.write("postcode.csv", "P,AB1 2CD,x\nP,EF3 4GH,x\nP,,x\n");
         EXPECT_EQ(load_postcodes(run()), 1);
-        EXPECT_NE(out().find("Finished Reading 3 POSTCODEs.\nPOSTCODEs need 26 bytes of memory. 2 Reallocations were made\n\n"),
-                  std::string::npos) << "-a" << block;
+        EXPECT_NE(
+            out().find(
+                "Finished Reading 3 POSTCODEs.\nPOSTCODEs need 26 bytes of memory. 2 Reallocations were made\n\n"),
+            std::string::npos)
+            << "-a" << block;
         EXPECT_EQ(codes_of(postcodes()), (std::vector<std::string>{"AB1 2CD", "EF3 4GH", ""}));
         EXPECT_EQ(in_code_list(postcodes(), "EF3 4GH"), 1);
     }
@@ -221,9 +224,12 @@ TEST_F(CodeTables, BatchModeLoadsSilently) {
 TEST_F(CodeTables, MembershipIsExact) {
     dir_.write("93042va.csv", "TERMS,1,x\nTERMS,10,x\nTERMS,Ab,x\n");
     EXPECT_EQ(load_valid_entries(run()), 1);
-    CodeList local{};   // not indexed: answered by a plain scan
+    CodeList local{};  // not indexed: answered by a plain scan
     for (const char* code : {"1", "10", "Ab"}) add_code(run(), local, code);
-    struct Case { const char* text; int want; };
+    struct Case {
+        const char* text;
+        int want;
+    };
     const Case cases[] = {
         {"1", 1}, {"10", 1}, {"0", 0}, {"", 0}, {"1 ", 0}, {"01", 0}, {"100", 0}, {"ab", 0}, {"Ab", 1},
     };

@@ -22,8 +22,8 @@ void expect_same_split(const std::string& line, int row_count) {
     std::vector<int32_t> starts(static_cast<size_t>(row_count), 0);
     std::vector<FieldBounds> bounds(static_cast<size_t>(row_count));
 
-    const int got = engine::split_plain_commas(fast.data(), static_cast<uint32_t>(line.size()), bounds.data(),
-                                               row_count);
+    const int got =
+        engine::split_plain_commas(fast.data(), static_cast<uint32_t>(line.size()), bounds.data(), row_count);
     if (line.find('"') != std::string::npos) {
         EXPECT_EQ(got, engine::kNeedsFullSplit);
         EXPECT_EQ(std::string(fast.data(), line.size()), line) << "a refused line is left as it was";
@@ -49,18 +49,18 @@ TEST(CommaSplit, AgreesWithTheFullSplitterOnShapedLines) {
         int rows;
     } cases[] = {
         {contract, 32},
-        {contract + ",extra,commas,,", 32},   // the last field keeps the rest
-        {"93042,a,b", 32},                    // short: missing fields empty at the end
+        {contract + ",extra,commas,,", 32},  // the last field keeps the rest
+        {"93042,a,b", 32},                   // short: missing fields empty at the end
         {"", 32},
         {",", 32},
         {",,,,", 3},
         {"abc", 1},
         {"a,b,c", 1},
-        {std::string(15, 'x') + ",", 2},      // comma on a block's last byte
-        {std::string(16, 'x') + ",y", 2},     // and on the next block's first
-        {std::string(3000, ',') , 32},
-        {"a,\"b\",c", 32},                     // a quote goes to the full splitter
-        {std::string(40, 'a') + "\"", 32},    // even one in the tail
+        {std::string(15, 'x') + ",", 2},   // comma on a block's last byte
+        {std::string(16, 'x') + ",y", 2},  // and on the next block's first
+        {std::string(3000, ','), 32},
+        {"a,\"b\",c", 32},                  // a quote goes to the full splitter
+        {std::string(40, 'a') + "\"", 32},  // even one in the tail
         {std::string(17, 'a') + "\"" + std::string(17, ','), 32},
     };
     for (const Case& c : cases) expect_same_split(c.line, c.rows);

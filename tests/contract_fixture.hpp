@@ -27,12 +27,14 @@ struct Case {
 // Passes every rule with the shipped valid codes and no switches.
 inline const recordcases::Program& contract_program() {
     static const recordcases::Program program{
-        &contract::record(),
-        CONTRACT_PROGRAM,
-        {"93042", "0011",  "A",     "0710110000019", "C1",       "1",     "1",     "3",
-         "100.0", "X",     "05",    "2",             "01",       "100.0", "01",    "XXX",
-         "0035000", "X",   "XX",    "XX",            "XXXX",     "20050901", "99991231", "2A",
-         "10",    "100.0", "XX",    "XX",            "XXXXX",    "XX",    "XX",    "XXXXX"}};
+        &contract::record(), CONTRACT_PROGRAM, {"93042",   "0011",     "A",        "0710110000019",
+                                                "C1",      "1",        "1",        "3",
+                                                "100.0",   "X",        "05",       "2",
+                                                "01",      "100.0",    "01",       "XXX",
+                                                "0035000", "X",        "XX",       "XX",
+                                                "XXXX",    "20050901", "99991231", "2A",
+                                                "10",      "100.0",    "XX",       "XX",
+                                                "XXXXX",   "XX",       "XX",       "XXXXX"}};
     return program;
 }
 

@@ -5,30 +5,48 @@
 namespace contract_test {
 namespace {
 
-TEST(ContractRules, Identity) { expect_cases(identity_table().cases, identity_table().args); }
-TEST(ContractRules, England) { expect_cases(england_table().cases, england_table().args); }
+TEST(ContractRules, Identity) {
+    expect_cases(identity_table().cases, identity_table().args);
+}
+TEST(ContractRules, England) {
+    expect_cases(england_table().cases, england_table().args);
+}
 TEST(ContractRules, ScotlandAndNorthernIreland) {
     for (const char* flag : {"-g2", "-g4"}) expect_cases(country_table(flag).cases, country_table(flag).args);
 }
-TEST(ContractRules, VacantContractRecords) { expect_cases(vacant_table().cases, vacant_table().args); }
+TEST(ContractRules, VacantContractRecords) {
+    expect_cases(vacant_table().cases, vacant_table().args);
+}
 TEST(ContractRules, IgnoredStaffidFormat) {
     expect_cases(ignored_staffid_table().cases, ignored_staffid_table().args);
 }
-TEST(ContractRules, TermsAndGrade) { expect_cases(terms_table().cases, terms_table().args); }
-TEST(ContractRules, Wales) { expect_cases(wales_table().cases, wales_table().args); }
+TEST(ContractRules, TermsAndGrade) {
+    expect_cases(terms_table().cases, terms_table().args);
+}
+TEST(ContractRules, Wales) {
+    expect_cases(wales_table().cases, wales_table().args);
+}
 TEST(ContractRules, WalesAndEngland) {
     expect_cases(wales_and_england_table().cases, wales_and_england_table().args);
 }
-TEST(ContractRules, PayAndNhs) { expect_cases(pay_table().cases, pay_table().args); }
-TEST(ContractRules, Dates) { expect_cases(dates_table().cases, dates_table().args); }
+TEST(ContractRules, PayAndNhs) {
+    expect_cases(pay_table().cases, pay_table().args);
+}
+TEST(ContractRules, Dates) {
+    expect_cases(dates_table().cases, dates_table().args);
+}
 TEST(ContractRules, IgnoredDateFormats) {
     expect_cases(ignored_dates_table().cases, ignored_dates_table().args);
 }
-TEST(ContractRules, ActivitiesAndCostCentres) { expect_cases(activity_table().cases, activity_table().args); }
+TEST(ContractRules, ActivitiesAndCostCentres) {
+    expect_cases(activity_table().cases, activity_table().args);
+}
 TEST(ContractRules, IgnoredProportionFormat) {
     expect_cases(ignored_proportion_table().cases, ignored_proportion_table().args);
 }
-TEST(ContractRules, FixedLength) { expect_cases(fixed_table().cases, fixed_table().args, true); }
+TEST(ContractRules, FixedLength) {
+    expect_cases(fixed_table().cases, fixed_table().args, true);
+}
 
 // Every catalogue rule is raised by at least one record above.
 TEST(ContractRules, EveryCatalogueRuleIsRaised) {

@@ -33,8 +33,12 @@ struct GenCase {
 };
 
 // What a ctest line shows of the case.
-std::string case_name(const GenCase& c) { return std::string("p") + c.program_code + (c.fixed ? "_fixed" : "_csv"); }
-void PrintTo(const GenCase& c, std::ostream* os) { *os << case_name(c); }
+std::string case_name(const GenCase& c) {
+    return std::string("p") + c.program_code + (c.fixed ? "_fixed" : "_csv");
+}
+void PrintTo(const GenCase& c, std::ostream* os) {
+    *os << case_name(c);
+}
 
 class Datagen : public ::testing::TestWithParam<GenCase> {};
 
@@ -72,8 +76,11 @@ INSTANTIATE_TEST_SUITE_P(Programs, Datagen,
 TEST(DatagenSeed, SameSeedSameBytesOtherSeedOtherBytes) {
     ScratchDir d;
     for (const char* out : {"a", "b"})
-        ASSERT_EQ(d.run(DATAGEN_PROGRAM, {"datagen", "93042", "300", out, "--seed", "9", "--breach-percent", "10"}).status, 0);
-    ASSERT_EQ(d.run(DATAGEN_PROGRAM, {"datagen", "93042", "300", "c", "--seed", "10", "--breach-percent", "10"}).status, 0);
+        ASSERT_EQ(
+            d.run(DATAGEN_PROGRAM, {"datagen", "93042", "300", out, "--seed", "9", "--breach-percent", "10"}).status,
+            0);
+    ASSERT_EQ(d.run(DATAGEN_PROGRAM, {"datagen", "93042", "300", "c", "--seed", "10", "--breach-percent", "10"}).status,
+              0);
     EXPECT_EQ(d.read("a"), d.read("b"));
     EXPECT_NE(d.read("a"), d.read("c"));
 }

@@ -55,16 +55,17 @@ const engine::FLD kStaffFields[] = {
     {4, "SURNAME", engine::kText, 20, 22, 1, nullptr, engine::default_condition},
 };
 const engine::RULE kStaffRules[] = {{2, 33000, 99}, {4, 33001, 99}};
-const engine::RecordDef kStaffDef = {
-    "93041", 41, kStaffFields, 4, 2, kStaffRules, 2, "93041va.csv", "93041.err",
-    "93041.bin", "93041rl.csv", "1.4", "2008-08-11 09:49:33"};
+const engine::RecordDef kStaffDef = {"93041",       41,    kStaffFields,         4,           2,
+                                     kStaffRules,   2,     "93041va.csv",        "93041.err", "93041.bin",
+                                     "93041rl.csv", "1.4", "2008-08-11 09:49:33"};
 
 // A record definition whose every field runs the stand-in validator; its
 // rows may be changed by a test before the run is built.
 struct PlannedDef {
     std::vector<engine::FLD> fields;
     engine::RecordDef def;
-    explicit PlannedDef(const engine::RecordDef& from) : fields(from.fields, from.fields + from.field_count), def(from) {
+    explicit PlannedDef(const engine::RecordDef& from)
+        : fields(from.fields, from.fields + from.field_count), def(from) {
         for (auto& f : fields) f.validate = planned_validator;
         def.fields = fields.data();
     }
@@ -179,8 +180,7 @@ TEST_F(Dispatch, EveryLayoutCharacterForCharacter) {
     const std::string tail = std::string(24, ' ') + "\n";  // two spacers and two fillers
     const std::string fixed_tail = pad(kInstText, 500) + "\n";
     const std::vector<LayoutCase> cases = {
-        {"plain", false, [](auto&) {}, 31546,
-         "00000007 " + id + " 002 INSTID   031546 0099  <0001>" + tail},
+        {"plain", false, [](auto&) {}, 31546, "00000007 " + id + " 002 INSTID   031546 0099  <0001>" + tail},
         {"verbose without a breach", false, [](auto& s) { s.verbose = 1; }, 0,
          "00000007 " + id + " 002 INSTID   000000 0000  <0001>" + tail},
         {"database", false, [](auto& s) { s.database_format = 1; }, 31546,
@@ -188,20 +188,16 @@ TEST_F(Dispatch, EveryLayoutCharacterForCharacter) {
         {"raw", false, [](auto& s) { s.raw_output = 1; }, 31546,
          "00000007 " + id + " 42 002 INSTID   031546 0099  <0001>" + std::string(10, ' ') + "\n"},
         {"fixed, contract", false, [](auto& s) { s.output_format = engine::OutputFormat::fixed; }, 31546,
-         "00000007 " + id + " " + cont + " 002 INSTID   031546 0099 " + pad("<0001>", 40) + " " +
-             fixed_tail},
+         "00000007 " + id + " " + cont + " 002 INSTID   031546 0099 " + pad("<0001>", 40) + " " + fixed_tail},
         {"comma, contract", false, [](auto& s) { s.output_format = engine::OutputFormat::comma; }, 31546,
-         "00000007,\"1234567890123\",CONT-0042,002,INSTID,031546,0099,\"<0001>\",\"" +
-             std::string(kInstText) + "\"\n"},
+         "00000007,\"1234567890123\",CONT-0042,002,INSTID,031546,0099,\"<0001>\",\"" + std::string(kInstText) + "\"\n"},
         {"-ut is plain", false, [](auto& s) { s.output_format = engine::OutputFormat::tab; }, 31546,
          "00000007 " + id + " 002 INSTID   031546 0099  <0001>" + tail},
-        {"staff plain", true, [](auto&) {}, 33000,
-         "00000007 " + id + " 002 INSTID   033000 0099  <0001>" + tail},
+        {"staff plain", true, [](auto&) {}, 33000, "00000007 " + id + " 002 INSTID   033000 0099  <0001>" + tail},
         {"staff fixed", true, [](auto& s) { s.output_format = engine::OutputFormat::fixed; }, 33000,
          "00000007 " + id + " 002 INSTID   033000 0099 " + pad("<0001>", 40) + " " + fixed_tail},
         {"staff comma", true, [](auto& s) { s.output_format = engine::OutputFormat::comma; }, 33000,
-         "00000007,\"1234567890123\",002,INSTID,033000,0099,\"<0001>\",\"" +
-             std::string(kInstText) + "\"\n"},
+         "00000007,\"1234567890123\",002,INSTID,033000,0099,\"<0001>\",\"" + std::string(kInstText) + "\"\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,18 +257,14 @@ TEST_F(Dispatch, WarningLevelDecidesWritingAndCounting) {
         {"warning, default level", [](auto&) {}, 33613, 9, false, 0, 0, 0},
         {"warning, -w9", [](auto& s) { s.warning_level = 9; }, 33613, 9, true, 0, 0, 1},
         {"warning, -w0", [](auto& s) { s.warning_level = 0; }, 33613, 9, true, 0, 0, 1},
-        {"warning, -w9 -h", [](auto& s) { s.warning_level = 9, s.database_format = 1; }, 33613, 9,
-         false, 0, 0, 1},
-        {"warning, -w0 -h", [](auto& s) { s.warning_level = 0, s.database_format = 1; }, 33613, 9,
-         true, 0, 0, 1},
-        {"warning, -w9 -r", [](auto& s) { s.warning_level = 9, s.raw_output = 1; }, 33613, 9, true,
-         0, 0, 1},
-        {"warning, -w9 -uf", [](auto& s) { s.warning_level = 9, s.output_format = engine::OutputFormat::fixed; }, 33613, 9,
-         true, 0, 0, 1},
+        {"warning, -w9 -h", [](auto& s) { s.warning_level = 9, s.database_format = 1; }, 33613, 9, false, 0, 0, 1},
+        {"warning, -w0 -h", [](auto& s) { s.warning_level = 0, s.database_format = 1; }, 33613, 9, true, 0, 0, 1},
+        {"warning, -w9 -r", [](auto& s) { s.warning_level = 9, s.raw_output = 1; }, 33613, 9, true, 0, 0, 1},
+        {"warning, -w9 -uf", [](auto& s) { s.warning_level = 9, s.output_format = engine::OutputFormat::fixed; }, 33613,
+         9, true, 0, 0, 1},
         {"error, default level", [](auto&) {}, 31617, 99, true, 31617, 1, 0},
         {"error, -w100", [](auto& s) { s.warning_level = 100; }, 31617, 99, false, 31617, 1, 0},
-        {"error, -w99 -h", [](auto& s) { s.warning_level = 99, s.database_format = 1; }, 31617, 99,
-         false, 31617, 1, 0},
+        {"error, -w99 -h", [](auto& s) { s.warning_level = 99, s.database_format = 1; }, 31617, 99, false, 31617, 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -302,8 +294,7 @@ TEST_F(Dispatch, IgnoredAndListedFieldsAreSkipped) {
         start(contract::record());
         settings().named_fields[kInstid] = c.named;
         settings().only_named_fields = c.only_named;
-        EXPECT_EQ(run(kInstid, {{31546, 99, "t"}}), c.validated ? 31546u : 0u)
-            << c.named << c.only_named;
+        EXPECT_EQ(run(kInstid, {{31546, 99, "t"}}), c.validated ? 31546u : 0u) << c.named << c.only_named;
         EXPECT_EQ(totals().errors, c.validated ? 1u : 0u);
         EXPECT_EQ(out().empty(), !c.validated);
     }
@@ -369,15 +360,18 @@ TEST_F(Dispatch, BatchWritesMachineLinesAndSplitsErrorsFromWarnings) {
     run(kInstid, {});
     const std::string id = pad(kStaff, 16);
     EXPECT_EQ(out(),
-              "00000000042" "00000000007" + id + "016SPOINT  0336130009" + std::string(40, ' ') +
-                  "\n" "00000000042" "00000000007" + id + "002INSTID  0315460099" +
-                  pad("0001", 40) + "\n");
+              "00000000042"
+              "00000000007" +
+                  id + "016SPOINT  0336130009" + std::string(40, ' ') +
+                  "\n"
+                  "00000000042"
+                  "00000000007" +
+                  id + "002INSTID  0315460099" + pad("0001", 40) + "\n");
     const std::string cont = pad("CONT-0042", 20);
-    EXPECT_EQ(warnings(), "00000007 " + id + " " + cont +
-                                       " 016 SPOINT   033613 0009  <>" + std::string(24, ' ') + "\n");
-    EXPECT_EQ(errors(), "00000007 " + id + " " + cont +
-                                     " 002 INSTID   031546 0099  <0001>" + std::string(24, ' ') +
-                                     "\n");
+    EXPECT_EQ(warnings(),
+              "00000007 " + id + " " + cont + " 016 SPOINT   033613 0009  <>" + std::string(24, ' ') + "\n");
+    EXPECT_EQ(errors(),
+              "00000007 " + id + " " + cont + " 002 INSTID   031546 0099  <0001>" + std::string(24, ' ') + "\n");
     // Batch mode counts every warning, whatever the level.
     EXPECT_EQ(totals().warnings, 1u);
     EXPECT_EQ(totals().errors, 1u);
@@ -410,8 +404,8 @@ TEST_F(Dispatch, BatchStaffLinesCarryNoContractIdentifier) {
     start(kStaffDef);
     batch(1000);
     run(kInstid, {{33000, 99, "err"}});
-    EXPECT_EQ(errors(), "00000007 " + pad(kStaff, 16) + " 002 INSTID   033000 0099  <0001>" +
-                                     std::string(24, ' ') + "\n");
+    EXPECT_EQ(errors(),
+              "00000007 " + pad(kStaff, 16) + " 002 INSTID   033000 0099  <0001>" + std::string(24, ' ') + "\n");
 }
 
 // ---- field dump ----
@@ -449,7 +443,9 @@ TEST_F(Dispatch, DumpMasksErrorsAndKeepsWarnings) {
     }
 }
 
-int32_t never_applies(int32_t) { return 0; }
+int32_t never_applies(int32_t) {
+    return 0;
+}
 
 TEST_F(Dispatch, DumpHidesFieldsThatDoNotApplyToAVariantRecord) {
     start(contract::record(), [](auto& rows) { rows[kConfte].condition = never_applies; });
@@ -519,7 +515,7 @@ TEST(DispatchGolden, WholeRunsMatchStoredOutputs) {
         auto r = dir.run(g.staff ? STAFF_PROGRAM : CONTRACT_PROGRAM, args);
         EXPECT_EQ(r.status, 0);  // every data file holds errors
 
-        std::vector<std::pair<std::string, std::string>> outputs;  // produced, stored
+        std::vector<std::pair<std::string, std::string> > outputs;  // produced, stored
         const std::string base = std::string(g.name) + ".";
         if (std::string(g.args.empty() ? "" : g.args[0]).rfind("-f", 0) == 0) {
             outputs = {{"00000042.ERRORS", base + "errors"},

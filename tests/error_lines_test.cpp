@@ -38,38 +38,37 @@ void expect_all_layouts(const ErrorLine& e, unsigned long batch, uint32_t record
                      e.field_number, e.field_name, e.rule, e.severity, e.short_text, e.data, kFiller, kFiller),
          [](std::string& o, const ErrorLine& l, unsigned long, uint32_t) { engine::write_plain_line(o, l, false); }},
         {"plain contract",
-         printf_text("%08lu %-16s %-20s %03u %-8s %06u %04u %s <%s>        %s        %s\n", e.line_number,
-                     e.staff_id, e.contract_id, e.field_number, e.field_name, e.rule, e.severity, e.short_text,
-                     e.data, kFiller, kFiller),
+         printf_text("%08lu %-16s %-20s %03u %-8s %06u %04u %s <%s>        %s        %s\n", e.line_number, e.staff_id,
+                     e.contract_id, e.field_number, e.field_name, e.rule, e.severity, e.short_text, e.data, kFiller,
+                     kFiller),
          [](std::string& o, const ErrorLine& l, unsigned long, uint32_t) { engine::write_plain_line(o, l, true); }},
         {"database",
          printf_text("%08lu %-16s %03u %-8s %06u %04u %s <%100s>        %s        %s\n", e.line_number, e.staff_id,
                      e.field_number, e.field_name, e.rule, e.severity, e.short_text, e.data, kFiller, kFiller),
          [](std::string& o, const ErrorLine& l, unsigned long, uint32_t) { engine::write_database_line(o, l); }},
         {"raw",
-         printf_text("%08lu %-16s %02u %03u %-8s %06u %04u %s <%s> %s %s\n", e.line_number, e.staff_id,
-                     record_number, e.field_number, e.field_name, e.rule, e.severity, e.short_text, e.data, kFiller,
-                     kFiller),
+         printf_text("%08lu %-16s %02u %03u %-8s %06u %04u %s <%s> %s %s\n", e.line_number, e.staff_id, record_number,
+                     e.field_number, e.field_name, e.rule, e.severity, e.short_text, e.data, kFiller, kFiller),
          [](std::string& o, const ErrorLine& l, unsigned long, uint32_t r) { engine::write_raw_line(o, l, r); }},
         {"fixed",
          printf_text("%08lu %-16s %03u %-8s %06u %04u %-40s %-500s\n", e.line_number, e.staff_id, e.field_number,
                      e.field_name, e.rule, e.severity, shown, e.explanation),
          [](std::string& o, const ErrorLine& l, unsigned long, uint32_t) { engine::write_fixed_line(o, l, false); }},
         {"fixed contract",
-         printf_text("%08lu %-16s %-20s %03u %-8s %06u %04u %-40s %-500s\n", e.line_number, e.staff_id,
-                     e.contract_id, e.field_number, e.field_name, e.rule, e.severity, shown, e.explanation),
+         printf_text("%08lu %-16s %-20s %03u %-8s %06u %04u %-40s %-500s\n", e.line_number, e.staff_id, e.contract_id,
+                     e.field_number, e.field_name, e.rule, e.severity, shown, e.explanation),
          [](std::string& o, const ErrorLine& l, unsigned long, uint32_t) { engine::write_fixed_line(o, l, true); }},
         {"comma",
-         printf_text("%08lu,\"%-s\",%03u,%-s,%06u,%04u,\"%-s\",\"%-s\"\n", e.line_number, e.staff_id,
-                     e.field_number, e.field_name, e.rule, e.severity, shown, e.explanation),
+         printf_text("%08lu,\"%-s\",%03u,%-s,%06u,%04u,\"%-s\",\"%-s\"\n", e.line_number, e.staff_id, e.field_number,
+                     e.field_name, e.rule, e.severity, shown, e.explanation),
          [](std::string& o, const ErrorLine& l, unsigned long, uint32_t) { engine::write_comma_line(o, l, false); }},
         {"comma contract",
-         printf_text("%08lu,\"%-s\",%-s,%03u,%-s,%06u,%04u,\"%-s\",\"%-s\"\n", e.line_number, e.staff_id,
-                     e.contract_id, e.field_number, e.field_name, e.rule, e.severity, shown, e.explanation),
+         printf_text("%08lu,\"%-s\",%-s,%03u,%-s,%06u,%04u,\"%-s\",\"%-s\"\n", e.line_number, e.staff_id, e.contract_id,
+                     e.field_number, e.field_name, e.rule, e.severity, shown, e.explanation),
          [](std::string& o, const ErrorLine& l, unsigned long, uint32_t) { engine::write_comma_line(o, l, true); }},
     };
     for (const Layout& layout : layouts) {
-        std::string out = "before|";   // appends keep what is there
+        std::string out = "before|";  // appends keep what is there
         layout.format(out, e, batch, record_number);
         EXPECT_EQ(out, "before|" + layout.want) << layout.name;
     }
@@ -91,15 +90,15 @@ TEST(ErrorLineFormat, MatchesThePrintfFormats) {
         const char* explanation;
     } cases[] = {
         {1, "123456789012", "C1", 4, "STAFFID", 31546, 99, "12A", "Bad id", "The staff identifier is wrong"},
-        {0, "", "", 0, "", 0, 0, "", "", ""},   // everything empty or zero
+        {0, "", "", 0, "", 0, 0, "", "", ""},  // everything empty or zero
         {123456789012ul, "12345678901234567", "123456789012345678901", 1234, "LONGNAME9", 1234567, 12345,
-         data45.c_str(), "x", long_text.c_str()},   // every value wider than its column
+         data45.c_str(), "x", long_text.c_str()},  // every value wider than its column
         {50, "S", "C", 32, "CCPROP3", 31001, 9, data41.c_str(), "", "w"},
         {7, "S", "C", 9, "GRADE", 1, 99, data120.c_str(), "", ""},
     };
     for (const Case& c : cases) {
-        ErrorLine e{c.line, c.staff, c.contract, c.field, c.name, c.rule, c.severity, c.data, c.short_text,
-                    c.explanation};
+        ErrorLine e{c.line, c.staff,    c.contract, c.field,      c.name,
+                    c.rule, c.severity, c.data,     c.short_text, c.explanation};
         SCOPED_TRACE(std::string("data ") + c.data);
         expect_all_layouts(e, 0, 42);
         expect_all_layouts(e, 99999999, 41);
@@ -118,9 +117,16 @@ TEST(ErrorLineFormat, MatchesThePrintfFormatsOnRandomValues) {
     for (int n = 0; n < 2000; ++n) {
         const std::string staff = text(20), contract = text(24), name = text(10), data = text(130),
                           short_text = text(40), explanation = text(600);
-        ErrorLine e{static_cast<unsigned long>(number()), staff.c_str(), contract.c_str(),
-                    static_cast<uint32_t>(number()), name.c_str(), static_cast<uint32_t>(number()),
-                    static_cast<uint32_t>(number()), data.c_str(), short_text.c_str(), explanation.c_str()};
+        ErrorLine e{static_cast<unsigned long>(number()),
+                    staff.c_str(),
+                    contract.c_str(),
+                    static_cast<uint32_t>(number()),
+                    name.c_str(),
+                    static_cast<uint32_t>(number()),
+                    static_cast<uint32_t>(number()),
+                    data.c_str(),
+                    short_text.c_str(),
+                    explanation.c_str()};
         expect_all_layouts(e, static_cast<unsigned long>(number()), static_cast<uint32_t>(number()));
         if (HasFailure()) return;
     }

@@ -48,8 +48,8 @@ const char* const kUserControl =
 struct Scenario {
     const char* name;
     const char* program;
-    const char* code;         // 93042 or 93041
-    const char* data;         // inline records, or nullptr for the shipped sample
+    const char* code;  // 93042 or 93041
+    const char* data;  // inline records, or nullptr for the shipped sample
     bool batch;
     bool full_sweep_sanitized;  // swept under the sanitizers too (they are slow)
 };
@@ -73,7 +73,9 @@ std::string data_name(const Scenario& s) {
     return std::string(s.code[4] == '2' ? "contract" : "staff") + "-sample.csv";
 }
 
-std::string control_name(const Scenario& s) { return std::string("0011_0") + (s.code + 3) + ".ctl"; }
+std::string control_name(const Scenario& s) {
+    return std::string("0011_0") + (s.code + 3) + ".ctl";
+}
 
 void prepare(const Scenario& s, const fs::path& d) {
     for (const char* f : {"postcode.csv", "subjcode.csv"}) fs::copy_file(fs::path(VALIDATOR_DATA_DIR) / f, d / f);
@@ -106,8 +108,7 @@ std::string scrub(const std::string& text) {
         size_t end = text.find('\n', pos);
         size_t next = end == std::string::npos ? text.size() : end + 1;
         std::string line = text.substr(pos, next - pos);
-        if (line.find("Seconds") == std::string::npos && line.find("seconds elapsed") == std::string::npos)
-            out += line;
+        if (line.find("Seconds") == std::string::npos && line.find("seconds elapsed") == std::string::npos) out += line;
         pos = next;
     }
     return out;
@@ -185,7 +186,9 @@ Baseline baseline(const Scenario& s) {
     return b;
 }
 
-bool success_status(const Scenario& s, int status) { return s.batch ? status == 0 || status == 1 : status <= 1; }
+bool success_status(const Scenario& s, int status) {
+    return s.batch ? status == 0 || status == 1 : status <= 1;
+}
 
 // Empty when the run kept every promise; else what it broke.
 std::string judge(const Scenario& s, const Baseline& b, const Outcome& o) {

@@ -21,11 +21,12 @@ namespace fs = std::filesystem;
 using testsupport::RunResult;
 using testsupport::ScratchDir;
 
-const char* const kUserControl = "[Control]\nTransaction=Amend\n\n[Contact]\nName=A. User\nEmail=a.user@example.org\n\n";
+const char* const kUserControl =
+    "[Control]\nTransaction=Amend\n\n[Contact]\nName=A. User\nEmail=a.user@example.org\n\n";
 
 void reference_files(const fs::path& d) {
-    for (const char* f : {"93042va.csv", "93042rl.csv", "postcode.csv", "subjcode.csv", "contract-sample.csv",
-                          "contract-sample.asc"})
+    for (const char* f :
+         {"93042va.csv", "93042rl.csv", "postcode.csv", "subjcode.csv", "contract-sample.csv", "contract-sample.asc"})
         fs::copy_file(fs::path(VALIDATOR_DATA_DIR) / f, d / f);
     fs::copy_file(fs::path(BUILT_DATA_DIR) / "93042.bin", d / "93042.bin");
 }
@@ -74,7 +75,9 @@ struct SafetyCase {
     std::vector<std::string> faults = {};  // FAULT_* settings for the preloaded library
 };
 
-std::string read(const fs::path& p) { return testsupport::read_file(p); }
+std::string read(const fs::path& p) {
+    return testsupport::read_file(p);
+}
 
 unsigned mode_of(const fs::path& p) {
     struct stat st {};
@@ -94,29 +97,41 @@ std::vector<SafetyCase> cases() {
                      fs::create_symlink(d / "outside", d / "93042.INF.new");
                      fs::create_symlink(d / "outside", d / "0011_042.ctl.new");
                  },
-                 {"contract-sample.csv", "-c", "-q"}, 0, "",
+                 {"contract-sample.csv", "-c", "-q"},
+                 0,
+                 "",
                  [](const fs::path& d, const RunResult&) {
                      EXPECT_EQ(read(d / "outside"), "precious");
                      EXPECT_NE(read(d / "0011_042.ctl").find("AutoControl=True"), std::string::npos);
                  }});
-    c.push_back({"control_file_keeps_its_mode_and_the_users_keys", [](const fs::path& d) { user_control(d); },
-                 {"contract-sample.csv", "-c", "-q"}, 0, "",
+    c.push_back({"control_file_keeps_its_mode_and_the_users_keys",
+                 [](const fs::path& d) { user_control(d); },
+                 {"contract-sample.csv", "-c", "-q"},
+                 0,
+                 "",
                  [](const fs::path& d, const RunResult&) {
                      EXPECT_EQ(mode_of(d / "0011_042.ctl"), 0600u);
                      std::string ctl = read(d / "0011_042.ctl");
                      EXPECT_NE(ctl.find("Transaction=Amend"), std::string::npos);
                      EXPECT_NE(ctl.find("Name=A. User"), std::string::npos);
                  }});
-    c.push_back({"control_file_is_a_fifo", [](const fs::path& d) { ::mkfifo((d / "0011_042.ctl").c_str(), 0644); },
-                 {"contract-sample.csv", "-c", "-q"}, 255, "Not a regular file: 0011_042.ctl\n",
+    c.push_back({"control_file_is_a_fifo",
+                 [](const fs::path& d) { ::mkfifo((d / "0011_042.ctl").c_str(), 0644); },
+                 {"contract-sample.csv", "-c", "-q"},
+                 255,
+                 "Not a regular file: 0011_042.ctl\n",
                  [](const fs::path& d, const RunResult&) { EXPECT_FALSE(fs::is_regular_file(d / "0011_042.ctl")); }});
     c.push_back({"control_file_is_a_link_to_dev_zero",
                  [](const fs::path& d) { fs::create_symlink("/dev/zero", d / "0011_042.ctl"); },
-                 {"contract-sample.csv", "-c", "-q"}, 255, "Not a regular file: 0011_042.ctl\n",
+                 {"contract-sample.csv", "-c", "-q"},
+                 255,
+                 "Not a regular file: 0011_042.ctl\n",
                  [](const fs::path& d, const RunResult&) { EXPECT_TRUE(fs::is_symlink(d / "0011_042.ctl")); }});
     c.push_back({"information_file_is_a_link_to_dev_zero",
                  [](const fs::path& d) { fs::create_symlink("/dev/zero", d / "93042.INF"); },
-                 {"contract-sample.csv", "-q"}, 255, "Not a regular file: 93042.INF\n",
+                 {"contract-sample.csv", "-q"},
+                 255,
+                 "Not a regular file: 93042.INF\n",
                  [](const fs::path& d, const RunResult&) {
                      EXPECT_TRUE(fs::is_symlink(d / "93042.INF"));
                      EXPECT_FALSE(fs::exists(d / "93042.err"));
@@ -126,11 +141,17 @@ std::vector<SafetyCase> cases() {
                      testsupport::write_file(d / "bad.csv", "93042,0011,\x01\n");
                      fs::create_symlink("/dev/full", d / "93042.err");
                  },
-                 {"bad.csv", "-q"}, 255, "Can't write: 93042.err\n",
+                 {"bad.csv", "-q"},
+                 255,
+                 "Can't write: 93042.err\n",
                  [](const fs::path&, const RunResult& r) {
                      EXPECT_EQ(r.err.find("please see error file"), std::string::npos);
                  }});
-    c.push_back({"batch_dump_on_a_full_device", clean_data, {"clean.csv", "-f7", "-o/dev/full"}, 5, "",
+    c.push_back({"batch_dump_on_a_full_device",
+                 clean_data,
+                 {"clean.csv", "-f7", "-o/dev/full"},
+                 5,
+                 "",
                  [](const fs::path& d, const RunResult&) {
                      EXPECT_EQ(read(d / "00000007.SUMMARY").find("No errors"), std::string::npos);
                      EXPECT_EQ(read(d / "00000007.ERRORS").find("No errors"), std::string::npos);
@@ -143,26 +164,35 @@ std::vector<SafetyCase> cases() {
                      line[50] = '\0';
                      testsupport::write_file(d / "nul.asc", line + "\n");
                  },
-                 {"nul.asc", "-tf", "-y", "-q"}, 0, "Line 00000001: Data Structure Error",
+                 {"nul.asc", "-tf", "-y", "-q"},
+                 0,
+                 "Line 00000001: Data Structure Error",
                  [](const fs::path& d, const RunResult& r) {
                      EXPECT_EQ(r.err.find("Data Structure Error"), r.err.rfind("Data Structure Error"));
                      EXPECT_EQ(read(d / "93042.err").find("Only"), std::string::npos);
                  }});
 #ifdef FAULTINJECT_LIBRARY
     // As a read-only directory does, but also for root.
-    c.push_back({"stale_information_file_that_cannot_be_replaced",
-                 [](const fs::path& d) { testsupport::write_file(d / "93042.INF", "[Main]\nNumberOfErrors=99\n\n"); },
-                 {"contract-sample.csv", "-q"}, 255, "Can't write: 93042.INF\n",
-                 [](const fs::path& d, const RunResult&) {
-                     EXPECT_EQ(read(d / "93042.INF"), "[Main]\nNumberOfErrors=99\n\n");
-                 },
-                 {"FAULT_CALL=open", "FAULT_PATH=.new", "FAULT_NTH=1", "FAULT_ERRNO=13"}});
-    c.push_back({"read_error_on_the_control_file", [](const fs::path& d) { user_control(d); },
-                 {"contract-sample.csv", "-c", "-q"}, 255, "Can't read: 0011_042.ctl\n",
+    c.push_back(
+        {"stale_information_file_that_cannot_be_replaced",
+         [](const fs::path& d) { testsupport::write_file(d / "93042.INF", "[Main]\nNumberOfErrors=99\n\n"); },
+         {"contract-sample.csv", "-q"},
+         255,
+         "Can't write: 93042.INF\n",
+         [](const fs::path& d, const RunResult&) { EXPECT_EQ(read(d / "93042.INF"), "[Main]\nNumberOfErrors=99\n\n"); },
+         {"FAULT_CALL=open", "FAULT_PATH=.new", "FAULT_NTH=1", "FAULT_ERRNO=13"}});
+    c.push_back({"read_error_on_the_control_file",
+                 [](const fs::path& d) { user_control(d); },
+                 {"contract-sample.csv", "-c", "-q"},
+                 255,
+                 "Can't read: 0011_042.ctl\n",
                  [](const fs::path& d, const RunResult&) { EXPECT_EQ(read(d / "0011_042.ctl"), kUserControl); },
                  {"FAULT_CALL=read", "FAULT_PATH=0011_042.ctl", "FAULT_NTH=1"}});
-    c.push_back({"full_disk_while_the_control_file_is_rewritten", [](const fs::path& d) { user_control(d); },
-                 {"contract-sample.csv", "-c", "-q"}, 255, "Can't write: 0011_042.ctl\n",
+    c.push_back({"full_disk_while_the_control_file_is_rewritten",
+                 [](const fs::path& d) { user_control(d); },
+                 {"contract-sample.csv", "-c", "-q"},
+                 255,
+                 "Can't write: 0011_042.ctl\n",
                  [](const fs::path& d, const RunResult&) {
                      EXPECT_EQ(read(d / "0011_042.ctl"), kUserControl);
                      EXPECT_EQ(mode_of(d / "0011_042.ctl"), 0600u);
@@ -207,9 +237,13 @@ TEST(SecondRun, FailsAtOnceTouchingNothing) {
         int status;
         const char* said;
     } runs[] = {
-        {{"93042", "contract-sample.csv", "-c"}, "93042.INF", 255,
+        {{"93042", "contract-sample.csv", "-c"},
+         "93042.INF",
+         255,
          "Information file in use by another run: 93042.INF\n"},
-        {{"93042", "contract-sample.csv", "-f7", "-odump.txt"}, "00000007.INF", 5,
+        {{"93042", "contract-sample.csv", "-f7", "-odump.txt"},
+         "00000007.INF",
+         5,
          "00000000 #############    ### ######## 5      ####   #\n"},
     };
     for (const auto& run : runs) {

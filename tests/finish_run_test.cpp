@@ -32,8 +32,7 @@ protected:
     }
     // A fresh run and no files left from an earlier case.
     void reset() {
-        for (const auto& entry : testsupport::fs::directory_iterator(dir.path()))
-            testsupport::fs::remove(entry.path());
+        for (const auto& entry : testsupport::fs::directory_iterator(dir.path())) testsupport::fs::remove(entry.path());
         test_run = std::make_unique<enginetest::TestRun>(contract::record());
         engine::Run& r = run();
         r.files.info_file = "93042.INF";
@@ -83,9 +82,9 @@ TEST_F(FinishRun, SummaryAndRates) {
         std::size_t before = out_text().size();
         run().end_time = run().start_time + c.seconds;
         finish();
-        EXPECT_EQ(out_text().substr(before),
-                  "\n\nComplete. 1000 lines from 1234_042.csv were processed \n" + std::to_string(c.seconds) +
-                      " seconds elapsed. " + c.rate + " records/second.\n2 Errors in 93042.err\n1 Warnings in 93042.err\n");
+        EXPECT_EQ(out_text().substr(before), "\n\nComplete. 1000 lines from 1234_042.csv were processed \n" +
+                                                 std::to_string(c.seconds) + " seconds elapsed. " + c.rate +
+                                                 " records/second.\n2 Errors in 93042.err\n1 Warnings in 93042.err\n");
         EXPECT_EQ(info("Time", "SecondsElapsed"), std::to_string(c.seconds));
         EXPECT_EQ(info("Time", "SecondsPerRecord"), c.rate);
     }
@@ -160,7 +159,7 @@ TEST_F(FinishRun, CreatesTheControlFile) {
                         "    Edit the control file to include either a Contact Email or Fax #.\n"),
               std::string::npos)
         << text;
-    const std::string last = "either a Contact Email or Fax #.\n";   // no name advice follows
+    const std::string last = "either a Contact Email or Fax #.\n";  // no name advice follows
     EXPECT_EQ(text.substr(text.size() - last.size()), last);
 }
 
@@ -189,8 +188,8 @@ TEST_F(FinishRun, ContactAdvice) {
     const std::string phone = "    Edit the control file to include a Contact Telephone #.\n";
     const std::string either = "    Edit the control file to include either a Contact Email or Fax #.\n";
     struct Case {
-        const char* contact;   // the existing [Contact] keys
-        std::string echo;      // contact lines written by the update
+        const char* contact;  // the existing [Contact] keys
+        std::string echo;     // contact lines written by the update
         std::string advice;
     } cases[] = {
         {"Name=A\nTelephone=1\n", "    Email=\n    Fax=\n", note + either},
@@ -219,7 +218,7 @@ TEST_F(FinishRun, FormatTextAndExpectedDataFileName) {
         InputFormat input_format;
         const char* data_file;
         const char* format;
-        std::string last_line;   // empty: the name is as expected
+        std::string last_line;  // empty: the name is as expected
     } cases[] = {
         {InputFormat::comma, "1234_042.csv", "csv", ""},
         {InputFormat::comma, "in/sub\\1234_042.CSV", "csv", ""},
@@ -262,7 +261,7 @@ TEST_F(FinishRun, UnsafeInstitutionLeavesControlFilesAlone) {
         std::string text = out_text().substr(out_before);
         EXPECT_EQ(text.find("Updating"), std::string::npos);
         EXPECT_EQ(text.find("Note -"), std::string::npos);
-        EXPECT_EQ(info("Main", "NumberOfRecords"), "1000");   // the statistics are still kept
+        EXPECT_EQ(info("Main", "NumberOfRecords"), "1000");  // the statistics are still kept
     }
     EXPECT_FALSE(testsupport::fs::exists(dir.path().parent_path() / "x_042.ctl"));
     for (const auto& entry : testsupport::fs::directory_iterator(dir.path()))

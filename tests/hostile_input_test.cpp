@@ -47,7 +47,9 @@ struct HostileCase {
 };
 
 // A ctest line shows the case by its name alone.
-void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HostileCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::string lines(int n, const std::string& line, const char* end = "\n") {
     std::string s;
@@ -63,7 +65,10 @@ std::vector<HostileCase> cases() {
                      for (int i = 0; i < 512; ++i) bytes.push_back(static_cast<char>((i * 37 + 11) & 0xff));
                      testsupport::write_file(d / "data.csv", bytes);
                  },
-                 {"data.csv"}, 0, {"Data Structure Error, please see error file."}, {},
+                 {"data.csv"},
+                 0,
+                 {"Data Structure Error, please see error file."},
+                 {},
                  [](const fs::path& d, const RunResult&) {
                      EXPECT_NE(testsupport::read_file(d / "93042.err").find("Illegal character"), std::string::npos);
                  }});
@@ -73,7 +78,10 @@ std::vector<HostileCase> cases() {
                      l[16] = '\0';
                      testsupport::write_file(d / "data.csv", lines(3, contract_line()) + l + "\n");
                  },
-                 {"data.csv"}, 0, {"Line 00000004: Data Structure Error, please see error file."}, {},
+                 {"data.csv"},
+                 0,
+                 {"Line 00000004: Data Structure Error, please see error file."},
+                 {},
                  [](const fs::path& d, const RunResult&) {
                      EXPECT_NE(testsupport::read_file(d / "93042.err")
                                    .find("Illegal character (\\0) in Data File, Line 4 at position 17."),
@@ -83,7 +91,10 @@ std::vector<HostileCase> cases() {
                  [](const fs::path& d) {
                      testsupport::write_file(d / "data.csv", std::string(1 << 20, 'A') + "\n" + contract_line() + "\n");
                  },
-                 {"data.csv"}, 0, {"Data Structure Error"}, {},
+                 {"data.csv"},
+                 0,
+                 {"Data Structure Error"},
+                 {},
                  [](const fs::path& d, const RunResult&) {
                      EXPECT_NE(testsupport::read_file(d / "93042.err")
                                    .find("Line too long in Data File, Line 1 (more than 4095 characters)."),
@@ -93,13 +104,31 @@ std::vector<HostileCase> cases() {
                  [](const fs::path& d) {
                      testsupport::write_file(d / "data.csv", std::string(1 << 20, 'A') + "\n" + contract_line() + "\n");
                  },
-                 {"data.csv", "-y", "-q"}, 0, {"Line 00000001: Data Structure Error"},
-                 {"Complete. 2 lines from data.csv were processed"}, nullptr});
-    c.push_back({"empty_data_file", [](const fs::path& d) { testsupport::write_file(d / "data.csv", ""); },
-                 {"data.csv"}, 1, {}, {"Complete. 0 lines from data.csv were processed"}, nullptr});
-    c.push_back({"data_file_is_a_directory", [](const fs::path& d) { fs::create_directory(d / "data.csv"); },
-                 {"data.csv"}, 255, {"Can't open: data.csv\n"}, {}, nullptr});
-    c.push_back({"missing_data_file", [](const fs::path&) {}, {"nothing.csv"}, 255, {"Can't open: nothing.csv\n"}, {},
+                 {"data.csv", "-y", "-q"},
+                 0,
+                 {"Line 00000001: Data Structure Error"},
+                 {"Complete. 2 lines from data.csv were processed"},
+                 nullptr});
+    c.push_back({"empty_data_file",
+                 [](const fs::path& d) { testsupport::write_file(d / "data.csv", ""); },
+                 {"data.csv"},
+                 1,
+                 {},
+                 {"Complete. 0 lines from data.csv were processed"},
+                 nullptr});
+    c.push_back({"data_file_is_a_directory",
+                 [](const fs::path& d) { fs::create_directory(d / "data.csv"); },
+                 {"data.csv"},
+                 255,
+                 {"Can't open: data.csv\n"},
+                 {},
+                 nullptr});
+    c.push_back({"missing_data_file",
+                 [](const fs::path&) {},
+                 {"nothing.csv"},
+                 255,
+                 {"Can't open: nothing.csv\n"},
+                 {},
                  nullptr});
     c.push_back({"read_only_directory",
                  [](const fs::path& d) {
@@ -109,7 +138,10 @@ std::vector<HostileCase> cases() {
                      if (geteuid() == 0) fs::create_directory(d / "93042.err");
                      fs::permissions(d, fs::perms::owner_read | fs::perms::owner_exec);
                  },
-                 {"data.csv"}, 255, {"Can't open: 93042.err\n"}, {},
+                 {"data.csv"},
+                 255,
+                 {"Can't open: 93042.err\n"},
+                 {},
                  [](const fs::path& d, const RunResult&) { fs::permissions(d, fs::perms::owner_all); }});
     c.push_back({"error_file_on_full_device",
                  [](const fs::path& d) {
@@ -117,23 +149,34 @@ std::vector<HostileCase> cases() {
                      testsupport::write_file(d / "data.csv", lines(20000, contract_line("9999")));
                      fs::create_symlink("/dev/full", d / "93042.err");
                  },
-                 {"data.csv", "-q", "-e0"}, 255, {"Can't write: 93042.err\n"}, {}, nullptr});
-    c.push_back({"empty_reference_files",
-                 [](const fs::path& d) {
-                     testsupport::write_file(d / "93042va.csv", "");
-                     testsupport::write_file(d / "subjcode.csv", "");
-                     testsupport::write_file(d / "postcode.csv", "");
-                     testsupport::write_file(d / "data.csv", lines(2, contract_line()));
-                 },
-                 {"data.csv", "-q"}, 0, {},
-                 {"Finished Reading 0 Valid Entries.\nValid Entries need 0 bytes of memory. 0 Reallocations were made\n"},
+                 {"data.csv", "-q", "-e0"},
+                 255,
+                 {"Can't write: 93042.err\n"},
+                 {},
                  nullptr});
+    c.push_back(
+        {"empty_reference_files",
+         [](const fs::path& d) {
+             testsupport::write_file(d / "93042va.csv", "");
+             testsupport::write_file(d / "subjcode.csv", "");
+             testsupport::write_file(d / "postcode.csv", "");
+             testsupport::write_file(d / "data.csv", lines(2, contract_line()));
+         },
+         {"data.csv", "-q"},
+         0,
+         {},
+         {"Finished Reading 0 Valid Entries.\nValid Entries need 0 bytes of memory. 0 Reallocations were made\n"},
+         nullptr});
     c.push_back({"missing_postcode_file",
                  [](const fs::path& d) {
                      fs::remove(d / "postcode.csv");
                      testsupport::write_file(d / "data.csv", lines(2, contract_line()));
                  },
-                 {"data.csv", "-p/nonexistent/"}, 255, {"Can't open: postcode.csv\n"}, {}, nullptr});
+                 {"data.csv", "-p/nonexistent/"},
+                 255,
+                 {"Can't open: postcode.csv\n"},
+                 {},
+                 nullptr});
     c.push_back({"hundred_thousand_codes",
                  [](const fs::path& d) {
                      std::string va = "RECID,93042,Contract\nINSTID,1234,Example\n";
@@ -141,31 +184,55 @@ std::vector<HostileCase> cases() {
                      testsupport::write_file(d / "93042va.csv", va);
                      testsupport::write_file(d / "data.csv", lines(2, contract_line()));
                  },
-                 {"data.csv", "-q"}, 0, {}, {"Finished Reading 100002 Valid Entries."}, nullptr});
+                 {"data.csv", "-q"},
+                 0,
+                 {},
+                 {"Finished Reading 100002 Valid Entries."},
+                 nullptr});
     for (const char* a : {"-a0", "-a1"}) {
         c.push_back({a[2] == '0' ? "alloc_block_0" : "alloc_block_1",
                      [](const fs::path& d) { testsupport::write_file(d / "data.csv", lines(2, contract_line())); },
-                     {"data.csv", a, "-q"}, 0, {}, {"Finished Reading 3 Valid Entries."}, nullptr});
+                     {"data.csv", a, "-q"},
+                     0,
+                     {},
+                     {"Finished Reading 3 Valid Entries."},
+                     nullptr});
     }
     {
         std::vector<std::string> args{"data.csv"};
         for (int i = 0; i < 64; ++i) args.push_back("-j" + std::to_string(31000 + i));
         c.push_back({"sixty_four_ignored_rules",
                      [](const fs::path& d) { testsupport::write_file(d / "data.csv", lines(1, contract_line())); },
-                     args, 0, {}, {"Complete. 1 lines from data.csv were processed"}, nullptr});
+                     args,
+                     0,
+                     {},
+                     {"Complete. 1 lines from data.csv were processed"},
+                     nullptr});
         args.push_back("-j99999");
-        c.push_back({"sixty_five_ignored_rules", [](const fs::path&) {}, args, 255,
-                     {"Too many rules to ignore.", "- Internal Error: #3\n"}, {}, nullptr});
+        c.push_back({"sixty_five_ignored_rules",
+                     [](const fs::path&) {},
+                     args,
+                     255,
+                     {"Too many rules to ignore.", "- Internal Error: #3\n"},
+                     {},
+                     nullptr});
     }
     {
         std::string longname(10000, 'n');
-        c.push_back({"ten_thousand_character_name", [](const fs::path&) {}, {longname}, 255,
-                     {"Can't open: " + longname + "\n"}, {}, nullptr});
+        c.push_back({"ten_thousand_character_name",
+                     [](const fs::path&) {},
+                     {longname},
+                     255,
+                     {"Can't open: " + longname + "\n"},
+                     {},
+                     nullptr});
     }
     c.push_back({"institution_naming_a_path",
                  [](const fs::path& d) { testsupport::write_file(d / "data.csv", lines(2, contract_line("../x"))); },
-                 {"data.csv", "-c", "-q"}, 0,
-                 {"Control file not updated: institution identifier \"../x\" is not valid.\n"}, {},
+                 {"data.csv", "-c", "-q"},
+                 0,
+                 {"Control file not updated: institution identifier \"../x\" is not valid.\n"},
+                 {},
                  [](const fs::path& d, const RunResult& r) {
                      EXPECT_EQ(r.out.find("Updating Control File"), std::string::npos);
                      for (const auto& e : fs::recursive_directory_iterator(d.parent_path()))
@@ -190,7 +257,8 @@ TEST_P(HostileInput, EndsAsExpectedAndTouchesNothingOutside) {
     RunResult r = testsupport::run_program(run, CONTRACT_PROGRAM, args);
 
     EXPECT_EQ(r.status, hc.status) << "stderr: " << r.err.substr(0, 400);
-    for (const auto& s : hc.stderr_has) EXPECT_NE(r.err.find(s), std::string::npos) << "missing on stderr: " << s.substr(0, 80);
+    for (const auto& s : hc.stderr_has)
+        EXPECT_NE(r.err.find(s), std::string::npos) << "missing on stderr: " << s.substr(0, 80);
     for (const auto& s : hc.stdout_has) EXPECT_NE(r.out.find(s), std::string::npos) << "missing on stdout: " << s;
     if (hc.check) hc.check(run, r);
     EXPECT_EQ(listing(parent.path()), before);
@@ -207,8 +275,10 @@ TEST(HostileInputCrlf, DataReferenceAndControlFilesReadAsLf) {
         auto conv = [&](const std::string& s) {
             std::string o;
             for (char ch : s) {
-                if (ch == '\n') o += eol;
-                else o += ch;
+                if (ch == '\n')
+                    o += eol;
+                else
+                    o += ch;
             }
             return o;
         };
@@ -237,7 +307,9 @@ TEST(HostileInputControlFile, OddControlFilesAreRewrittenSafely) {
         std::vector<std::string> after_has;
     };
     const Case table[] = {
-        {"long_line", "[Contact]\nName=" + std::string(100000, 'n') + "\n", {"Name=" + std::string(100000, 'n') + "\n"}},
+        {"long_line",
+         "[Contact]\nName=" + std::string(100000, 'n') + "\n",
+         {"Name=" + std::string(100000, 'n') + "\n"}},
         {"no_sections", "Name=x\nEmail=y\n", {"[Contact]\n", "Name=\n", "[Control]\n"}},
         {"duplicate_sections", "[Contact]\nName=first\n[Contact]\nName=second\n", {"Name=second\n"}},
     };
@@ -249,7 +321,8 @@ TEST(HostileInputControlFile, OddControlFilesAreRewrittenSafely) {
         auto r = d.run(CONTRACT_PROGRAM, {"93042", "data.csv", "-c", "-q"});
         EXPECT_TRUE(r.status == 0 || r.status == 1) << c.name;
         std::string after = d.read("1234_042.ctl");
-        for (const auto& s : c.after_has) EXPECT_NE(after.find(s), std::string::npos) << c.name << ": " << s.substr(0, 40);
+        for (const auto& s : c.after_has)
+            EXPECT_NE(after.find(s), std::string::npos) << c.name << ": " << s.substr(0, 40);
         EXPECT_NE(after.find("NumberOfRecords=2\n"), std::string::npos) << c.name;
     }
 }

@@ -167,8 +167,8 @@ TEST_F(RunTest, IllegalCharacter) {
     data = "A B\n\x01\x7f\x80\n";
     r = run(data, {"-z", "-y"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(dir.read("93042.err"), pre.err_file + structure_line(2, illegal("\x01", 2, 1)) +
-                                         structure_line(2, illegal("\x80", 2, 3)));
+    EXPECT_EQ(dir.read("93042.err"),
+              pre.err_file + structure_line(2, illegal("\x01", 2, 1)) + structure_line(2, illegal("\x80", 2, 3)));
     EXPECT_EQ(r.err, kBanner + see_error_file(2) + see_error_file(2));
     EXPECT_EQ(steady(r.out), pre.out + progress(2) + summary(2, 0));
     // Bytes above 127 are folded in under -y: 'A'^'B'^1^127^128 as a signed byte.
@@ -201,7 +201,8 @@ TEST_F(RunTest, NulBytes) {
 
 TEST_F(RunTest, OverLongLine) {
     const std::string message =
-        "\nLine too long in Data File, Line 2 (more than 4095 characters).\nProcessing terminated due to line length.\n";
+        "\nLine too long in Data File, Line 2 (more than 4095 characters).\nProcessing terminated due to line "
+        "length.\n";
     std::string data = "B\n" + std::string(5000, 'A') + "\nC\n";
     Prelude pre = prelude({"-z"});
     RunResult r = run(data, {"-z"});

@@ -27,9 +27,8 @@ TEST(PackedCodes, AnswersAsAScan) {
     const auto p = pointers(codes);
     engine::PackedCodes set;
     ASSERT_TRUE(set.build(p.data(), static_cast<uint32_t>(p.size())));
-    for (const std::string text : {"1", "01", "001", "0001", "10", "A", "A1 ", "", " ", "ABCDEFG", "ABCDEF",
-                                   "ABCDEFGH", "XX", "xx", "1\x7f"})
-    {
+    for (const std::string text :
+         {"1", "01", "001", "0001", "10", "A", "A1 ", "", " ", "ABCDEFG", "ABCDEF", "ABCDEFGH", "XX", "xx", "1\x7f"}) {
         EXPECT_EQ(set.contains(text.c_str(), text.size()), scan(codes, text)) << '"' << text << '"';
         EXPECT_EQ(set.contains_text(text.c_str()), scan(codes, text)) << '"' << text << '"';
     }

@@ -16,12 +16,12 @@ namespace {
 using namespace engine;
 
 // Contract field indexes used below, with their widths.
-constexpr uint32_t kStaffId = 3;   // 13
-constexpr uint32_t kContId = 4;    // 20
-constexpr uint32_t kConFte = 8;    // 5
-constexpr uint32_t kGrade = 10;    // 2
-constexpr uint32_t kSpoint = 15;   // 3
-constexpr uint32_t kStartCon = 21; // 8
+constexpr uint32_t kStaffId = 3;    // 13
+constexpr uint32_t kContId = 4;     // 20
+constexpr uint32_t kConFte = 8;     // 5
+constexpr uint32_t kGrade = 10;     // 2
+constexpr uint32_t kSpoint = 15;    // 3
+constexpr uint32_t kStartCon = 21;  // 8
 
 // The contract record with STARTCON typed as a date, as no shipped field is.
 struct DatedContract {
@@ -51,18 +51,23 @@ protected:
 };
 
 TEST_F(Primitives, NumericInRange) {
-    struct Case { uint32_t index; const char* text; uint32_t lo, hi; int want; };
+    struct Case {
+        uint32_t index;
+        const char* text;
+        uint32_t lo, hi;
+        int want;
+    };
     const Case cases[] = {
         {kSpoint, "005", 3, 5, 1},
         {kSpoint, "003", 3, 5, 1},
         {kSpoint, "002", 3, 5, 0},
         {kSpoint, "006", 3, 5, 0},
-        {kSpoint, "5", 3, 5, 0},       // narrower than the field
+        {kSpoint, "5", 3, 5, 0},  // narrower than the field
         {kSpoint, "0-5", 3, 5, 0},
-        {kSpoint, "  5", 3, 5, 0},     // padded
+        {kSpoint, "  5", 3, 5, 0},  // padded
         {kSpoint, "+05", 3, 5, 0},
         {kSpoint, "", 0, 5, 0},
-        {kSpoint, "0055", 3, 55, 0},   // wider than the field
+        {kSpoint, "0055", 3, 55, 0},  // wider than the field
         {kGrade, "7", 0, 99, 0},
         {kGrade, "7 ", 0, 99, 0},
         {kGrade, "07", 0, 99, 1},
@@ -74,13 +79,18 @@ TEST_F(Primitives, NumericInRange) {
     };
     for (const Case& c : cases) {
         put(c.index, c.text);
-        EXPECT_EQ(numeric_in_range(line(), c.index, c.lo, c.hi), c.want) << '"' << c.text << "\" in " << c.lo << ".." << c.hi;
+        EXPECT_EQ(numeric_in_range(line(), c.index, c.lo, c.hi), c.want)
+            << '"' << c.text << "\" in " << c.lo << ".." << c.hi;
     }
     EXPECT_EQ(numeric_in_range(line(), 999, 0, 9), 0);  // no such field
 }
 
 TEST_F(Primitives, MatchMask) {
-    struct Case { const char* mask; const char* text; int want; };
+    struct Case {
+        const char* mask;
+        const char* text;
+        int want;
+    };
     const Case cases[] = {
         {"nn?/nn?/nnnn", "01/02/2008", 1},
         {"nn?/nn?/nnnn", "01-02-2008", 0},
@@ -96,19 +106,22 @@ TEST_F(Primitives, MatchMask) {
         {"w", "x", 0},
         {"\\nn", "n5", 1},
         {"\\nn", "55", 0},
-        {"x", "x", 0},          // not an element: matches nothing
-        {"C", "\xC9", 0},       // no class above 127
+        {"x", "x", 0},     // not an element: matches nothing
+        {"C", "\xC9", 0},  // no class above 127
         {"A", "\xB2", 0},
         {"", "", 1},
         {"n", "", 0},
-        {"n?", "1", 1},         // a dangling marker is only counted
+        {"n?", "1", 1},  // a dangling marker is only counted
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(match_mask(c.mask, c.text), c.want) << c.mask << " vs " << c.text;
+    for (const Case& c : cases) EXPECT_EQ(match_mask(c.mask, c.text), c.want) << c.mask << " vs " << c.text;
 }
 
 TEST_F(Primitives, ParseDate) {
-    struct Case { const char* text; int want; Date date; };
+    struct Case {
+        const char* text;
+        int want;
+        Date date;
+    };
     const Case cases[] = {
         {"29/02/2008", 1, {2008, 2, 29}},
         {"29/02/1900", 0, {}},
@@ -151,17 +164,19 @@ TEST_F(Primitives, ParseDate) {
 }
 
 TEST_F(Primitives, DayNumber) {
-    struct Case { int32_t day, month, year, want; };
+    struct Case {
+        int32_t day, month, year, want;
+    };
     const Case cases[] = {
         {1, 1, 1900, 0},
         {1, 3, 1900, 59},
-        {1, 1, 1901, 366},        // 1900 counts 366 days as a whole year
+        {1, 1, 1901, 366},  // 1900 counts 366 days as a whole year
         {31, 7, 2008, 39659},
         {31, 12, 9999, 2958524},
         {99, 99, 9999, 2958524 + 99},  // a month past December is the whole year
         {1, 13, 2008, 39447 + 366},
-        {5, 1, 1850, 4},          // years before 1900 add nothing
-        {1, 0, 2008, 39447},      // month below 2 adds no month
+        {5, 1, 1850, 4},      // years before 1900 add nothing
+        {1, 0, 2008, 39447},  // month below 2 adds no month
         {0, 0, 0, -1},
     };
     for (const Case& c : cases)
@@ -192,14 +207,13 @@ TEST_F(Primitives, DaysBetween) {
 }
 
 TEST_F(Primitives, FormatDate) {
-    struct Case { const char* text; const char* want; };
+    struct Case {
+        const char* text;
+        const char* want;
+    };
     const Case cases[] = {
-        {"1-2-2008", "01/02/2008"},
-        {"20080201", "01/02/2008"},
-        {"31/12/9999", "31/12/9999"},
-        {"99999999", "99/99/9999"},
-        {"20080230", ""},
-        {"junk", ""},
+        {"1-2-2008", "01/02/2008"}, {"20080201", "01/02/2008"}, {"31/12/9999", "31/12/9999"},
+        {"99999999", "99/99/9999"}, {"20080230", ""},           {"junk", ""},
     };
     for (const Case& c : cases) {
         put(kStartCon, c.text);
@@ -208,18 +222,17 @@ TEST_F(Primitives, FormatDate) {
 }
 
 TEST_F(Primitives, StaffidCheckDigit) {
-    struct Case { const char* text; int want; };
+    struct Case {
+        const char* text;
+        int want;
+    };
     const Case cases[] = {
-        {"XX12345678907", 1},
-        {"0712345678906", 1},
-        {"0000000000000", 1},
-        {"0712345678905", 0},
-        {"X712345678906", 1},   // X adds nothing
-        {"0X12345678907", 1},
-        {"07X2345678906", 0},   // X only in the first two places
-        {"071234567890", 0},    // too short
-        {"07123456789 6", 0},
-        {"", 0},
+        {"XX12345678907", 1}, {"0712345678906", 1},
+        {"0000000000000", 1}, {"0712345678905", 0},
+        {"X712345678906", 1},                        // X adds nothing
+        {"0X12345678907", 1}, {"07X2345678906", 0},  // X only in the first two places
+        {"071234567890", 0},                         // too short
+        {"07123456789 6", 0}, {"", 0},
     };
     for (const Case& c : cases) {
         put(kStaffId, c.text);
@@ -235,11 +248,14 @@ TEST_F(Primitives, IsLeapYear) {
 }
 
 TEST_F(Primitives, PercentInRange) {
-    struct Case { const char* text; uint32_t lo; int want; };
+    struct Case {
+        const char* text;
+        uint32_t lo;
+        int want;
+    };
     const Case cases[] = {
-        {"000.0", 1, 0}, {"000.1", 1, 1}, {"100.0", 1, 1}, {"100.1", 1, 0},
-        {"50.0", 1, 0},  {"050.0", 1, 1}, {"000.0", 0, 1}, {"050,0", 0, 0},
-        {"050.", 0, 0},  {"", 0, 0},      {"999.9", 0, 0},
+        {"000.0", 1, 0}, {"000.1", 1, 1}, {"100.0", 1, 1}, {"100.1", 1, 0}, {"50.0", 1, 0},  {"050.0", 1, 1},
+        {"000.0", 0, 1}, {"050,0", 0, 0}, {"050.", 0, 0},  {"", 0, 0},      {"999.9", 0, 0},
     };
     for (const Case& c : cases) {
         put(kConFte, c.text);
@@ -248,10 +264,18 @@ TEST_F(Primitives, PercentInRange) {
 }
 
 TEST_F(Primitives, PrintableWithin) {
-    struct Case { std::string text; int want; };
+    struct Case {
+        std::string text;
+        int want;
+    };
     const Case cases[] = {
-        {std::string(20, 'a'), 1}, {std::string(21, 'a'), 0}, {"a\tb", 0}, {"", 0},
-        {"~\x7f", 1},              {"caf\xE9", 0},            {" ", 1},
+        {std::string(20, 'a'), 1},
+        {std::string(21, 'a'), 0},
+        {"a\tb", 0},
+        {"", 0},
+        {"~\x7f", 1},
+        {"caf\xE9", 0},
+        {" ", 1},
     };
     for (const Case& c : cases) {
         put(kContId, c.text);
@@ -260,11 +284,13 @@ TEST_F(Primitives, PrintableWithin) {
 }
 
 TEST_F(Primitives, HistoricInstitution) {
-    struct Case { const char* text; int want; };
+    struct Case {
+        const char* text;
+        int want;
+    };
     const Case cases[] = {
-        {"1005", 0}, {"1006", 1}, {"3001", 1}, {"1211", 0}, {"1001", 1}, {"1210", 1},
-        {"1093", 0}, {"1130", 0}, {"1166", 0}, {"1000", 0}, {"0006", 0}, {"", 0},
-        {"10061", 0}, {"1006 ", 0}, {" 1006", 0}, {"006", 0},
+        {"1005", 0}, {"1006", 1}, {"3001", 1}, {"1211", 0}, {"1001", 1},  {"1210", 1},  {"1093", 0},  {"1130", 0},
+        {"1166", 0}, {"1000", 0}, {"0006", 0}, {"", 0},     {"10061", 0}, {"1006 ", 0}, {" 1006", 0}, {"006", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(historic_institution(c.text), c.want) << c.text;
 
@@ -285,7 +311,7 @@ TEST_F(Primitives, HistoricInstitution) {
 TEST_F(Primitives, PaddedFieldText) {
     put(kGrade, "A");
     EXPECT_STREQ(padded_field_text(line(), kGrade), "A ");
-    put(kContId, std::string(30, 'c'));   // the fixed text is the field's width
+    put(kContId, std::string(30, 'c'));  // the fixed text is the field's width
     EXPECT_STREQ(padded_field_text(line(), kContId), std::string(20, 'c').c_str());
 
     const DatedContract dated;
@@ -296,7 +322,7 @@ TEST_F(Primitives, PaddedFieldText) {
         ASSERT_TRUE(dated_run.load(text).empty());
     };
     put_date("20080201");
-    EXPECT_STREQ(padded_field_text(dated_run.line(), kStartCon), "01/02/2008");   // longer than 8, not cut
+    EXPECT_STREQ(padded_field_text(dated_run.line(), kStartCon), "01/02/2008");  // longer than 8, not cut
     put_date("junk");
     EXPECT_STREQ(padded_field_text(dated_run.line(), kStartCon), "        ");
 }

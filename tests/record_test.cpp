@@ -57,7 +57,8 @@ TEST_F(RecordTest, CsvFieldTexts) {
     const std::vector<Case> cases = {
         {"plain", csv_line(kFields), {{0, "93042"}, {1, "f2"}, {31, "f32"}}},
         {"extra commas stay in the last field", extra, {{30, "f31"}, {31, "f32,a,b,,c"}}},
-        {"quoted first fields", "\"93042\",\"1234\"," + csv_line(kFields).substr(9),
+        {"quoted first fields",
+         "\"93042\",\"1234\"," + csv_line(kFields).substr(9),
          {{0, "93042"}, {1, "1234"}, {2, "f3"}}},
         {"two quotes make an empty field", "93042,\"\",f3," + csv_line(kFields).substr(12), {{1, ""}, {2, "f3"}}},
         {"quoted comma does not split", "93042,\"a,b\"," + csv_line(kFields).substr(9), {{1, "a,b"}, {2, "f3"}}},
@@ -156,8 +157,8 @@ std::string fixed_line() {
 TEST_F(RecordTest, FixedTrimming) {
     std::string line = fixed_line();
     ASSERT_EQ(line.size(), 126u);
-    line.replace(5, 4, "AB  ");    // INSTID: trailing spaces go
-    line.replace(10, 13, std::string(13, ' '));  // STAFFID: all spaces read empty
+    line.replace(5, 4, "AB  ");                          // INSTID: trailing spaces go
+    line.replace(10, 13, std::string(13, ' '));          // STAFFID: all spaces read empty
     line.replace(23, 20, " CD" + std::string(17, ' '));  // CONTID: leading space stays
     EXPECT_FALSE(split(line, InputFormat::fixed));
     EXPECT_EQ(text(1), "AB");
@@ -207,8 +208,7 @@ TEST_F(RecordTest, FieldOperationBounds) {
 
 TEST_F(RecordTest, FieldLong) {
     const std::vector<std::pair<std::string, int32_t>> cases = {
-        {"12345", 12345}, {"  -42", -42}, {"+7x", 7}, {"abc", 0}, {"", 0},
-        {"-", 0},         {"9x9", 9},     {"99999", 99999},
+        {"12345", 12345}, {"  -42", -42}, {"+7x", 7}, {"abc", 0}, {"", 0}, {"-", 0}, {"9x9", 9}, {"99999", 99999},
     };
     for (const auto& [value, want] : cases) {
         split("93942,1,1,1," + value, InputFormat::comma, true);

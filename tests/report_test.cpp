@@ -14,7 +14,9 @@
 
 namespace {
 
-std::string sp(size_t n) { return std::string(n, ' '); }
+std::string sp(size_t n) {
+    return std::string(n, ' ');
+}
 
 const engine::FLD kStaffFields[] = {
     {1, "RECID", engine::kText, 5, 0, 1, nullptr, engine::default_condition},
@@ -22,9 +24,9 @@ const engine::FLD kStaffFields[] = {
     {3, "STAFFID", engine::kText, 13, 9, 1, nullptr, engine::default_condition},
 };
 const engine::RULE kStaffRules[] = {{2, 33000, 99}};
-const engine::RecordDef kStaffDef = {
-    "93041", 41, kStaffFields, 3, 2, kStaffRules, 1, "93041va.csv", "93041.err",
-    "93041.bin", "93041rl.csv", "1.4", "2008-08-11 09:49:33"};
+const engine::RecordDef kStaffDef = {"93041",       41,    kStaffFields,         3,           2,
+                                     kStaffRules,   1,     "93041va.csv",        "93041.err", "93041.bin",
+                                     "93041rl.csv", "1.4", "2008-08-11 09:49:33"};
 
 // The contract catalogue with one rule renumbered to 42: a short rule
 // number still shows four digits.
@@ -52,11 +54,12 @@ protected:
         run_->capture(files.summary, streams_->summary);
         run_->capture(files.errors, streams_->errors);
         run_->capture(files.warnings, streams_->warnings);
-        std::fputs("Rule,Field,FieldName,Severity,Text\n"
-                   "31546,2,INSTID,Error,\"Institution not known\"\n"
-                   "31560,9,CONFTE,Error,\"FTE out of range\"\n"
-                   "33613,16,SPOINT,Warning,\"Spine point unusual\"\n",
-                   streams_->long_texts.get());
+        std::fputs(
+            "Rule,Field,FieldName,Severity,Text\n"
+            "31546,2,INSTID,Error,\"Institution not known\"\n"
+            "31560,9,CONFTE,Error,\"FTE out of range\"\n"
+            "33613,16,SPOINT,Warning,\"Spine point unusual\"\n",
+            streams_->long_texts.get());
         run_->capture(files.long_texts, streams_->long_texts);
     }
 
@@ -104,8 +107,7 @@ TEST_F(Report, HeaderOfEveryLayout) {
     const std::string lead = "Record   ID" + sp(15);
     const std::string contid = "Contract ID" + sp(10);
     const std::string plain = "\n\n" + lead + "Fld Abbrev   Error  Sev.";
-    const std::string fixed_tail = "Fld Abbrev   Error  Sev. Data" + sp(37) + "English Text of Rule" +
-                                   sp(480) + "\n";
+    const std::string fixed_tail = "Fld Abbrev   Error  Sev. Data" + sp(37) + "English Text of Rule" + sp(480) + "\n";
     const std::vector<HeaderCase> cases = {
         {"plain", false, [](auto&) {}, plain + "  Data\n"},
         {"plain, staff", true, [](auto&) {}, plain + "  Data\n"},
@@ -116,7 +118,8 @@ TEST_F(Report, HeaderOfEveryLayout) {
         {"explain and database", true, [](auto& s) { s.explain = s.database_format = true; },
          plain + " Error Text" + sp(119) + "Data\n"},
         {"raw", false, [](auto& s) { s.raw_output = s.explain = true; }, ""},
-        {"fixed, contract", false, [](auto& s) { s.output_format = engine::OutputFormat::fixed; }, lead + contid + fixed_tail},
+        {"fixed, contract", false, [](auto& s) { s.output_format = engine::OutputFormat::fixed; },
+         lead + contid + fixed_tail},
         {"fixed, staff", true, [](auto& s) { s.output_format = engine::OutputFormat::fixed; }, lead + fixed_tail},
         {"comma, contract", false, [](auto& s) { s.output_format = engine::OutputFormat::comma; },
          "Record,ID,Contract ID,Fld,Abbrev,Error,Sev.,Data,English Text of Rule\n"},
@@ -174,17 +177,17 @@ TEST_F(Report, SummaryGroupsBreachedRulesByField) {
     write_summary();
 
     const std::string bar = "\n====================\n";
-    EXPECT_EQ(summary(),
-              "\n\nField : 002 INSTID" + bar +
-                  "\nRule 31546 ( Error ) : Count of Records = 3\nInstitution not known\n"
-                  "\n\nField : 009 CONFTE" + bar +
-                  "\nRule 31562 ( Error ) : Count of Records = 1\n"
-                  "Long Error Message not found for Rule 31562\n"
-                  "\nRule 0042 ( Error ) : Count of Records = 5\n"
-                  "Long Error Message not found for Rule 042\n"
-                  "\nRule 31560 ( Error ) : Count of Records = 2\nFTE out of range\n"
-                  "\n\nField : 016 SPOINT" + bar +
-                  "\nRule 33613 (Warning) : Count of Records = 1\nSpine point unusual\n");
+    EXPECT_EQ(summary(), "\n\nField : 002 INSTID" + bar +
+                             "\nRule 31546 ( Error ) : Count of Records = 3\nInstitution not known\n"
+                             "\n\nField : 009 CONFTE" +
+                             bar +
+                             "\nRule 31562 ( Error ) : Count of Records = 1\n"
+                             "Long Error Message not found for Rule 31562\n"
+                             "\nRule 0042 ( Error ) : Count of Records = 5\n"
+                             "Long Error Message not found for Rule 042\n"
+                             "\nRule 31560 ( Error ) : Count of Records = 2\nFTE out of range\n"
+                             "\n\nField : 016 SPOINT" +
+                             bar + "\nRule 33613 (Warning) : Count of Records = 1\nSpine point unusual\n");
     EXPECT_EQ(errors(), "");
     EXPECT_EQ(warnings(), "");
 }
@@ -208,8 +211,7 @@ TEST_F(Report, SummaryLabelFollowsTheWarningLevel) {
         hit(33613, 2, 9);
         totals().warnings = 2;
         write_summary();
-        EXPECT_NE(summary().find(std::string("Rule 33613") + c.label), std::string::npos)
-            << c.level;
+        EXPECT_NE(summary().find(std::string("Rule 33613") + c.label), std::string::npos) << c.level;
         EXPECT_EQ(errors(), "No errors in data");
     }
 }

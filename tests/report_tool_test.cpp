@@ -117,8 +117,8 @@ TEST(ReportParse, CommaLines) {
         const char* data = "";
         const char* text = "";
     } cases[] = {
-        {"00000003,\"S1\",C9,009,CONFTE,031560,0099,\"<1.5>\",\"Must be 0 to 1, inclusive\"", true, true,
-         "S1", "C9", 31560, "1.5", "Must be 0 to 1, inclusive"},
+        {"00000003,\"S1\",C9,009,CONFTE,031560,0099,\"<1.5>\",\"Must be 0 to 1, inclusive\"", true, true, "S1", "C9",
+         31560, "1.5", "Must be 0 to 1, inclusive"},
         {"00000003,\"S1\",009,CONFTE,031560,0099,\"<1.5>\",\"T\"", false, true, "S1", nullptr, 31560, "1.5", "T"},
         // Unescaped quotes and commas in the record's own values.
         {"00000004,\"S\",\"1\",C,2,009,CONFTE,031560,0099,\"<a>\",\"b,009,X,000001,0099,\"<\">\",\"T\"", true, true,
@@ -136,7 +136,9 @@ TEST(ReportParse, CommaLines) {
         if (!c.ok) continue;
         EXPECT_EQ(parsed->staff_id, c.staff);
         EXPECT_EQ(parsed->contract_id.has_value(), c.contid != nullptr);
-        if (c.contid) { EXPECT_EQ(*parsed->contract_id, c.contid); }
+        if (c.contid) {
+            EXPECT_EQ(*parsed->contract_id, c.contid);
+        }
         EXPECT_EQ(parsed->field, 9u);
         EXPECT_EQ(parsed->field_name, "CONFTE");
         EXPECT_EQ(parsed->rule, c.rule);
@@ -189,9 +191,11 @@ TEST(ReportInfo, LookupFollowsTheProgramsRules) {
 
 TEST(ReportEscape, HtmlAndJson) {
     EXPECT_EQ(report::html_escape("<a href='x'>&\"</a>"), "&lt;a href=&#39;x&#39;&gt;&amp;&quot;&lt;/a&gt;");
-    EXPECT_EQ(report::html_escape("caf\xC3\xA9"), "caf\xC3\xA9");    // valid UTF-8 stays
-    EXPECT_EQ(report::html_escape("caf\xE9"), "caf\xC3\xA9");        // a lone byte reads as Latin-1
-    EXPECT_EQ(report::html_escape(std::string("a\0b\x1b", 4)), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+    EXPECT_EQ(report::html_escape("caf\xC3\xA9"), "caf\xC3\xA9");  // valid UTF-8 stays
+    EXPECT_EQ(report::html_escape("caf\xE9"), "caf\xC3\xA9");      // a lone byte reads as Latin-1
+    EXPECT_EQ(report::html_escape(std::string("a\0b\x1b", 4)),
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD");
     EXPECT_EQ(report::valid_utf8("\xE9\xC3 caf\xC3\xA9"), "\xC3\xA9\xC3\x83 caf\xC3\xA9");
 }
 
@@ -234,8 +238,8 @@ TEST(ReportTool, JsonHasTheDocumentedShape) {
     EXPECT_EQ(run["exit_code"], 0);
     EXPECT_EQ(run["error_limit"], 1000);
     EXPECT_EQ(run["command_line"][1], "C2008_042.csv");
-    EXPECT_EQ(j["totals"], nlohmann::json::parse(
-                               R"({"lines":6,"error_lines":4,"warning_lines":2,"structure_errors":0})"));
+    EXPECT_EQ(j["totals"],
+              nlohmann::json::parse(R"({"lines":6,"error_lines":4,"warning_lines":2,"structure_errors":0})"));
     ASSERT_EQ(j["rules"].size(), 5u);
     EXPECT_EQ(j["rules"][0]["rule"], 31560);
     EXPECT_EQ(j["fields"][0], nlohmann::json::parse(R"({"field":2,"name":"INSTID","count":1})"));
@@ -257,15 +261,16 @@ TEST(ReportTool, JsonHasTheDocumentedShape) {
 struct RunCase {
     const char* name;
     std::string info;
-    std::string errors;     // after the header; nullptr-like "" for none
-    int data_lines;         // lines of the data file; -1 for no data file
+    std::string errors;  // after the header; nullptr-like "" for none
+    int data_lines;      // lines of the data file; -1 for no data file
     const char* result;
     const char* reason;
     const char* message;
 };
 
 std::string info_file(const std::string& main, const std::string& args, const std::string& flags = "") {
-    return "[Main]\n" + main + "\n[Args]\nArg000=93042\n" + args + "\n" + (flags.empty() ? "" : "[Flags]\n" + flags + "\n");
+    return "[Main]\n" + main + "\n[Args]\nArg000=93042\n" + args + "\n" +
+           (flags.empty() ? "" : "[Flags]\n" + flags + "\n");
 }
 
 TEST(ReportVerdict, FromTheRunsFiles) {
@@ -288,11 +293,12 @@ TEST(ReportVerdict, FromTheRunsFiles) {
         {"cut off by the default limit", info_file(stats("775", "1000", "0"), args), "", 800, "incomplete",
          "error_limit", "stopped at line 775 by the error limit of 1,000; run again with -e0 to check the whole file"},
         {"a limit of its own", info_file(stats("3", "5", "0"), "Arg001=data.csv\nArg002=-E 5\nnArgs=3"), "", 9,
-         "incomplete", "error_limit", "stopped at line 3 by the error limit of 5; run again with -e0 to check the whole file"},
+         "incomplete", "error_limit",
+         "stopped at line 3 by the error limit of 5; run again with -e0 to check the whole file"},
         {"limit reached on the last line", info_file(stats("5", "1000", "0"), args), "", 5, "failed", "errors",
          "1,000 errors, 0 warnings in 5 records"},
-        {"limit reached, no data file", info_file(stats("775", "1000", "0"), args), "", -1, "incomplete",
-         "error_limit", "reached the error limit of 1,000 at line 775 and the data file is not at hand"},
+        {"limit reached, no data file", info_file(stats("775", "1000", "0"), args), "", -1, "incomplete", "error_limit",
+         "reached the error limit of 1,000 at line 775 and the data file is not at hand"},
         {"no limit, fewer records than lines", info_file(stats("5", "2000", "0"), args + "\nArg003=-e0"), "", 8,
          "incomplete", "records_short", "checked 5 of the data file's 8 lines"},
         {"structure error", info_file("RulesVersion=1.3", args, "DataStructureError=Only 20 fields in Line 00000004 "),
@@ -336,10 +342,15 @@ TEST(ReportVerdict, RunsThatEndedBeforeTheirStatistics) {
     } cases[] = {
         {"internal error in batch mode",
          {{"00000003.INF", "[Flags]\nInternalError=IERR_FINPUT\n\n[Main]\nNumberOfRecords=0\n"}},
-         "internal_error", "ended by an internal error (IERR_FINPUT) before it checked the file"},
-        {"no information file, empty error file", {{"93041.err", ""}}, "no_information_file",
+         "internal_error",
+         "ended by an internal error (IERR_FINPUT) before it checked the file"},
+        {"no information file, empty error file",
+         {{"93041.err", ""}},
+         "no_information_file",
          "ended before it wrote its information file"},
-        {"no information file, header only", {{"93042.err", kContractHeader}}, "no_information_file",
+        {"no information file, header only",
+         {{"93042.err", kContractHeader}},
+         "no_information_file",
          "ended before it wrote its information file"},
     };
     for (const Case& c : cases) {
@@ -355,8 +366,8 @@ TEST(ReportVerdict, RunsThatEndedBeforeTheirStatistics) {
 
 TEST(ReportTool, DataFileInTheTitleAndAnOlderInformationFile) {
     ScratchDir dir;
-    dir.write("93042.INF", info_file("NumberOfRecords=2\nNumberOfErrors=0\nNumberOfWarnings=0",
-                                     "Arg001=in/data.csv\nnArgs=2"));
+    dir.write("93042.INF",
+              info_file("NumberOfRecords=2\nNumberOfErrors=0\nNumberOfWarnings=0", "Arg001=in/data.csv\nnArgs=2"));
     dir.write("93042.err", kContractHeader);
     fs::create_directory(dir / "in");
     dir.write("in/data.csv", "a\nb");  // the last line has no line feed
@@ -391,9 +402,10 @@ TEST(ReportHtml, ValuesShowTheirBlanksAndCuts) {
         {"\tx", 41, "<span class=\"val\">" + tab + "x</span>"},
         {"  ", 41, "<span class=\"val\">" + sp + sp + "</span>"},
         {"<&>", 0, "<span class=\"val\">&lt;&amp;&gt;</span>"},
-        {a41 + "...", 41, "<span class=\"val\">" + a41 +
-                              "<span class=\"cut\" title=\"longer: the error file shows only its first 41 "
-                              "characters\">\xE2\x80\xA6</span></span>"},
+        {a41 + "...", 41,
+         "<span class=\"val\">" + a41 +
+             "<span class=\"cut\" title=\"longer: the error file shows only its first 41 "
+             "characters\">\xE2\x80\xA6</span></span>"},
         {a41 + "...", 0, "<span class=\"val\">" + a41 + "...</span>"},  // batch files do not cut
         {"AB...", 41, "<span class=\"val\">AB...</span>"},
     };
@@ -453,23 +465,35 @@ TEST(ReportTool, BadInputsFailWithAMessage) {
         {"no error file", {{"93042.INF", kMinimalInfo}}, {}, 1, "missing error file"},
         {"plain layout", {{"93042.INF", kMinimalInfo}, {"93042.err", plain_err}}, {}, 1, "-uc"},
         {"empty error file", {{"93042.INF", kMinimalInfo}, {"93042.err", ""}}, {}, 1, "-uc"},
-        {"no sections", {{"93042.INF", "just text\n"}, {"93042.err", kContractHeader}}, {}, 1,
+        {"no sections",
+         {{"93042.INF", "just text\n"}, {"93042.err", kContractHeader}},
+         {},
+         1,
          "not an information file"},
-        {"binary info", {{"93042.INF", std::string("[Main]\n\0\0", 9)}, {"93042.err", kContractHeader}}, {}, 1,
+        {"binary info",
+         {{"93042.INF", std::string("[Main]\n\0\0", 9)}, {"93042.err", kContractHeader}},
+         {},
+         1,
          "not an information file"},
         {"both programs", {{"93042.INF", kMinimalInfo}, {"93041.INF", kMinimalInfo}}, {}, 1, "--code"},
         {"two batches", {{"00000001.INF", kMinimalInfo}, {"00000002.INF", kMinimalInfo}}, {}, 1, "--batch"},
         {"batch files missing", {{"00000007.INF", kMinimalInfo}}, {"--batch", "7"}, 1, "00000007.ERRORS"},
-        {"batch lines without header", {{"00000007.INF", kMinimalInfo}, {"00000007.ERRORS", "00000001 x\n"}},
-         {}, 1, "no column header"},
+        {"batch lines without header",
+         {{"00000007.INF", kMinimalInfo}, {"00000007.ERRORS", "00000001 x\n"}},
+         {},
+         1,
+         "no column header"},
         {"bad code", {}, {"--code", "12345"}, 2, "--code needs 93042 or 93041: 12345"},
         {"unknown option", {}, {"--fancy"}, 2, "unknown option"},
         {"bad batch number", {}, {"--batch", "x1"}, 2, "--batch"},
         // Runs the tool can read although they are not the usual ones.
         {"batch ended by an internal error", {{"00000003.INF", "[Flags]\nInternalError=IERR_FINPUT\n\n"}}, {}, 0, ""},
         {"staff run", {{"93041.INF", kMinimalInfo}, {"93041.err", kStaffHeader}}, {}, 0, ""},
-        {"variant error file", {{"93042.INF", "[Args]\nArg000=93042\nArg001=-uc\nArg002=-g6\nnArgs=3\n"},
-                                {"93142.err", kContractHeader}}, {}, 0, ""},
+        {"variant error file",
+         {{"93042.INF", "[Args]\nArg000=93042\nArg001=-uc\nArg002=-g6\nnArgs=3\n"}, {"93142.err", kContractHeader}},
+         {},
+         0,
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -494,8 +518,9 @@ TEST(ReportTool, CommandLineAndOutputFailures) {
     auto unwritable = run_tool(dir, {(kFixtures / "comma_run").string(), "no/such/dir/out.html"});
     EXPECT_EQ(unwritable.status, 3);
     EXPECT_NE(unwritable.err.find("cannot write"), std::string::npos);
-    auto full = dir.run("/bin/sh", {"sh", "-c", std::string("'") + REPORT_TOOL + "' '" +
-                                                    (kFixtures / "comma_run").string() + "' - > /dev/full"});
+    auto full = dir.run(
+        "/bin/sh",
+        {"sh", "-c", std::string("'") + REPORT_TOOL + "' '" + (kFixtures / "comma_run").string() + "' - > /dev/full"});
     EXPECT_EQ(full.status, 3);
     EXPECT_NE(full.err.find("cannot write the report to standard output"), std::string::npos) << full.err;
     // An output named like one of the run's files would take its place.
@@ -515,5 +540,7 @@ TEST(ReportTool, CommandLineAndOutputFailures) {
 }  // namespace
 
 #else
-TEST(ReportTool, NotBuilt) { GTEST_SKIP() << "validator-report is not part of this build"; }
+TEST(ReportTool, NotBuilt) {
+    GTEST_SKIP() << "validator-report is not part of this build";
+}
 #endif

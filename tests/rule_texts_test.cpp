@@ -145,8 +145,7 @@ TEST_F(RuleTexts, TruncatedFileIsRefusedInBothModes) {
             } catch (const engine::RunEnd& end) {
                 EXPECT_EQ(end.status, batch ? int(engine::IERR_FINPUT) : -1);
             }
-            EXPECT_EQ(err().substr(size_t(before)).rfind("Truncated rule text file: " + bin_path + "\n", 0),
-                      0u);
+            EXPECT_EQ(err().substr(size_t(before)).rfind("Truncated rule text file: " + bin_path + "\n", 0), 0u);
             EXPECT_TRUE(texts().index.empty());
         }
     }
@@ -154,15 +153,18 @@ TEST_F(RuleTexts, TruncatedFileIsRefusedInBothModes) {
 
 TEST_F(RuleTexts, LongTextLookup) {
     const std::string wide(700, 'w');
-    open_long_texts("31543,1,RECID,Error,\"Header line is never a rule\"\n"
-                    "31544,1,RECID,Error,\"Text, with commas, inside\"\n"
-                    "31545,1,RECID,Error,\"Windows line end\"\r\n"
-                    "31546,2,\"too few commas\"\n"
-                    "31546,2,INSTID,Error,\"After a broken line\"\n"
-                    " 31547,3,CAMPID,Error,\"Not at line start\"\n"
-                    "31548,4,STAFFID,Error,\"" + wide + "\"\n"
-                    "31549,4,STAFFID,Error,\n"
-                    "31550,4,STAFFID,Error,\"Last line, no line end\"");
+    open_long_texts(
+        "31543,1,RECID,Error,\"Header line is never a rule\"\n"
+        "31544,1,RECID,Error,\"Text, with commas, inside\"\n"
+        "31545,1,RECID,Error,\"Windows line end\"\r\n"
+        "31546,2,\"too few commas\"\n"
+        "31546,2,INSTID,Error,\"After a broken line\"\n"
+        " 31547,3,CAMPID,Error,\"Not at line start\"\n"
+        "31548,4,STAFFID,Error,\"" +
+        wide +
+        "\"\n"
+        "31549,4,STAFFID,Error,\n"
+        "31550,4,STAFFID,Error,\"Last line, no line end\"");
     struct Case {
         uint32_t rule;
         std::string text;
@@ -178,7 +180,7 @@ TEST_F(RuleTexts, LongTextLookup) {
         {42, "Long Error Message not found for Rule 042"},
         {998, "Long Error Message not found for Rule 0998"},
         {999, "Long Error Message not found for Rule 999"},
-        {31544, "Text, with commas, inside"},   // the file is read again from its start
+        {31544, "Text, with commas, inside"},  // the file is read again from its start
     };
     for (const Case& c : cases) EXPECT_EQ(long_text(c.rule), c.text) << c.rule;
 }
@@ -186,7 +188,9 @@ TEST_F(RuleTexts, LongTextLookup) {
 struct Program {
     const engine::RecordDef* def;
 };
-void PrintTo(const Program& p, std::ostream* os) { *os << p.def->record_code; }
+void PrintTo(const Program& p, std::ostream* os) {
+    *os << p.def->record_code;
+}
 
 // Every catalogue rule of each shipped program has both texts.
 class ShippedRuleTexts : public ::testing::TestWithParam<Program> {};

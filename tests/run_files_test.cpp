@@ -57,8 +57,14 @@ protected:
             return false;
         }
     }
-    std::string console_out() { std::fflush(out); return dir.read(".out"); }
-    std::string console_err() { std::fflush(err); return dir.read(".err"); }
+    std::string console_out() {
+        std::fflush(out);
+        return dir.read(".out");
+    }
+    std::string console_err() {
+        std::fflush(err);
+        return dir.read(".err");
+    }
 
     void batch(unsigned number) {
         settings().batch_mode = true;
@@ -132,8 +138,7 @@ TEST_F(RunFiles, BatchModeFailuresAndTheirMessages) {
         {"no long texts", [this] { fs::remove(dir / "93042rl.csv"); }, "Can't open: 93042rl.csv\n"},
         {"summary", [this] { fs::create_directory(dir / "00000007.SUMMARY"); }, "Can't open: 00000007.SUMMARY\n"},
         {"errors", [this] { fs::create_directory(dir / "00000007.ERRORS"); }, "Can't open: 00000007.ERRORS\n"},
-        {"warnings", [this] { fs::create_directory(dir / "00000007.WARNINGS"); },
-         "Can't open: 00000007.WARNINGS\n"},
+        {"warnings", [this] { fs::create_directory(dir / "00000007.WARNINGS"); }, "Can't open: 00000007.WARNINGS\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -11,11 +11,11 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Sample {
-    const char* code;      // the program's record code
+    const char* code;  // the program's record code
     const char* program;
     const char* data_file;
     std::vector<std::string> switches;
-    const char* golden;    // under tests/golden/
+    const char* golden;  // under tests/golden/
 };
 
 const Sample kSamples[] = {
@@ -33,8 +33,8 @@ TEST(Samples, ErrorFilesMatchGolden) {
         const fs::path rule_texts = fs::path(BUILT_DATA_DIR) / (code + ".bin");
         ASSERT_TRUE(fs::exists(rule_texts)) << "build the rule_text_files target first";
         testsupport::ScratchDir dir;
-        for (const std::string& name : {code + "va.csv", std::string("postcode.csv"), std::string("subjcode.csv"),
-                                       std::string(s.data_file)})
+        for (const std::string& name :
+             {code + "va.csv", std::string("postcode.csv"), std::string("subjcode.csv"), std::string(s.data_file)})
             dir.copy_data(name);
         fs::copy_file(rule_texts, dir / (code + ".bin"));
         std::vector<std::string> args = {code, s.data_file};

@@ -22,7 +22,9 @@ using engine::OutputFormat;
 using engine::RunSettings;
 
 // The usage text of the contract program, byte for byte.
-std::string usage_text() { return testsupport::read_file(std::string(TESTS_DIR) + "/golden/settings/usage-93042.txt"); }
+std::string usage_text() {
+    return testsupport::read_file(std::string(TESTS_DIR) + "/golden/settings/usage-93042.txt");
+}
 
 // Every member, so a failed comparison of whole settings shows what differs.
 std::string describe(const RunSettings& s) {
@@ -30,11 +32,11 @@ std::string describe(const RunSettings& s) {
     o << "data_file=" << s.data_file << " warning_level=" << s.warning_level << " max_errors=" << s.max_errors
       << " max_warnings=" << s.max_warnings << " input_format=" << static_cast<int>(s.input_format)
       << " raw=" << s.raw_output << " database=" << s.database_format << " verbose=" << s.verbose
-      << " explain=" << s.explain << " control=" << s.update_control_file << " countries=" << s.england
-      << s.scotland << s.wales << s.northern_ireland << " g5=" << s.dump_g5_fields_only
-      << " g6=" << s.use_g6_error_file << " wait=" << s.wait_for_key << " skip=" << s.skip_validation
-      << " debug=" << s.debug_level << " only_named=" << s.only_named_fields << " quiet=" << s.quiet
-      << " batch=" << s.batch_mode << "/" << s.batch_number << " allow=" << s.allow_structure_errors
+      << " explain=" << s.explain << " control=" << s.update_control_file << " countries=" << s.england << s.scotland
+      << s.wales << s.northern_ireland << " g5=" << s.dump_g5_fields_only << " g6=" << s.use_g6_error_file
+      << " wait=" << s.wait_for_key << " skip=" << s.skip_validation << " debug=" << s.debug_level
+      << " only_named=" << s.only_named_fields << " quiet=" << s.quiet << " batch=" << s.batch_mode << "/"
+      << s.batch_number << " allow=" << s.allow_structure_errors
       << " output_format=" << static_cast<int>(s.output_format) << " alloc=" << s.alloc_block
       << " output_file=" << s.output_file << " reference_dir=" << s.reference_dir << " ignore=";
     for (int32_t rule : s.ignored_rules) o << rule << ",";
@@ -126,7 +128,8 @@ TEST_F(CommandLine, AcceptedSwitchesGiveTheirSettings) {
         {{"-a0"}, [](RunSettings& s) { s.alloc_block = 0; }},
         {{"-D 9"}, [](RunSettings& s) { s.debug_level = 9; }},
         // Batch mode forces the settings its caller expects, whatever was asked.
-        {{"-f42", "-v", "-c", "-b", "-z", "-d5", "-y", "-ut"}, [](RunSettings& s) {
+        {{"-f42", "-v", "-c", "-b", "-z", "-d5", "-y", "-ut"},
+         [](RunSettings& s) {
              s.batch_mode = true, s.batch_number = 42;
              batch_forced(s);
          }},

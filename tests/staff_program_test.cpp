@@ -18,7 +18,9 @@ std::string format(const char* fmt, auto... args) {
 }
 
 // A record whose only breach is TOTSAL.
-Record bad_salary() { return with({{TOTSAL, "0012345"}}); }
+Record bad_salary() {
+    return with({{TOTSAL, "0012345"}});
+}
 
 }  // namespace
 
@@ -62,9 +64,14 @@ TEST(StaffProgram, ShortLinesAreStructureErrors) {
         std::vector<std::string> switches;
         const char* message;
     } cases[] = {
-        {"22 comma fields", "93041,0011,0610110001237,19650412,2,2826,11,X,X,0,19950901,05,XXXX,11,F300,XXXX,00,X,99991231,XX,1,25A\n",
-         {}, "Only 22 fields in Line 00000001\n"},
-        {"87 fixed columns", fixed_line(baseline()).substr(0, 87) + "\n", {"-tf"}, "Only 22 full field(s) in Line 00000001\n"},
+        {"22 comma fields",
+         "93041,0011,0610110001237,19650412,2,2826,11,X,X,0,19950901,05,XXXX,11,F300,XXXX,00,X,99991231,XX,1,25A\n",
+         {},
+         "Only 22 fields in Line 00000001\n"},
+        {"87 fixed columns",
+         fixed_line(baseline()).substr(0, 87) + "\n",
+         {"-tf"},
+         "Only 22 full field(s) in Line 00000001\n"},
     };
     for (const auto& c : cases) {
         StaffDir dir;
@@ -105,17 +112,24 @@ TEST(StaffProgram, ErrorLinesCarryTheStaffIdentifierOnly) {
         std::string data;
         std::string expected;
     } cases[] = {
-        {"fixed report", {"-uf"}, csv_line(rec),
-         format("%-8s %-16s %-3s %-8s %-6s %-4s %-40s %-500s\n", "Record", "ID", "Fld", "Abbrev", "Error", "Sev.", "Data",
-                "English Text of Rule") +
-             format("%08lu %-16s %03u %-8s %06u %04u %-40s %-500s\n", 1ul, id.c_str(), 23u, "TOTSAL", 33600u, 99u, "<0012345>",
-                    "This field must contain 9999999.")},
-        {"comma report", {"-uc"}, csv_line(rec),
+        {"fixed report",
+         {"-uf"},
+         csv_line(rec),
+         format("%-8s %-16s %-3s %-8s %-6s %-4s %-40s %-500s\n", "Record", "ID", "Fld", "Abbrev", "Error", "Sev.",
+                "Data", "English Text of Rule") +
+             format("%08lu %-16s %03u %-8s %06u %04u %-40s %-500s\n", 1ul, id.c_str(), 23u, "TOTSAL", 33600u, 99u,
+                    "<0012345>", "This field must contain 9999999.")},
+        {"comma report",
+         {"-uc"},
+         csv_line(rec),
          "Record,ID,Fld,Abbrev,Error,Sev.,Data,English Text of Rule\n"
-         "00000001,\"" + id + "\",023,TOTSAL,033600,0099,\"<0012345>\",\"This field must contain 9999999.\"\n"},
-        {"raw lines of fixed input", {"-r", "-tf"}, fixed_line(rec),
-         format("%08lu %-16s %02u %03u %-8s %06u %04u %s <%s> %s %s\n", 1ul, id.c_str(), 41u, 23u, "TOTSAL", 33600u, 99u, "",
-                "0012345", "    ", "    ")},
+         "00000001,\"" +
+             id + "\",023,TOTSAL,033600,0099,\"<0012345>\",\"This field must contain 9999999.\"\n"},
+        {"raw lines of fixed input",
+         {"-r", "-tf"},
+         fixed_line(rec),
+         format("%08lu %-16s %02u %03u %-8s %06u %04u %s <%s> %s %s\n", 1ul, id.c_str(), 41u, 23u, "TOTSAL", 33600u,
+                99u, "", "0012345", "    ", "    ")},
     };
     for (const auto& c : cases) {
         StaffDir dir;
@@ -132,15 +146,16 @@ TEST(StaffProgram, BatchFilesUseTheStaffHeaderAndCatalogueOrder) {
     // STAFFID breaches in check order, one per line; the summary lists them
     // in catalogue order.
     std::string data;
-    for (const char* id : {"000001123456", "1X00011234568", "0010001234564", "00000112345AB", "0000011234567", "0000000000000"})
+    for (const char* id :
+         {"000001123456", "1X00011234568", "0010001234564", "00000112345AB", "0000011234567", "0000000000000"})
         data += csv_line(with({{STAFFID, id}}));
     dir.write("staff.csv", data);
     auto r = dir.run_staff({"staff.csv", "-f9", "-odump.txt"});
     EXPECT_EQ(r.status, 0) << r.err;
 
     const std::string errors = dir.read("00000009.ERRORS");
-    const std::string header = format("\n\n%-8s %-16s %-3s %-8s %-6s %-4s %-32s %s\n", "Record", "ID", "Fld", "Abbrev", "Rule",
-                                      "Sev.", "Error Text", "Data");
+    const std::string header = format("\n\n%-8s %-16s %-3s %-8s %-6s %-4s %-32s %s\n", "Record", "ID", "Fld", "Abbrev",
+                                      "Rule", "Sev.", "Error Text", "Data");
     EXPECT_EQ(errors.substr(0, header.size()), header);
 
     const std::string summary = dir.read("00000009.SUMMARY");

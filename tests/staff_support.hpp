@@ -25,9 +25,8 @@ inline const recordcases::Program& staff_program() {
     static const recordcases::Program program{
         &staff::record(),
         STAFF_PROGRAM,
-        {"93041", "0011", "0610110001237", "19650412", "2", "2826", "11", "X", "X", "0",
-         "19950901", "05", "XXXX", "11", "F300", "XXXX", "00", "X", "99991231", "XX",
-         "1", "25A", "9999999"}};
+        {"93041", "0011", "0610110001237", "19650412", "2",  "2826", "11",       "X",  "X", "0",   "19950901", "05",
+         "XXXX",  "11",   "F300",          "XXXX",     "00", "X",    "99991231", "XX", "1", "25A", "9999999"}};
     return program;
 }
 

@@ -62,8 +62,8 @@ std::map<std::string, std::string> run_once(const Input& in, std::vector<std::st
                                             const std::vector<std::string>& env = {}) {
     ScratchDir dir;
     const std::string code = in.program_code;
-    for (const std::string& f : {code + "va.csv", code + "rl.csv", std::string("subjcode.csv"),
-                                std::string("postcode.csv")})
+    for (const std::string& f :
+         {code + "va.csv", code + "rl.csv", std::string("subjcode.csv"), std::string("postcode.csv")})
         dir.copy_data(f);
     fs::copy_file(fs::path(BUILT_DATA_DIR) / (code + ".bin"), dir / (code + ".bin"));
     dir.write(in.name, in.data);
@@ -152,7 +152,7 @@ TEST(Threads, AgreeWithOneThreadOnEverySwitchFamily) {
     const Input breach{"93042", generated("93042", 300)};
     const std::vector<std::vector<std::string>> switch_sets = {
         {},
-        {"-e7"},            // the error limit in the middle of a chunk
+        {"-e7"},  // the error limit in the middle of a chunk
         {"-e0", "-q"},
         {"-e0", "-v"},
         {"-e0", "-x", "-w0"},
@@ -164,8 +164,8 @@ TEST(Threads, AgreeWithOneThreadOnEverySwitchFamily) {
         {"-e0", "-z"},
         {"-e0", "-n", "-i17"},
         {"-f7", "-odump.txt"},
-        {"-e3", "-f7", "-odump.txt"},   // the warnings limit, reached part-way
-        {"-e0", "-f7", "-odump.txt"},   // a limit of 0: the notice at the first breach
+        {"-e3", "-f7", "-odump.txt"},  // the warnings limit, reached part-way
+        {"-e0", "-f7", "-odump.txt"},  // a limit of 0: the notice at the first breach
         {"-e25", "-f0", "-odump.txt"},
     };
     for (const auto& switches : switch_sets) {
@@ -180,13 +180,9 @@ TEST(Threads, AgreeWithOneThreadOnAwkwardLines) {
     for (const std::string& code : {std::string("93042"), std::string("93041")}) {
         const Input in{code, awkward(code)};
         const std::vector<std::vector<std::string>> switch_sets = {
-            {"-e0"},                     // the first structure error ends the run
-            {"-e0", "-y"},
-            {"-e0", "-y", "-b"},         // a key read after every structure error
-            {"-e5", "-y"},
-            {"-e0", "-y", "-v"},
-            {"-e0", "-y", "-tt"},
-            {"-f7", "-odump.txt"},
+            {"-e0"},                             // the first structure error ends the run
+            {"-e0", "-y"}, {"-e0", "-y", "-b"},  // a key read after every structure error
+            {"-e5", "-y"}, {"-e0", "-y", "-v"}, {"-e0", "-y", "-tt"}, {"-f7", "-odump.txt"},
         };
         for (const auto& switches : switch_sets) {
             std::string shown;
@@ -234,7 +230,7 @@ TEST(Threads, BadThreadCountsAreBadSwitches) {
     dir.copy_data("93042va.csv");
     dir.write("d.csv", "");
     for (const char* bad : {"--threads=0", "--threads=", "--threads=x", "--threads=-2", "--threads=1025",
-                                  "--threads=99999999999", "--thread=2"}) {
+                            "--threads=99999999999", "--thread=2"}) {
         const RunResult r = dir.run(CONTRACT_PROGRAM, {"93042", "d.csv", bad});
         EXPECT_EQ(r.status, 255) << bad;
         const std::string message = std::string(bad).rfind("--threads=", 0) == 0

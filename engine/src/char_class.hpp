@@ -9,12 +9,18 @@
 
 namespace engine {
 
-constexpr bool is_digit_char(char c) { return c >= '0' && c <= '9'; }
-constexpr bool is_letter_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+constexpr bool is_digit_char(char c) {
+    return c >= '0' && c <= '9';
+}
+constexpr bool is_letter_char(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 constexpr bool is_space_char(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
-constexpr char lower_char(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char lower_char(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 inline bool same_ignoring_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

@@ -183,15 +183,15 @@ private:
 
     LineSource& source_;
     const PipelineOptions options_;
-    unsigned long next_line_;   // reader thread only
+    unsigned long next_line_;  // reader thread only
     std::vector<std::unique_ptr<Chunk>> chunks_;
 
     std::mutex mutex_;
-    std::condition_variable chunk_freed_;   // the reader waits for a free chunk
-    std::condition_variable chunk_read_;    // workers wait for a chunk to validate
-    std::condition_variable chunk_done_;    // the merger waits for the next chunk in order
+    std::condition_variable chunk_freed_;  // the reader waits for a free chunk
+    std::condition_variable chunk_read_;   // workers wait for a chunk to validate
+    std::condition_variable chunk_done_;   // the merger waits for the next chunk in order
     std::deque<Chunk*> free_;
-    std::deque<Chunk*> in_order_;   // read and not yet merged
+    std::deque<Chunk*> in_order_;  // read and not yet merged
     std::deque<Chunk*> to_work_;
     std::vector<Chunk*> done_;
     bool stopping_ = false;

@@ -21,13 +21,13 @@ struct ChunkResults {
 };
 
 struct Chunk {
-    unsigned long first_line = 0;   // line number of lines[0]
-    std::vector<char> text;         // the lines' texts, one after another
+    unsigned long first_line = 0;  // line number of lines[0]
+    std::vector<char> text;        // the lines' texts, one after another
     std::vector<size_t> offsets;
     std::vector<LineRead> lines;
-    bool last = false;              // no line follows (end of input or a read failure)
+    bool last = false;                      // no line follows (end of input or a read failure)
     std::unique_ptr<ChunkResults> results;  // kept from chunk to chunk for reuse
-    std::exception_ptr failure;     // thrown by the worker, rethrown at the merge
+    std::exception_ptr failure;             // thrown by the worker, rethrown at the merge
 
     const char* line_text(size_t k) const { return text.data() + offsets[k]; }
 };
@@ -48,18 +48,18 @@ public:
 };
 
 struct PipelineOptions {
-    uint32_t max_line = 4095;          // characters kept of a line, as LineReader::next
+    uint32_t max_line = 4095;  // characters kept of a line, as LineReader::next
     uint32_t chunk_lines = 1024;
     // When set, the lines of each new chunk (at most chunk_lines), so that
     // the merger can keep chunks small when lines make much output.
     const std::atomic<uint32_t>* lines_per_chunk = nullptr;
-    size_t chunk_bytes = 256 * 1024;   // a chunk ends at whichever comes first
-    uint32_t chunks_in_flight = 8;     // read, being validated or waiting for the merge
+    size_t chunk_bytes = 256 * 1024;  // a chunk ends at whichever comes first
+    uint32_t chunks_in_flight = 8;    // read, being validated or waiting for the merge
 };
 
 enum class PipelineEnd {
-    input_end,   // every line was merged; source.failed() tells a read failure
-    stopped,     // the merger stopped; the lines it did not take are handed back to source
+    input_end,  // every line was merged; source.failed() tells a read failure
+    stopped,    // the merger stopped; the lines it did not take are handed back to source
 };
 
 // Runs one parallel stretch from the source's next line, which is line

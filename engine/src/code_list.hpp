@@ -23,7 +23,7 @@ struct CodeList {
     // built once the list is loaded, empty until then.
     std::vector<CodeSlot> slots;
     uint32_t mask = 0;
-    PackedCodes packed;  // built when every code is short
+    PackedCodes packed;                    // built when every code is short
     const char** indexed_codes = nullptr;  // the array indexed; a changed list is stale
     uint32_t indexed_count = 0;
 };

@@ -19,7 +19,9 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
-File open_list(const std::string& name) { return File(open_for_reading(name, "r")); }
+File open_list(const std::string& name) {
+    return File(open_for_reading(name, "r"));
+}
 
 // Reads every entry of the file and hands its Abbrev and Code texts to
 // `add`; the third column (Desc) is not used.
@@ -43,7 +45,9 @@ void read_entries(Run& run, FILE* f, const char* name, Add add) {
     }
 }
 
-void reset_statistics(CodeTables& codes) { codes.stat_entries = codes.stat_bytes = codes.stat_reallocations = 0; }
+void reset_statistics(CodeTables& codes) {
+    codes.stat_entries = codes.stat_bytes = codes.stat_reallocations = 0;
+}
 
 void shrink(Run& run, CodeList& list) {
     if (!list.codes || list.code_count == list.code_capacity) return;
@@ -99,18 +103,22 @@ int load_valid_entries(Run& run) {
     f.reset();
     for (CodeList& list : lists) shrink(run, list);
     for (CodeList& list : lists) index_code_list(list);
-    report(run, "Finished Reading %lu Valid Entries.\nValid Entries need %lu bytes of memory. %lu Reallocations were made\n\n");
+    report(
+        run,
+        "Finished Reading %lu Valid Entries.\nValid Entries need %lu bytes of memory. %lu Reallocations were made\n\n");
     return 1;
 }
 
 int load_subject_codes(Run& run) {
-    return load_standalone(run, run.shared.codes.subjects, "subjcode.csv", "Loading SUBJCODEs\n",
-                           "Finished Reading %lu SUBJCODEs.\nSUBJCODEs need %lu bytes of memory. %lu Reallocations were made\n\n");
+    return load_standalone(
+        run, run.shared.codes.subjects, "subjcode.csv", "Loading SUBJCODEs\n",
+        "Finished Reading %lu SUBJCODEs.\nSUBJCODEs need %lu bytes of memory. %lu Reallocations were made\n\n");
 }
 
 int load_postcodes(Run& run) {
-    return load_standalone(run, run.shared.codes.postcodes, "postcode.csv", "Loading POSTCODEs\n",
-                           "Finished Reading %lu POSTCODEs.\nPOSTCODEs need %lu bytes of memory. %lu Reallocations were made\n\n");
+    return load_standalone(
+        run, run.shared.codes.postcodes, "postcode.csv", "Loading POSTCODEs\n",
+        "Finished Reading %lu POSTCODEs.\nPOSTCODEs need %lu bytes of memory. %lu Reallocations were made\n\n");
 }
 
 }  // namespace engine

@@ -101,8 +101,12 @@ const CodeList& field_codes(LineContext& line, uint32_t index) {
     return index < fields.size() ? fields[index] : kNoCodes;
 }
 
-const CodeList& subject_codes(LineContext& line) { return line.run.codes.subjects; }
+const CodeList& subject_codes(LineContext& line) {
+    return line.run.codes.subjects;
+}
 
-const CodeList& postcodes(LineContext& line) { return line.run.codes.postcodes; }
+const CodeList& postcodes(LineContext& line) {
+    return line.run.codes.postcodes;
+}
 
 }  // namespace engine

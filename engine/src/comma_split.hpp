@@ -9,7 +9,7 @@ namespace engine {
 
 struct FieldBounds {
     uint32_t start;
-    uint32_t end;   // column of the field's terminating NUL
+    uint32_t end;  // column of the field's terminating NUL
 };
 
 constexpr int kNeedsFullSplit = -2;

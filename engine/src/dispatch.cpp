@@ -45,19 +45,14 @@ void capture(Captured& c, LineContext& line, const CheckContext& check, uint32_t
     else
         c.contract[0] = '\0';
     copy_cut(c.data, run.fixed_input() ? field_fixed(line, index) : field_text(line, index), kDataMax);
-    c.line = ErrorLine{line.number,
-                       c.staff,
-                       c.contract,
-                       static_cast<uint32_t>(f.number),
-                       f.name,
-                       rule,
-                       severity,
-                       c.data,
-                       "",
-                       check.explanation()};
+    c.line =
+        ErrorLine{line.number, c.staff, c.contract,         static_cast<uint32_t>(f.number), f.name, rule, severity,
+                  c.data,      "",      check.explanation()};
 }
 
-bool at_or_above(uint32_t severity, int32_t level) { return static_cast<int64_t>(severity) >= level; }
+bool at_or_above(uint32_t severity, int32_t level) {
+    return static_cast<int64_t>(severity) >= level;
+}
 
 void write_batch_lines(LineContext& line, Captured& c, uint32_t rule, uint32_t severity) {
     const RunShared& run = line.run;
@@ -73,7 +68,8 @@ void write_batch_lines(LineContext& line, Captured& c, uint32_t rule, uint32_t s
     }
     if (line.run_warnings == set.max_warnings && !line.warnings_notice) {
         line.warnings_notice = true;
-        append_format(out.warnings, "\nNo of Warnings has reached %lu\n ", static_cast<unsigned long>(line.run_warnings));
+        append_format(out.warnings, "\nNo of Warnings has reached %lu\n ",
+                      static_cast<unsigned long>(line.run_warnings));
     }
 }
 
@@ -104,8 +100,12 @@ void write_lines(LineContext& line, const CheckContext& check, uint32_t rule, ui
             c.line.short_text = short_text(run, rule, line.short_buf);
             write_raw_line(out, c.line, run.def.record_number);
             break;
-        case ErrorLayout::fixed: write_fixed_line(out, c.line, run.contract_layout()); break;
-        case ErrorLayout::comma: write_comma_line(out, c.line, run.contract_layout()); break;
+        case ErrorLayout::fixed:
+            write_fixed_line(out, c.line, run.contract_layout());
+            break;
+        case ErrorLayout::comma:
+            write_comma_line(out, c.line, run.contract_layout());
+            break;
         default:
             c.line.short_text = short_text(run, rule, line.short_buf);
             write_plain_line(out, c.line, false);
@@ -226,7 +226,9 @@ void dump_field(LineContext& line, uint32_t index, uint32_t result) {
     line.out.dump += out;
 }
 
-void validate_line(LineContext& line) { validate_line(line, every_field_validated(line.run.settings)); }
+void validate_line(LineContext& line) {
+    validate_line(line, every_field_validated(line.run.settings));
+}
 
 void validate_line(LineContext& line, bool every_field) {
     const RunSettings& set = line.run.settings;

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-
 namespace engine {
 
 void append_format(std::string& out, const char* format, ...) {

@@ -14,13 +14,20 @@ constexpr const char* kInternalErrorText = "%s- Internal Error: #%u\n";
 
 const char* internal_error_name(uint32_t number) {
     switch (number) {
-        case IERR_USAGE: return "IERR_USAGE";
-        case IERR_MINPUT: return "IERR_MINPUT";
-        case IERR_SWITCH: return "IERR_SWITCH";
-        case IERR_FINPUT: return "IERR_FINPUT";
-        case IERR_FOUTPUT: return "IERR_FOUTPUT";
-        case IERR_MEMORY: return "IERR_MEMORY";
-        default: return "";
+        case IERR_USAGE:
+            return "IERR_USAGE";
+        case IERR_MINPUT:
+            return "IERR_MINPUT";
+        case IERR_SWITCH:
+            return "IERR_SWITCH";
+        case IERR_FINPUT:
+            return "IERR_FINPUT";
+        case IERR_FOUTPUT:
+            return "IERR_FOUTPUT";
+        case IERR_MEMORY:
+            return "IERR_MEMORY";
+        default:
+            return "";
     }
 }
 

@@ -16,7 +16,9 @@ bool same_file(const platform::FileFacts& a, const platform::FileFacts& b) {
 
 }  // namespace
 
-FileLock::~FileLock() { release(false); }
+FileLock::~FileLock() {
+    release(false);
+}
 
 LockResult FileLock::acquire(const std::string& path) {
     release(false);
@@ -48,7 +50,9 @@ LockResult FileLock::acquire(const std::string& path) {
     return LockResult::busy;
 }
 
-bool FileLock::lock_successor(int fd) const { return platform::lock_exclusive(fd); }
+bool FileLock::lock_successor(int fd) const {
+    return platform::lock_exclusive(fd);
+}
 
 void FileLock::adopt(int fd) {
     if (fd_ >= 0) platform::close_file(fd_);

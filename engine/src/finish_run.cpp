@@ -58,9 +58,12 @@ bool fill_contact(const Run& run, const char* key, const char* echo, const std::
 
 const char* format_name(InputFormat format) {
     switch (format) {
-        case InputFormat::comma: return "csv";
-        case InputFormat::tab: return "tsv";
-        default: return "asc";
+        case InputFormat::comma:
+            return "csv";
+        case InputFormat::tab:
+            return "tsv";
+        default:
+            return "asc";
     }
 }
 
@@ -110,8 +113,7 @@ void write_advice(const Run& run, unsigned advice, const std::string& expected) 
     if (advice & kNoTelephone) std::fprintf(out, "    Edit the control file to include a Contact Telephone #.\n");
     if ((advice & kNoEmail) && (advice & kNoFax))
         std::fprintf(out, "    Edit the control file to include either a Contact Email or Fax #.\n");
-    if (advice & kWrongDataName)
-        std::fprintf(out, "    The Data File should be called %s.\n", expected.c_str());
+    if (advice & kWrongDataName) std::fprintf(out, "    The Data File should be called %s.\n", expected.c_str());
 }
 
 }  // namespace

@@ -52,13 +52,17 @@ InfoTree info_load(const std::string& path) {
     if (path.empty()) return tree;
     std::string bytes;
     switch (read_whole_file(path, bytes)) {
-        case ReadOutcome::read: break;
+        case ReadOutcome::read:
+            break;
         case ReadOutcome::missing:
             if (!create_empty_file(path)) return tree;
             break;
-        case ReadOutcome::unreadable: return tree;
-        case ReadOutcome::not_regular: throw InfoFileError{InfoFileError::not_regular, path};
-        case ReadOutcome::failed: throw InfoFileError{InfoFileError::unreadable, path};
+        case ReadOutcome::unreadable:
+            return tree;
+        case ReadOutcome::not_regular:
+            throw InfoFileError{InfoFileError::not_regular, path};
+        case ReadOutcome::failed:
+            throw InfoFileError{InfoFileError::unreadable, path};
     }
     tree.usable = true;
     size_t pos = 0;

@@ -17,10 +17,14 @@ constexpr uint64_t kHigh = 0x8080808080808080ull;
 constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
 
 // High bit set in each byte of w that is zero.
-uint64_t zero_bytes(uint64_t w) { return ~(((w & kLow7) + kLow7) | w) & kHigh; }
+uint64_t zero_bytes(uint64_t w) {
+    return ~(((w & kLow7) + kLow7) | w) & kHigh;
+}
 
 // High bit set in each byte of w below 0x20 or above 0x7f.
-uint64_t illegal_bytes(uint64_t w) { return (w | ~((w & kLow7) + 0x60 * kOnes)) & kHigh; }
+uint64_t illegal_bytes(uint64_t w) {
+    return (w | ~((w & kLow7) + 0x60 * kOnes)) & kHigh;
+}
 
 }  // namespace
 

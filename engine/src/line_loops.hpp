@@ -14,7 +14,7 @@
 namespace engine {
 
 struct ThreadPlan {
-    uint32_t threads = 1;        // 1: the single-threaded loop only
+    uint32_t threads = 1;         // 1: the single-threaded loop only
     uint32_t chunk_lines = 1024;  // the most lines in a chunk
     bool fixed_chunks = false;    // every chunk has chunk_lines lines (tests)
 };
@@ -24,9 +24,9 @@ struct ThreadPlan {
 ThreadPlan plan_threads(const Run& run);
 
 enum class LinesEnd {
-    input_end,     // every line read was validated
-    error_limit,   // the error limit stopped the run before a line
-    go_parallel,   // (single-threaded stretch only) lines may go to the threads again
+    input_end,    // every line read was validated
+    error_limit,  // the error limit stopped the run before a line
+    go_parallel,  // (single-threaded stretch only) lines may go to the threads again
 };
 
 // The single-threaded loop from the source's next line; with resume_after

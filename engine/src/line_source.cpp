@@ -21,8 +21,7 @@ bool LineSource::next(char* dest, uint32_t max, LineRead& out) {
 }
 
 void LineSource::hand_back(LineBatch&& lines) {
-    for (size_t k = next_back_; k < back_.size(); ++k)
-        lines.add(back_.text.data() + back_.offsets[k], back_.reads[k]);
+    for (size_t k = next_back_; k < back_.size(); ++k) lines.add(back_.text.data() + back_.offsets[k], back_.reads[k]);
     back_ = std::move(lines);
     next_back_ = 0;
 }

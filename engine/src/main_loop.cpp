@@ -59,8 +59,7 @@ void main_loop(Run& run) {
     LineSource source(reader);
     run.line_number = 1;
     const ThreadPlan plan = plan_threads(run);
-    const LinesEnd end =
-        plan.threads > 1 ? validate_in_parallel(run, source, plan) : validate_serially(run, source, 0);
+    const LinesEnd end = plan.threads > 1 ? validate_in_parallel(run, source, plan) : validate_serially(run, source, 0);
     finish_reading_data(run, end == LinesEnd::input_end && source.failed());
 }
 
@@ -111,6 +110,8 @@ int engine_run(const RecordDef& def, int argc, char** argv, const Console& conso
     return status;
 }
 
-void engine_main(const RecordDef& def, int argc, char** argv) { std::exit(engine_run(def, argc, argv)); }
+void engine_main(const RecordDef& def, int argc, char** argv) {
+    std::exit(engine_run(def, argc, argv));
+}
 
 }  // namespace engine

@@ -177,11 +177,16 @@ private:
 
     FILE* stream(Stream s) const {
         switch (s) {
-            case kErrorLines: return run_.files.error_out;
-            case kErrorsFile: return run_.files.errors;
-            case kWarningsFile: return run_.files.warnings;
-            case kDump: return run_.files.dump;
-            default: return run_.con.out;
+            case kErrorLines:
+                return run_.files.error_out;
+            case kErrorsFile:
+                return run_.files.errors;
+            case kWarningsFile:
+                return run_.files.warnings;
+            case kDump:
+                return run_.files.dump;
+            default:
+                return run_.con.out;
         }
     }
 
@@ -198,7 +203,9 @@ private:
         for (const std::string& b : done.bytes) bytes += b.size();
         const size_t per_line = bytes / done.lines.size() + 1;
         const size_t lines = kChunkOutputBudget / per_line;
-        lines_per_chunk_->store(lines < 1 ? 1 : lines > most_lines_ ? most_lines_ : static_cast<uint32_t>(lines),
+        lines_per_chunk_->store(lines < 1             ? 1
+                                : lines > most_lines_ ? most_lines_
+                                                      : static_cast<uint32_t>(lines),
                                 std::memory_order_relaxed);
     }
 

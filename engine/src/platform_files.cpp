@@ -79,7 +79,9 @@ bool write_all(int fd, const char* data, size_t size) {
     return true;
 }
 
-bool sync_to_disk(int fd) { return ::fsync(fd) == 0; }
+bool sync_to_disk(int fd) {
+    return ::fsync(fd) == 0;
+}
 
 bool take_mode_and_owner(int fd, const FileFacts& like) {
     // Only the owner's uid may be given away by a privileged run; a plain
@@ -88,13 +90,17 @@ bool take_mode_and_owner(int fd, const FileFacts& like) {
     return ::fchmod(fd, like.mode) == 0;
 }
 
-bool close_file(int fd) { return ::close(fd) == 0; }
+bool close_file(int fd) {
+    return ::close(fd) == 0;
+}
 
 bool replace_file(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
-bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool remove_file(const std::string& path) {
+    return ::unlink(path.c_str()) == 0;
+}
 
 bool cut_file(const std::string& path, uint64_t size) {
     return ::truncate(path.c_str(), static_cast<off_t>(size)) == 0;
@@ -107,7 +113,9 @@ bool lock_exclusive(int fd) {
     }
 }
 
-unsigned long process_id() { return static_cast<unsigned long>(::getpid()); }
+unsigned long process_id() {
+    return static_cast<unsigned long>(::getpid());
+}
 
 void make_standard_descriptors_valid() {
     for (int fd = 0; fd <= 2; ++fd) {

@@ -39,13 +39,13 @@ namespace {
 enum : uint8_t { kDigitClass = 1, kLetterClass = 2, kSpaceClass = 4, kMarker = 8 };
 struct MaskClasses {
     uint8_t of_char[256] = {};
-    uint8_t of_mask[256] = {};   // the classes a mask letter accepts
+    uint8_t of_mask[256] = {};  // the classes a mask letter accepts
     constexpr MaskClasses() {
         for (int c = 0; c < 256; ++c) {
             const char ch = static_cast<char>(c);
-            of_char[c] = static_cast<uint8_t>((is_digit_char(ch) ? kDigitClass : 0) |
-                                              (is_letter_char(ch) ? kLetterClass : 0) |
-                                              (is_space_char(ch) ? kSpaceClass : 0));
+            of_char[c] =
+                static_cast<uint8_t>((is_digit_char(ch) ? kDigitClass : 0) | (is_letter_char(ch) ? kLetterClass : 0) |
+                                     (is_space_char(ch) ? kSpaceClass : 0));
         }
         of_mask[static_cast<unsigned char>('n')] = kDigitClass;
         of_mask[static_cast<unsigned char>('A')] = kDigitClass | kLetterClass;
@@ -98,16 +98,25 @@ int match_marked_mask(const char* mask, const char* text) {
         ++m;
         bool ok;
         switch (e) {
-            case 'n': ok = is_digit_char(c); break;
-            case 'A': ok = is_letter_char(c) || is_digit_char(c); break;
-            case 'C': ok = is_letter_char(c); break;
-            case 'w': ok = is_space_char(c); break;
+            case 'n':
+                ok = is_digit_char(c);
+                break;
+            case 'A':
+                ok = is_letter_char(c) || is_digit_char(c);
+                break;
+            case 'C':
+                ok = is_letter_char(c);
+                break;
+            case 'w':
+                ok = is_space_char(c);
+                break;
             case '?':
             case '\\':
                 if (*m == '\0') return 0;
                 ok = c == *m++;
                 break;
-            default: ok = false;
+            default:
+                ok = false;
         }
         if (!ok) return 0;
     }
@@ -140,11 +149,10 @@ int staffid_check_digit(LineContext& line, uint32_t index) {
 
 int percent_in_range(LineContext& line, uint32_t index, uint32_t lo) {
     const char* t = field_text(line, index);
-    if (!(is_digit_char(t[0]) && is_digit_char(t[1]) && is_digit_char(t[2]) && t[3] == '.' &&
-          is_digit_char(t[4]) && t[5] == '\0'))
+    if (!(is_digit_char(t[0]) && is_digit_char(t[1]) && is_digit_char(t[2]) && t[3] == '.' && is_digit_char(t[4]) &&
+          t[5] == '\0'))
         return 0;
-    uint32_t value = static_cast<uint32_t>((t[0] - '0') * 1000 + (t[1] - '0') * 100 +
-                                           (t[2] - '0') * 10 + (t[4] - '0'));
+    uint32_t value = static_cast<uint32_t>((t[0] - '0') * 1000 + (t[1] - '0') * 100 + (t[2] - '0') * 10 + (t[4] - '0'));
     return lo <= value && value <= 1000 ? 1 : 0;
 }
 

@@ -75,7 +75,9 @@ void set_span(const SpanTarget& t, int k, const char* line, size_t start, size_t
 // Characters the comma splitter must stop at: NUL, comma and double quote.
 struct CsvStops {
     bool stop[256] = {};
-    constexpr CsvStops() { stop[0] = stop[static_cast<unsigned char>(',')] = stop[static_cast<unsigned char>('"')] = true; }
+    constexpr CsvStops() {
+        stop[0] = stop[static_cast<unsigned char>(',')] = stop[static_cast<unsigned char>('"')] = true;
+    }
 };
 constexpr CsvStops kCsvStops{};
 
@@ -215,7 +217,9 @@ SpanTarget start_split(LineContext& line) {
     return SpanTarget{line.spans.data(), line.span_arena.data()};
 }
 
-void spans_taken(LineContext& line) { line.ready_spans = static_cast<uint32_t>(line.spans.size()); }
+void spans_taken(LineContext& line) {
+    line.ready_spans = static_cast<uint32_t>(line.spans.size());
+}
 
 }  // namespace
 
@@ -234,7 +238,9 @@ int is_main_type(const char* record_type) {
     return record_type[0] != '\0' && record_type[1] != '\0' && record_type[2] == '0';
 }
 
-int split_csv_line(char* line, int32_t* starts, int count) { return split_csv(line, starts, count, nullptr); }
+int split_csv_line(char* line, int32_t* starts, int count) {
+    return split_csv(line, starts, count, nullptr);
+}
 
 int split_tab_line(char* line, uint32_t line_length, int32_t* starts, int count) {
     return split_tab(line, line_length, starts, count, nullptr);
@@ -331,7 +337,8 @@ namespace {
 
 // The span of a field, or null for an index outside the record.
 inline const FieldSpan* span_of(LineContext& line, uint32_t index) {
-    if (line.ready_spans == 0) [[unlikely]] take_spans(line);
+    if (line.ready_spans == 0) [[unlikely]]
+        take_spans(line);
     return index < line.ready_spans ? &line.spans[index] : nullptr;
 }
 
@@ -352,7 +359,8 @@ inline const FieldSpan* span_of(LineContext& line, uint32_t index) {
 }  // namespace
 
 const char* field_text(LineContext& line, uint32_t index) {
-    if (index < line.ready_spans) [[likely]] return line.spans[index].shown;
+    if (index < line.ready_spans) [[likely]]
+        return line.spans[index].shown;
     return field_text_slow(line, index);
 }
 
@@ -371,7 +379,8 @@ const char* field_fixed(LineContext& line, uint32_t index) {
     const FieldSpan* sp = span_of(line, index);
     if (!sp) return "";
     const uint32_t width = clamp_length(line.run.def.fields[index].length);
-    if (sp->length <= width) [[likely]] return sp->text;
+    if (sp->length <= width) [[likely]]
+        return sp->text;
     return cut(line.fixed_buf, sp->text, width);
 }
 

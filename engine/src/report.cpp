@@ -12,45 +12,44 @@ namespace {
 void write_batch_header(FILE* out, bool contract) {
     if (!out) return;
     if (contract)
-        std::fprintf(out, "\n\n%-8s %-16s %-20s %-3s %-8s %-6s %-4s %-32s %s\n", "Record", "ID",
-                     "Contract ID", "Fld", "Abbrev", "Rule", "Sev.", "Error Text", "Data");
-    else
-        std::fprintf(out, "\n\n%-8s %-16s %-3s %-8s %-6s %-4s %-32s %s\n", "Record", "ID", "Fld",
+        std::fprintf(out, "\n\n%-8s %-16s %-20s %-3s %-8s %-6s %-4s %-32s %s\n", "Record", "ID", "Contract ID", "Fld",
                      "Abbrev", "Rule", "Sev.", "Error Text", "Data");
+    else
+        std::fprintf(out, "\n\n%-8s %-16s %-3s %-8s %-6s %-4s %-32s %s\n", "Record", "ID", "Fld", "Abbrev", "Rule",
+                     "Sev.", "Error Text", "Data");
 }
 
 void write_fixed_header(FILE* out, bool contract) {
     if (contract)
-        std::fprintf(out, "%-8s %-16s %-20s %-3s %-8s %-6s %-4s %-40s %-500s\n", "Record", "ID",
-                     "Contract ID", "Fld", "Abbrev", "Error", "Sev.", "Data",
-                     "English Text of Rule");
-    else
-        std::fprintf(out, "%-8s %-16s %-3s %-8s %-6s %-4s %-40s %-500s\n", "Record", "ID", "Fld",
+        std::fprintf(out, "%-8s %-16s %-20s %-3s %-8s %-6s %-4s %-40s %-500s\n", "Record", "ID", "Contract ID", "Fld",
                      "Abbrev", "Error", "Sev.", "Data", "English Text of Rule");
+    else
+        std::fprintf(out, "%-8s %-16s %-3s %-8s %-6s %-4s %-40s %-500s\n", "Record", "ID", "Fld", "Abbrev", "Error",
+                     "Sev.", "Data", "English Text of Rule");
 }
 
 void write_comma_header(FILE* out, bool contract) {
     if (contract)
-        std::fprintf(out, "%-s,%-s,%-s,%-s,%-s,%-s,%-s,%-s,%-s\n", "Record", "ID", "Contract ID",
-                     "Fld", "Abbrev", "Error", "Sev.", "Data", "English Text of Rule");
-    else
-        std::fprintf(out, "%-s,%-s,%-s,%-s,%-s,%-s,%-s,%-s\n", "Record", "ID", "Fld", "Abbrev",
+        std::fprintf(out, "%-s,%-s,%-s,%-s,%-s,%-s,%-s,%-s,%-s\n", "Record", "ID", "Contract ID", "Fld", "Abbrev",
                      "Error", "Sev.", "Data", "English Text of Rule");
+    else
+        std::fprintf(out, "%-s,%-s,%-s,%-s,%-s,%-s,%-s,%-s\n", "Record", "ID", "Fld", "Abbrev", "Error", "Sev.", "Data",
+                     "English Text of Rule");
 }
 
 void write_plain_header(FILE* out, bool explain, bool database) {
     if (explain && database)
-        std::fprintf(out, "\n\n%-8s %-16s %-3s %-8s %-6s %-4s %-32s %100s\n", "Record", "ID", "Fld",
-                     "Abbrev", "Error", "Sev.", "Error Text", "Data");
+        std::fprintf(out, "\n\n%-8s %-16s %-3s %-8s %-6s %-4s %-32s %100s\n", "Record", "ID", "Fld", "Abbrev", "Error",
+                     "Sev.", "Error Text", "Data");
     else if (explain)
-        std::fprintf(out, "\n\n%-8s %-16s %-3s %-8s %-6s %-4s %-32s  %s\n", "Record", "ID", "Fld",
-                     "Abbrev", "Error", "Sev.", "Error Text", "Data");
+        std::fprintf(out, "\n\n%-8s %-16s %-3s %-8s %-6s %-4s %-32s  %s\n", "Record", "ID", "Fld", "Abbrev", "Error",
+                     "Sev.", "Error Text", "Data");
     else if (database)
-        std::fprintf(out, "\n\n%-8s %-16s %-3s %-8s %-6s %-4s %100s\n", "Record", "ID", "Fld",
-                     "Abbrev", "Error", "Sev.", "Data");
+        std::fprintf(out, "\n\n%-8s %-16s %-3s %-8s %-6s %-4s %100s\n", "Record", "ID", "Fld", "Abbrev", "Error",
+                     "Sev.", "Data");
     else
-        std::fprintf(out, "\n\n%-8s %-16s %-3s %-8s %-6s %-4s  %s\n", "Record", "ID", "Fld",
-                     "Abbrev", "Error", "Sev.", "Data");
+        std::fprintf(out, "\n\n%-8s %-16s %-3s %-8s %-6s %-4s  %s\n", "Record", "ID", "Fld", "Abbrev", "Error", "Sev.",
+                     "Data");
 }
 
 const char* field_name(const RecordDef& def, uint32_t number) {
@@ -70,7 +69,8 @@ void write_report_headers(Run& run) {
             write_batch_header(files.errors, contract);
             write_batch_header(files.warnings, contract);
             return;
-        case ErrorLayout::raw: return;
+        case ErrorLayout::raw:
+            return;
         case ErrorLayout::database:
             // Raw lines have no header, in the database layout too.
             if (out && !set.raw_output) write_plain_header(out, set.explain, true);

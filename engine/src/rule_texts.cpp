@@ -34,7 +34,7 @@ bool leading_number(const std::string& line, uint32_t& number) {
     for (char c : line) {
         if (c < '0' || c > '9') break;
         value = value * 10 + uint64_t(c - '0');
-        if (value > 0xFFFFFFFFull) return false;   // no rule number is this large
+        if (value > 0xFFFFFFFFull) return false;  // no rule number is this large
     }
     number = uint32_t(value);
     return true;
@@ -58,8 +58,7 @@ void load_rule_texts(Run& run) {
     uint64_t needed = 4 + uint64_t(count) * (4 + kShortTextSize);
     if (std::fseek(file, 0, SEEK_END) != 0) refuse_truncated(run, file, name);
     long size = std::ftell(file);
-    if (size < 0 || uint64_t(size) < needed || std::fseek(file, 4, SEEK_SET) != 0)
-        refuse_truncated(run, file, name);
+    if (size < 0 || uint64_t(size) < needed || std::fseek(file, 4, SEEK_SET) != 0) refuse_truncated(run, file, name);
 
     run.tell("Loading %u Error Strings...", count);
 
@@ -128,8 +127,7 @@ const char* long_text(Run& run, uint32_t rule) {
             return out;
         }
     }
-    std::snprintf(out, sizeof run.long_buf, "Long Error Message not found for Rule %s%u", rule < 999 ? "0" : "",
-                  rule);
+    std::snprintf(out, sizeof run.long_buf, "Long Error Message not found for Rule %s%u", rule < 999 ? "0" : "", rule);
     return out;
 }
 

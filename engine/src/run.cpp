@@ -20,7 +20,9 @@ void write_bytes(FILE* out, const std::string& bytes) {
 
 }  // namespace
 
-int32_t default_condition(int32_t value) { return value == 0 ? 1 : 0; }
+int32_t default_condition(int32_t value) {
+    return value == 0 ? 1 : 0;
+}
 
 CodeTables::~CodeTables() {
     for (CodeList& list : fields) std::free(static_cast<void*>(list.codes));
@@ -76,7 +78,9 @@ void Run::complain(const char* format, ...) const {
     va_end(args);
 }
 
-void Run::structure_error(const char* message) { engine::structure_error(*this, message); }
+void Run::structure_error(const char* message) {
+    engine::structure_error(*this, message);
+}
 
 void Run::merge_line(LineContext& done) {
     write_bytes(files.error_out, done.out.error_lines);

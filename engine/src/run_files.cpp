@@ -37,8 +37,12 @@ void lock_info_file(Run& run) {
         case LockResult::held:
         case LockResult::unavailable:  // nothing can be written there either
             return;
-        case LockResult::busy: refusal = "Information file in use by another run: %s\n"; break;
-        case LockResult::not_regular: refusal = "Not a regular file: %s\n"; break;
+        case LockResult::busy:
+            refusal = "Information file in use by another run: %s\n";
+            break;
+        case LockResult::not_regular:
+            refusal = "Not a regular file: %s\n";
+            break;
     }
     std::fprintf(run.con.err, refusal, files.info_file.c_str());
     files.info_file.clear();  // the failure is not recorded in another run's file
@@ -151,7 +155,9 @@ void delete_info_file(Run& run) {
     }
 }
 
-void finish_reading_data(Run& run, const LineReader& reader) { finish_reading_data(run, reader.failed()); }
+void finish_reading_data(Run& run, const LineReader& reader) {
+    finish_reading_data(run, reader.failed());
+}
 
 void finish_reading_data(Run& run, bool read_failed) {
     const RunSettings& set = run.settings();
@@ -224,8 +230,8 @@ void close_output(Run& run, FILE*& stream, const std::string& name) {
 
 void close_run_files(Run& run, bool failed) {
     RunFiles& files = run.files;
-    for (FILE** stream :
-         {&files.data, &files.error_out, &files.dump, &files.long_texts, &files.summary, &files.errors, &files.warnings}) {
+    for (FILE** stream : {&files.data, &files.error_out, &files.dump, &files.long_texts, &files.summary, &files.errors,
+                          &files.warnings}) {
         if (*stream && !is_console(run, *stream)) std::fclose(*stream);
         *stream = nullptr;
     }

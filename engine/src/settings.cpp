@@ -51,13 +51,26 @@ private:
 
     void country_switch(const char* arg) {
         switch (arg[2]) {
-            case '1': set_.england = true; break;
-            case '2': set_.scotland = true; break;
-            case '3': set_.wales = true; break;
-            case '4': set_.northern_ireland = true; break;
-            case '5': set_.dump_g5_fields_only = true; break;
-            case '6': set_.use_g6_error_file = true; break;
-            default: bad_switch(arg);
+            case '1':
+                set_.england = true;
+                break;
+            case '2':
+                set_.scotland = true;
+                break;
+            case '3':
+                set_.wales = true;
+                break;
+            case '4':
+                set_.northern_ireland = true;
+                break;
+            case '5':
+                set_.dump_g5_fields_only = true;
+                break;
+            case '6':
+                set_.use_g6_error_file = true;
+                break;
+            default:
+                bad_switch(arg);
         }
     }
 
@@ -65,10 +78,14 @@ private:
     template <typename Format>
     Format format_variant(const char* arg) {
         switch (lower_char(arg[2])) {
-            case 'c': return Format::comma;
-            case 't': return Format::tab;
-            case 'f': return Format::fixed;
-            default: bad_switch(arg);
+            case 'c':
+                return Format::comma;
+            case 't':
+                return Format::tab;
+            case 'f':
+                return Format::fixed;
+            default:
+                bad_switch(arg);
         }
     }
 
@@ -104,10 +121,18 @@ private:
         RunSettings& set = set_;
         const char* value = arg + 2;  // only read for switches whose second character exists
         switch (lower_char(arg[1])) {
-            case 'a': set.alloc_block = read_unsigned(value); break;
-            case 'b': set.wait_for_key = true; break;
-            case 'c': set.update_control_file = true; break;
-            case 'd': set.debug_level = read_int(value); break;
+            case 'a':
+                set.alloc_block = read_unsigned(value);
+                break;
+            case 'b':
+                set.wait_for_key = true;
+                break;
+            case 'c':
+                set.update_control_file = true;
+                break;
+            case 'd':
+                set.debug_level = read_int(value);
+                break;
             case 'e':
                 set.max_errors = read_unsigned(value);
                 set.max_warnings = set.max_errors;
@@ -117,24 +142,58 @@ private:
                 set.batch_number = read_unsigned(value);
                 break;
             case 'g':
-            case 'l': country_switch(arg); break;
-            case 'h': set.database_format = true; break;
-            case 'i': name_field(arg); break;
-            case 'j': ignore_rule(arg); break;
-            case 'n': set.only_named_fields = true; break;
-            case 'o': set.output_file = value; break;
-            case 'p': set.reference_dir = value; break;
-            case 'q': set.quiet = true; break;
-            case 'r': set.raw_output = true; break;
-            case 's': break;
-            case 't': set.input_format = format_variant<InputFormat>(arg); break;
-            case 'u': set.output_format = format_variant<OutputFormat>(arg); break;
-            case 'v': set.verbose = true; break;
-            case 'w': set.warning_level = read_int(value); break;
-            case 'x': set.explain = true; break;
-            case 'y': set.allow_structure_errors = true; break;
-            case 'z': set.skip_validation = true; break;
-            default: bad_switch(arg);
+            case 'l':
+                country_switch(arg);
+                break;
+            case 'h':
+                set.database_format = true;
+                break;
+            case 'i':
+                name_field(arg);
+                break;
+            case 'j':
+                ignore_rule(arg);
+                break;
+            case 'n':
+                set.only_named_fields = true;
+                break;
+            case 'o':
+                set.output_file = value;
+                break;
+            case 'p':
+                set.reference_dir = value;
+                break;
+            case 'q':
+                set.quiet = true;
+                break;
+            case 'r':
+                set.raw_output = true;
+                break;
+            case 's':
+                break;
+            case 't':
+                set.input_format = format_variant<InputFormat>(arg);
+                break;
+            case 'u':
+                set.output_format = format_variant<OutputFormat>(arg);
+                break;
+            case 'v':
+                set.verbose = true;
+                break;
+            case 'w':
+                set.warning_level = read_int(value);
+                break;
+            case 'x':
+                set.explain = true;
+                break;
+            case 'y':
+                set.allow_structure_errors = true;
+                break;
+            case 'z':
+                set.skip_validation = true;
+                break;
+            default:
+                bad_switch(arg);
         }
     }
 
@@ -203,26 +262,27 @@ void show_usage(const RecordDef& def, const Console& con, const std::string& pro
     std::fprintf(err, "Validation Rules Version %s\n", def.rules_version);
     std::fprintf(err, "Date written: %s\n", def.date_written);
     std::fprintf(err, "Usage: %s <filename> [switches]\n\n", program_name.c_str());
-    std::fputs("Switches are:\n"
-               "\t-b\tWait for keypress before exiting\n"
-               "\t-e<n>\tMaximum number of errors (Default 1000)\n"
-               "\t-g<n>\tCountry of Institution : England(g1), Scotland(g2),\n\t\t Wales(g3), N.Ireland(g4)\n"
-               "\t-i<nnn>\tDon't validate field <nnn>\n"
-               "\t-j<nnn>\tIgnore rule <nnn>\n"
-               "\t-n\tIgnore all fields EXCEPT those given by -i\n"
-               "\t-p<dir>\tlook for subjcode,postcode in <dir>\n"
-               "\t-q\tQuiet mode\n"
-               "\t-h\tError report in database input format\n"
-               "\t-r\tRaw Output\n"
-               "\t-tc\tInput is comma separated\n"
-               "\t-tf\tInput is fixed length\n"
-               "\t-uc\tOutput in comma separated format, including full English text\n"
-               "\t-uf\tOutput in fixed length format, including full English text\n"
-               "\t-v\tVerbose Output\n"
-               "\t-w<nn>\tSet warning level (-w0) to include warnings in error file\n"
-               "\t-x\tExplain Errors (Wide Output)\n"
-               "\t-y\tAllows Data Structure Errors in data\n",
-               err);
+    std::fputs(
+        "Switches are:\n"
+        "\t-b\tWait for keypress before exiting\n"
+        "\t-e<n>\tMaximum number of errors (Default 1000)\n"
+        "\t-g<n>\tCountry of Institution : England(g1), Scotland(g2),\n\t\t Wales(g3), N.Ireland(g4)\n"
+        "\t-i<nnn>\tDon't validate field <nnn>\n"
+        "\t-j<nnn>\tIgnore rule <nnn>\n"
+        "\t-n\tIgnore all fields EXCEPT those given by -i\n"
+        "\t-p<dir>\tlook for subjcode,postcode in <dir>\n"
+        "\t-q\tQuiet mode\n"
+        "\t-h\tError report in database input format\n"
+        "\t-r\tRaw Output\n"
+        "\t-tc\tInput is comma separated\n"
+        "\t-tf\tInput is fixed length\n"
+        "\t-uc\tOutput in comma separated format, including full English text\n"
+        "\t-uf\tOutput in fixed length format, including full English text\n"
+        "\t-v\tVerbose Output\n"
+        "\t-w<nn>\tSet warning level (-w0) to include warnings in error file\n"
+        "\t-x\tExplain Errors (Wide Output)\n"
+        "\t-y\tAllows Data Structure Errors in data\n",
+        err);
     std::fflush(err);
     throw RunEnd{-1};
 }

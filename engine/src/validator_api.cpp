@@ -5,7 +5,9 @@
 
 namespace engine {
 
-const RunSettings& CheckContext::settings() const { return line_.run.settings; }
+const RunSettings& CheckContext::settings() const {
+    return line_.run.settings;
+}
 
 bool CheckContext::rule_ignored(uint32_t rule) const {
     for (int32_t ignored : settings().ignored_rules)

@@ -85,8 +85,8 @@ inline std::vector<Breach> parse_comma_report(const std::string& text, bool cont
             p = comma + 1;
         }
         const size_t data_end = line.rfind(">\",\"");
-        if (static_cast<int>(cols.size()) != wanted || line.compare(p, 2, "\"<") != 0 || data_end == std::string::npos ||
-            data_end < p + 2)
+        if (static_cast<int>(cols.size()) != wanted || line.compare(p, 2, "\"<") != 0 ||
+            data_end == std::string::npos || data_end < p + 2)
             continue;
         const size_t f = contract_layout ? 1 : 0;
         try {
@@ -106,8 +106,8 @@ class CaseDir : public testsupport::ScratchDir {
 public:
     explicit CaseDir(const Program& program) : program_(program) {
         const std::string code = program.def->record_code;
-        for (const std::string& name : {code + "va.csv", code + "rl.csv", std::string("subjcode.csv"),
-                                        std::string("postcode.csv")})
+        for (const std::string& name :
+             {code + "va.csv", code + "rl.csv", std::string("subjcode.csv"), std::string("postcode.csv")})
             copy_data(name);
         const fs::path texts = fs::path(BUILT_DATA_DIR) / (code + ".bin");
         if (fs::exists(texts)) fs::copy_file(texts, path() / (code + ".bin"), fs::copy_options::overwrite_existing);

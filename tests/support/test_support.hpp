@@ -45,7 +45,7 @@ struct Capture {
 };
 
 struct RunResult {
-    int status = -1;   // exit status 0..255, or -1 when killed by a signal
+    int status = -1;  // exit status 0..255, or -1 when killed by a signal
     std::string out;
     std::string err;
 };
@@ -92,9 +92,8 @@ private:
 // Runs program with args in directory cwd, capturing its console output in
 // files beside cwd's own entries only for the duration of the run. env holds
 // NAME=value entries added to the program's environment.
-inline RunResult run_program(const fs::path& cwd, const std::string& program,
-                             const std::vector<std::string>& args, const std::string& input = "",
-                             const std::vector<std::string>& env = {}) {
+inline RunResult run_program(const fs::path& cwd, const std::string& program, const std::vector<std::string>& args,
+                             const std::string& input = "", const std::vector<std::string>& env = {}) {
     char tmpl[] = "/tmp/validator-io-XXXXXX";
     if (!mkdtemp(tmpl)) std::abort();
     fs::path io = tmpl;

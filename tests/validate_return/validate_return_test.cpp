@@ -108,11 +108,34 @@ TEST(ValidateReturn, NamesTheUsualMistakes) {
         {"other record type", records, {"--program", "staff"}, "contract records (93042), not staff", 1, false, {}},
         {"other layout", records, {"--layout", "fixed"}, "comma-separated, not fixed-length", 1, false, {}},
         {"tabs", tabs, {}, "separated by tabs", 1, false, {}},
-        {"utf-16", std::string("\xFF\xFE" "9\0" "3\0", 6), {}, "UTF-16", 1, false, {}},
+        {"utf-16",
+         std::string("\xFF\xFE"
+                     "9\0"
+                     "3\0",
+                     6),
+         {},
+         "UTF-16",
+         1,
+         false,
+         {}},
         {"not a record file", "hello\n", {}, "does not start with a record type", 1, false, {}},
-        {"binary", std::string("\x7F" "ELF\x02\x01\0\0\r\0\r\n", 12), {}, "not a text file", 1, false, {}},
+        {"binary",
+         std::string("\x7F"
+                     "ELF\x02\x01\0\0\r\0\r\n",
+                     12),
+         {},
+         "not a text file",
+         1,
+         false,
+         {}},
         // Titles over lines of other numbers are not a record file's titles.
-        {"reference file", "RULE,FIELD\n33559,3,STAFFID,99\n", {}, "line 1 does not start with a record type", 1, false, {}},
+        {"reference file",
+         "RULE,FIELD\n33559,3,STAFFID,99\n",
+         {},
+         "line 1 does not start with a record type",
+         1,
+         false,
+         {}},
     };
     ScratchDir dir;
     for (const Case& c : cases) {
@@ -150,18 +173,25 @@ TEST(ValidateReturn, VerdictsAndExitCodes) {
         {{"warning.csv"}, 0, "warning.csv: PASSED, 0 errors and 1 warning in 1 record"},
         {{"--strict", "warning.csv"}, 1, "warning.csv: FAILED, 0 errors and 1 warning in 1 record"},
         {{sample}, 1, sample + ": FAILED, 7 errors and 1 warning in 33 records"},
-        {{"--max-errors", "2", sample}, 1,
+        {{"--max-errors", "2", sample},
+         1,
          sample + ": FAILED, 2 errors and 0 warnings in the first 12 of 33 records (stopped at the error limit)"},
         // The titles' own breaches do not use up the limit.
-        {{"--max-errors", "2", "titled.csv"}, 1,
-         "titled.csv: FAILED, 1 file problem, 2 errors and 0 warnings in the first 12 of 33 records (stopped at the error limit)"},
-        {{"--max-errors", "18446744073709551615", "titled.csv"}, 1,
+        {{"--max-errors", "2", "titled.csv"},
+         1,
+         "titled.csv: FAILED, 1 file problem, 2 errors and 0 warnings in the first 12 of 33 records (stopped at the "
+         "error limit)"},
+        {{"--max-errors", "18446744073709551615", "titled.csv"},
+         1,
          "titled.csv: FAILED, 1 file problem, 7 errors and 1 warning in 33 records"},
         {{"missing.csv"}, 3, "missing.csv: NOT CHECKED, no such file"},
         {{"clean.csv", "missing.csv", sample}, 3, "clean.csv: PASSED, 0 errors and 0 warnings in 5 records"},
         {{"-"}, 1, "-: FAILED, 1 error and 0 warnings in 6 records", sample_lines("contract-sample.csv", 1, 6)},
         // The program does not share our standard input: it must get the file itself.
-        {{"/dev/stdin"}, 1, "/dev/stdin: FAILED, 1 error and 0 warnings in 6 records", sample_lines("contract-sample.csv", 1, 6)},
+        {{"/dev/stdin"},
+         1,
+         "/dev/stdin: FAILED, 1 error and 0 warnings in 6 records",
+         sample_lines("contract-sample.csv", 1, 6)},
         {{"-"}, 1, "-: FAILED, not validated, 1 file problem"},
     };
     for (const Case& c : cases) {
@@ -184,8 +214,9 @@ TEST(ValidateReturn, UnwrittenResultsAreAFailure) {
     dir.write("clean.csv", sample_lines("contract-sample.csv", 1, 5));
     for (const char* format : {"text", "json"}) {
         SCOPED_TRACE(format);
-        RunResult r = dir.run("/bin/sh", {"sh", "-c", std::string("'") + VALIDATE_RETURN + "' --format " + format +
-                                                          " clean.csv > /dev/full"});
+        RunResult r = dir.run(
+            "/bin/sh",
+            {"sh", "-c", std::string("'") + VALIDATE_RETURN + "' --format " + format + " clean.csv > /dev/full"});
         EXPECT_EQ(r.status, 3);
         EXPECT_NE(r.err.find("cannot write the results"), std::string::npos) << r.err;
     }
@@ -202,7 +233,8 @@ TEST(ValidateReturn, BreachLinesAreTheErrorFileLines) {
         std::vector<std::string> err = lines_of(dir.read("kept/" + std::string(name) + "/" + code + ".err"));
         ASSERT_GT(err.size(), 1u);
         // 00000006,"0710110001270",B1,004,STAFFID,031552,0099,"<0710110001270>","text"
-        const std::regex comma_line(R"re(^(\d{8}),"[^"]*",(?:[^,]*,)?(\d{3}),(\w+),(\d{6}),(\d{4}),"<(.*)>","(.*)"$)re");
+        const std::regex comma_line(
+            R"re(^(\d{8}),"[^"]*",(?:[^,]*,)?(\d{3}),(\w+),(\d{6}),(\d{4}),"<(.*)>","(.*)"$)re");
         std::vector<std::string> expected;
         for (std::size_t i = 1; i < err.size(); ++i) {
             std::smatch m;
@@ -229,9 +261,9 @@ TEST(ValidateReturn, JsonDocumentShape) {
     EXPECT_EQ(doc["exit_code"], 1);
     ASSERT_EQ(doc["files"].size(), 1u);
     const Json& f = doc["files"][0];
-    for (const char* key : {"file", "verdict", "summary", "program", "record_type", "layout", "validated", "message",
-                            "records", "total_records", "stopped_early", "errors", "warnings", "problems",
-                            "structure_errors", "breaches"})
+    for (const char* key :
+         {"file", "verdict", "summary", "program", "record_type", "layout", "validated", "message", "records",
+          "total_records", "stopped_early", "errors", "warnings", "problems", "structure_errors", "breaches"})
         EXPECT_TRUE(f.contains(key)) << key;
     EXPECT_EQ(f["record_type"], "contract");
     ASSERT_EQ(f["breaches"].size(), 8u);
@@ -292,8 +324,8 @@ TEST(ValidateReturn, SeveralFilesSideBySideInTheGivenOrder) {
     ScratchDir dir;
     std::vector<std::string> args = {"--jobs", "3", "--quiet"};
     std::vector<std::string> expected;
-    const char* order[] = {"staff-sample.asc", "contract-sample.csv", "clean.csv", "staff-sample.csv",
-                           "contract-sample.asc", "empty.csv"};
+    const char* order[] = {"staff-sample.asc", "contract-sample.csv", "clean.csv",
+                           "staff-sample.csv", "contract-sample.asc", "empty.csv"};
     dir.write("clean.csv", sample_lines("staff-sample.csv", 1, 2));
     dir.write("empty.csv", "");
     for (const char* name : order) {
@@ -336,9 +368,15 @@ TEST(ValidateReturn, MissingReferenceData) {
 TEST(ValidateReturn, BadCommandLines) {
     ScratchDir dir;
     const std::vector<std::vector<std::string>> cases = {
-        {"--bogus", "x.csv"}, {"--program", "payroll", "x.csv"}, {"--layout", "tab", "x.csv"},
-        {"--max-errors", "none", "x.csv"}, {"--format", "xml", "x.csv"}, {"--jobs", "0", "x.csv"}, {},
-        {"--keep", "k", "a/x.csv", "b/x.csv"}, {"--html", "r.html", "a/x.csv", "b/x.csv"},
+        {"--bogus", "x.csv"},
+        {"--program", "payroll", "x.csv"},
+        {"--layout", "tab", "x.csv"},
+        {"--max-errors", "none", "x.csv"},
+        {"--format", "xml", "x.csv"},
+        {"--jobs", "0", "x.csv"},
+        {},
+        {"--keep", "k", "a/x.csv", "b/x.csv"},
+        {"--html", "r.html", "a/x.csv", "b/x.csv"},
     };
     for (const auto& args : cases) {
         RunResult r = tool(dir, args);
@@ -351,7 +389,7 @@ TEST(ValidateReturn, BadCommandLines) {
     dir.write("data.csv", records);
     dir.write("r-data.csv", records);
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--html", "data.csv", "data.csv"},
-                                                  std::vector<std::string>{"--html", "r", "data.csv", "r-data.csv"}}) {
+                                                 std::vector<std::string>{"--html", "r", "data.csv", "r-data.csv"}}) {
         RunResult r = tool(dir, args);
         EXPECT_EQ(r.status, 2) << r.err;
         EXPECT_NE(r.err.find("would replace the data file"), std::string::npos) << r.err;
@@ -394,9 +432,14 @@ TEST(ValidateReturn, OtherOutputs) {
     EXPECT_EQ(csv.status, 1);
     std::vector<std::string> rows = lines_of(csv.out);
     ASSERT_EQ(rows.size(), 10u);
-    EXPECT_EQ(rows[0], "\"file\",\"line\",\"kind\",\"field\",\"field_number\",\"rule\",\"severity\",\"text\",\"value\"\r");
-    EXPECT_EQ(rows[1], "\"" + sample + "\",\"\",\"verdict\",\"\",\"\",\"\",\"FAILED\",\"7 errors and 1 warning in 33 records\",\"\"\r");
-    EXPECT_EQ(rows[2].substr(rows[2].find(",\"6\",")), ",\"6\",\"breach\",\"STAFFID\",\"4\",\"31552\",\"error\",\"Character 13 of this field must pass the checksum test given in the coding manual.\",\"0710110001270\"\r");
+    EXPECT_EQ(rows[0],
+              "\"file\",\"line\",\"kind\",\"field\",\"field_number\",\"rule\",\"severity\",\"text\",\"value\"\r");
+    EXPECT_EQ(rows[1],
+              "\"" + sample +
+                  "\",\"\",\"verdict\",\"\",\"\",\"\",\"FAILED\",\"7 errors and 1 warning in 33 records\",\"\"\r");
+    EXPECT_EQ(rows[2].substr(rows[2].find(",\"6\",")),
+              ",\"6\",\"breach\",\"STAFFID\",\"4\",\"31552\",\"error\",\"Character 13 of this field must pass the "
+              "checksum test given in the coding manual.\",\"0710110001270\"\r");
 
     RunResult html = tool(dir, {"--quiet", "--html", "page.html", sample});
     EXPECT_EQ(html.status, 1);
@@ -445,8 +488,9 @@ TEST(ValidateReturn, ReportPageAgreesWithTheVerdict) {
         ASSERT_NE(r.status, 3) << r.err;
         const std::string page = dir.read("page.html");
         EXPECT_NE(page.find("<h1>Validation report 93042: " + file + "</h1>"), std::string::npos);
-        EXPECT_NE(page.find("Data file <code>" + file + "</code>, " + std::to_string(fs::file_size(dir / file)) + " bytes"),
-                  std::string::npos);
+        EXPECT_NE(
+            page.find("Data file <code>" + file + "</code>, " + std::to_string(fs::file_size(dir / file)) + " bytes"),
+            std::string::npos);
         EXPECT_NE(page.find(std::string("data-result=\"") + c.result + "\" data-reason=\"" + c.reason + "\">"),
                   std::string::npos);
         EXPECT_NE(page.find("</strong>: " + c.message + "</p>"), std::string::npos)

@@ -22,35 +22,32 @@ struct FieldValue {
 // One valid record per program; the staff and contract identifiers are
 // generated per record.
 const FieldValue kContractBase[] = {
-    {"RECID", "93042"},     {"INSTID", "0011"},    {"CAMPID", "A"},       {"TERMS", "1"},
-    {"MOEMP", "1"},         {"ACEMPFUN", "3"},     {"CONFTE", "100.0"},   {"TCHWLH", "X"},
-    {"GRADE", "08"},        {"SMPH", "2"},         {"SOBS", "01"},        {"PSCAG", "100.0"},
-    {"SSOBS", "01"},        {"SPOINT", "XXX"},     {"SALREF", "0043024"}, {"NHSCON", "X"},
-    {"NHSCONGR", "XX"},     {"HSPEC", "XX"},       {"HEIJOINT", "XXXX"},  {"STARTCON", "19980301"},
-    {"ENDCON", "99991231"}, {"ACT1", "2A"},        {"CCENTRE1", "11"},    {"CCPROP1", "100.0"},
-    {"ACT2", "XX"},         {"CCENTRE2", "XX"},    {"CCPROP2", "XXXXX"},  {"ACT3", "XX"},
-    {"CCENTRE3", "XX"},     {"CCPROP3", "XXXXX"},
+    {"RECID", "93042"},     {"INSTID", "0011"},   {"CAMPID", "A"},    {"TERMS", "1"},       {"MOEMP", "1"},
+    {"ACEMPFUN", "3"},      {"CONFTE", "100.0"},  {"TCHWLH", "X"},    {"GRADE", "08"},      {"SMPH", "2"},
+    {"SOBS", "01"},         {"PSCAG", "100.0"},   {"SSOBS", "01"},    {"SPOINT", "XXX"},    {"SALREF", "0043024"},
+    {"NHSCON", "X"},        {"NHSCONGR", "XX"},   {"HSPEC", "XX"},    {"HEIJOINT", "XXXX"}, {"STARTCON", "19980301"},
+    {"ENDCON", "99991231"}, {"ACT1", "2A"},       {"CCENTRE1", "11"}, {"CCPROP1", "100.0"}, {"ACT2", "XX"},
+    {"CCENTRE2", "XX"},     {"CCPROP2", "XXXXX"}, {"ACT3", "XX"},     {"CCENTRE3", "XX"},   {"CCPROP3", "XXXXX"},
 };
 
 // Values that break one rule each.
 const FieldValue kContractBreaches[] = {
-    {"INSTID", "0000"},  {"CAMPID", "0"},        {"TERMS", "9"},        {"CONFTE", "XXXXX"},
-    {"SOBS", "ZZ"},      {"SPOINT", "I05"},      {"SALREF", "1000000"}, {"STARTCON", "20089999"},
-    {"ENDCON", "2008"},  {"CCPROP1", "000.0"},   {"ACT2", "ZZ"},        {"HEIJOINT", "QQQQ"},
+    {"INSTID", "0000"}, {"CAMPID", "0"},      {"TERMS", "9"},        {"CONFTE", "XXXXX"},
+    {"SOBS", "ZZ"},     {"SPOINT", "I05"},    {"SALREF", "1000000"}, {"STARTCON", "20089999"},
+    {"ENDCON", "2008"}, {"CCPROP1", "000.0"}, {"ACT2", "ZZ"},        {"HEIJOINT", "QQQQ"},
 };
 
 const FieldValue kStaffBase[] = {
-    {"RECID", "93041"},      {"INSTID", "0011"},    {"BIRTHDTE", "19600313"}, {"GENDER", "1"},
-    {"NATION", "0372"},      {"ETHNIC", "11"},      {"NATID1", "S"},          {"NATID2", "X"},
-    {"DISABLED", "1"},       {"DATEFHEI", "20020103"}, {"PREVEMP", "02"},     {"PREVHEI", "XXXX"},
-    {"HQHELD", "97"},        {"ACCDIS1", "XXXX"},   {"ACCDIS2", "XXXX"},      {"REGBODY", "00"},
-    {"ABLWELSH", "X"},       {"DATELEFT", "99991231"}, {"LEDEST", "XX"},      {"RESACT", "3"},
-    {"UOA", "XXX"},          {"TOTSAL", "9999999"},
+    {"RECID", "93041"}, {"INSTID", "0011"},    {"BIRTHDTE", "19600313"}, {"GENDER", "1"},     {"NATION", "0372"},
+    {"ETHNIC", "11"},   {"NATID1", "S"},       {"NATID2", "X"},          {"DISABLED", "1"},   {"DATEFHEI", "20020103"},
+    {"PREVEMP", "02"},  {"PREVHEI", "XXXX"},   {"HQHELD", "97"},         {"ACCDIS1", "XXXX"}, {"ACCDIS2", "XXXX"},
+    {"REGBODY", "00"},  {"ABLWELSH", "X"},     {"DATELEFT", "99991231"}, {"LEDEST", "XX"},    {"RESACT", "3"},
+    {"UOA", "XXX"},     {"TOTSAL", "9999999"},
 };
 
 const FieldValue kStaffBreaches[] = {
-    {"RECID", "93042"},   {"INSTID", "0000"},    {"BIRTHDTE", "20200101"}, {"GENDER", "9"},
-    {"NATION", "5826"},   {"ETHNIC", "ZZ"},      {"DISABLED", "Z"},        {"HQHELD", "ZZ"},
+    {"RECID", "93042"}, {"INSTID", "0000"}, {"BIRTHDTE", "20200101"}, {"GENDER", "9"},
+    {"NATION", "5826"}, {"ETHNIC", "ZZ"},   {"DISABLED", "Z"},        {"HQHELD", "ZZ"},
 };
 
 struct Program {
@@ -108,9 +105,12 @@ int main(int argc, char** argv) {
                      std::size(kContractBreaches)};
     Program staff{&staff::record(), kStaffBase, std::size(kStaffBase), kStaffBreaches, std::size(kStaffBreaches)};
     const Program* program = nullptr;
-    if (std::strcmp(argv[1], "93042") == 0) program = &contract;
-    else if (std::strcmp(argv[1], "93041") == 0) program = &staff;
-    else return usage();
+    if (std::strcmp(argv[1], "93042") == 0)
+        program = &contract;
+    else if (std::strcmp(argv[1], "93041") == 0)
+        program = &staff;
+    else
+        return usage();
     char* end = nullptr;
     unsigned long long records = std::strtoull(argv[2], &end, 10);
     if (*end != '\0') return usage();
@@ -118,10 +118,14 @@ int main(int argc, char** argv) {
     bool fixed = false;
     uint64_t seed = 1;
     for (int i = 4; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--fixed") == 0) fixed = true;
-        else if (std::strcmp(argv[i], "--breach-percent") == 0 && i + 1 < argc) breach_percent = std::atof(argv[++i]);
-        else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) seed = std::strtoull(argv[++i], nullptr, 10);
-        else return usage();
+        if (std::strcmp(argv[i], "--fixed") == 0)
+            fixed = true;
+        else if (std::strcmp(argv[i], "--breach-percent") == 0 && i + 1 < argc)
+            breach_percent = std::atof(argv[++i]);
+        else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc)
+            seed = std::strtoull(argv[++i], nullptr, 10);
+        else
+            return usage();
     }
     FILE* out = std::fopen(argv[3], "wb");
     if (!out) {

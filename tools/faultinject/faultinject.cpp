@@ -58,12 +58,18 @@ unsigned long snapshots = 0;
 thread_local int busy = 0;  // inside the library: calls made here are not counted
 
 // Raw system calls, so that nothing here re-enters the counted functions.
-ssize_t sys_write(int fd, const void* buf, size_t n) { return syscall(SYS_write, fd, buf, n); }
-ssize_t sys_read(int fd, void* buf, size_t n) { return syscall(SYS_read, fd, buf, n); }
+ssize_t sys_write(int fd, const void* buf, size_t n) {
+    return syscall(SYS_write, fd, buf, n);
+}
+ssize_t sys_read(int fd, void* buf, size_t n) {
+    return syscall(SYS_read, fd, buf, n);
+}
 int sys_open(const char* path, int flags, int mode) {
     return static_cast<int>(syscall(SYS_openat, AT_FDCWD, path, flags, mode));
 }
-int sys_close(int fd) { return static_cast<int>(syscall(SYS_close, fd)); }
+int sys_close(int fd) {
+    return static_cast<int>(syscall(SYS_close, fd));
+}
 
 void append_text(char* out, size_t size, const char* text) {
     size_t used = strnlen(out, size);
@@ -276,10 +282,17 @@ int open_flags(const char* mode) {
     int flags = 0;
     bool plus = strchr(mode, '+') != nullptr;
     switch (mode[0]) {
-        case 'r': flags = plus ? O_RDWR : O_RDONLY; break;
-        case 'w': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; break;
-        case 'a': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; break;
-        default: return -1;
+        case 'r':
+            flags = plus ? O_RDWR : O_RDONLY;
+            break;
+        case 'w':
+            flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+            break;
+        case 'a':
+            flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+            break;
+        default:
+            return -1;
     }
     if (strchr(mode, 'x')) flags |= O_EXCL;
     if (strchr(mode, 'e')) flags |= O_CLOEXEC;
@@ -397,7 +410,9 @@ bool allocation_fails() {
 }
 
 // open's mode argument exists only when its flags create a file.
-int mode_argument(int flags, va_list ap) { return flags & (O_CREAT | O_TMPFILE) ? va_arg(ap, int) : 0; }
+int mode_argument(int flags, va_list ap) {
+    return flags & (O_CREAT | O_TMPFILE) ? va_arg(ap, int) : 0;
+}
 
 int counted_open(int dir, const char* path, int flags, int mode) {
     configure();
@@ -465,8 +480,12 @@ void free(void* p) {
 }
 #endif
 
-FILE* fopen(const char* path, const char* mode) { return counted_fopen(path, mode); }
-FILE* fopen64(const char* path, const char* mode) { return counted_fopen(path, mode); }
+FILE* fopen(const char* path, const char* mode) {
+    return counted_fopen(path, mode);
+}
+FILE* fopen64(const char* path, const char* mode) {
+    return counted_fopen(path, mode);
+}
 
 int open(const char* path, int flags, ...) {
     va_list ap;
@@ -519,8 +538,12 @@ int close(int fd) {
     return fail ? failed() : r;
 }
 
-int unlink(const char* path) { return counted_unlink(AT_FDCWD, path, 0); }
-int unlinkat(int dir, const char* path, int flags) { return counted_unlink(dir, path, flags); }
+int unlink(const char* path) {
+    return counted_unlink(AT_FDCWD, path, 0);
+}
+int unlinkat(int dir, const char* path, int flags) {
+    return counted_unlink(dir, path, flags);
+}
 
 int remove(const char* path) {
     int r = counted_unlink(AT_FDCWD, path, 0);
@@ -528,7 +551,9 @@ int remove(const char* path) {
     return r;
 }
 
-int rename(const char* from, const char* to) { return counted_rename(AT_FDCWD, from, AT_FDCWD, to); }
+int rename(const char* from, const char* to) {
+    return counted_rename(AT_FDCWD, from, AT_FDCWD, to);
+}
 
 int renameat(int from_dir, const char* from, int to_dir, const char* to) {
     return counted_rename(from_dir, from, to_dir, to);

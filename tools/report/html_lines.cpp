@@ -19,8 +19,10 @@ constexpr std::size_t kCommaCut = 41;
 // JSON inside a script element must not hold "</script" or "<!--".
 void append_script_json(std::string& out, const json& value) {
     for (char c : value.dump()) {
-        if (c == '<') out += "\\u003c";
-        else out += c;
+        if (c == '<')
+            out += "\\u003c";
+        else
+            out += c;
     }
 }
 
@@ -50,8 +52,8 @@ public:
              << " lines match</span>\n<span id=\"page-info\">page 1 of "
              << std::max<unsigned long long>(1, (r_.line_count + kPageRows - 1) / kPageRows)
              << "</span>\n<button type=\"button\" id=\"prev\" disabled>Previous</button>"
-                "<button type=\"button\" id=\"next\"" << (r_.line_count > kPageRows ? "" : " disabled")
-             << ">Next</button>\n</div>\n";
+                "<button type=\"button\" id=\"next\""
+             << (r_.line_count > kPageRows ? "" : " disabled") << ">Next</button>\n</div>\n";
         write_meta();
         out_ << "<table id=\"lines\">\n<thead><tr><th>Line</th><th>Staff ID</th>"
              << (r_.contract_ids ? "<th>Contract ID</th>" : "")
@@ -83,8 +85,8 @@ private:
     void write_meta() {
         json rules = json::array();
         for (const RuleHit& h : r_.rules)
-            rules.push_back({h.rule, h.field, valid_utf8(field_label(h.field, h.field_name)),
-                             severity_name(h.warning), valid_utf8(h.text)});
+            rules.push_back({h.rule, h.field, valid_utf8(field_label(h.field, h.field_name)), severity_name(h.warning),
+                             valid_utf8(h.text)});
         json meta = {{"lines", r_.line_count},
                      {"errors", r_.error_line_count},
                      {"warnings", r_.warning_line_count},
@@ -137,7 +139,9 @@ std::string field_label(unsigned field, const std::string& name) {
     return buf + name;
 }
 
-const char* severity_name(bool warning) { return warning ? "warning" : "error"; }
+const char* severity_name(bool warning) {
+    return warning ? "warning" : "error";
+}
 
 std::string value_html(std::string_view value, std::size_t cut_at) {
     if (value.empty()) return "<span class=\"val empty\">empty</span>";

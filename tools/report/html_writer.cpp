@@ -23,7 +23,9 @@ const char* const kHead = R"(<!DOCTYPE html>
 <meta name="viewport" content="width=device-width, initial-scale=1">
 )";
 
-std::string text_or_dash(const std::optional<std::string>& v) { return v ? html_escape(*v) : "&mdash;"; }
+std::string text_or_dash(const std::optional<std::string>& v) {
+    return v ? html_escape(*v) : "&mdash;";
+}
 
 // Shows each word as typed; words with blanks or quotes are quoted.
 std::string command_line_text(const std::vector<std::string>& words) {
@@ -38,9 +40,12 @@ std::string command_line_text(const std::vector<std::string>& words) {
 
 const char* result_word(Result r) {
     switch (r) {
-    case Result::passed: return "passed";
-    case Result::failed: return "failed";
-    case Result::incomplete: break;
+        case Result::passed:
+            return "passed";
+        case Result::failed:
+            return "failed";
+        case Result::incomplete:
+            break;
     }
     return "incomplete";
 }
@@ -50,13 +55,12 @@ void write_title(std::ostream& out, const RunReport& r, const std::string& title
     if (!r.data_file) {
         out << "not named on the command line";
     } else if (!r.data_file->found) {
-        out << "<code>" << html_escape(r.data_file->name) << "</code> (not found at "
-            << html_escape(r.data_file->path) << ")";
+        out << "<code>" << html_escape(r.data_file->name) << "</code> (not found at " << html_escape(r.data_file->path)
+            << ")";
     } else {
         out << "<code>" << html_escape(r.data_file->name) << "</code>, " << with_commas(r.data_file->size)
             << (r.data_file->size == 1 ? " byte, " : " bytes, ") << with_commas(r.data_file->lines)
-            << (r.data_file->lines == 1 ? " line, modified " : " lines, modified ")
-            << utc_text(r.data_file->modified);
+            << (r.data_file->lines == 1 ? " line, modified " : " lines, modified ") << utc_text(r.data_file->modified);
     }
     out << "</p>\n<p id=\"dates\">";
     if (r.info_modified) out << "Run recorded " << utc_text(r.info_modified) << "; ";
@@ -66,8 +70,8 @@ void write_title(std::ostream& out, const RunReport& r, const std::string& title
     std::string headline = word;
     headline[0] = static_cast<char>(headline[0] - 'a' + 'A');
     out << "<p id=\"verdict\" class=\"verdict " << word << "\" data-result=\"" << word << "\" data-reason=\""
-        << html_escape(r.verdict.reason) << "\"><strong>" << headline << "</strong>: "
-        << html_escape(r.verdict.message) << "</p>\n";
+        << html_escape(r.verdict.reason) << "\"><strong>" << headline << "</strong>: " << html_escape(r.verdict.message)
+        << "</p>\n";
     if (r.info_older_than_data)
         out << "<p id=\"stale\" class=\"caution\">The information file is older than the data file: the data file "
                "has changed since this run, so these figures may not describe it.</p>\n";

@@ -14,9 +14,13 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-json text(const std::string& s) { return valid_utf8(s); }
+json text(const std::string& s) {
+    return valid_utf8(s);
+}
 
-json optional_text(const std::optional<std::string>& v) { return v ? text(*v) : json(nullptr); }
+json optional_text(const std::optional<std::string>& v) {
+    return v ? text(*v) : json(nullptr);
+}
 
 // Counters are numbers when the file holds a plain number.
 json optional_number(const RunReport& r, const char* section, const char* key) {
@@ -24,13 +28,18 @@ json optional_number(const RunReport& r, const char* section, const char* key) {
     return optional_text(r.info_value(section, key));
 }
 
-const char* severity(bool warning) { return warning ? "warning" : "error"; }
+const char* severity(bool warning) {
+    return warning ? "warning" : "error";
+}
 
 const char* result_name(Result r) {
     switch (r) {
-    case Result::passed: return "passed";
-    case Result::failed: return "failed";
-    case Result::incomplete: break;
+        case Result::passed:
+            return "passed";
+        case Result::failed:
+            return "failed";
+        case Result::incomplete:
+            break;
     }
     return "incomplete";
 }
@@ -123,7 +132,8 @@ void write_json(std::ostream& out, const RunReport& r) {
     Document doc(out);
     doc.member("format", "validator-report");
     doc.member("version", 2);
-    doc.member("verdict", {{"result", result_name(r.verdict.result)}, {"reason", r.verdict.reason},
+    doc.member("verdict", {{"result", result_name(r.verdict.result)},
+                           {"reason", r.verdict.reason},
                            {"message", text(r.verdict.message)}});
     doc.member("generated", utc_iso(report_time()));
     doc.member("mode", r.mode);
@@ -134,12 +144,18 @@ void write_json(std::ostream& out, const RunReport& r) {
     for (const auto& [role, path] : r.files) files[role] = text(path);
     doc.member("files", files);
     doc.member("run", run_figures(r));
-    doc.member("totals", {{"lines", r.line_count}, {"error_lines", r.error_line_count},
-                          {"warning_lines", r.warning_line_count}, {"structure_errors", r.structure_error_count}});
+    doc.member("totals", {{"lines", r.line_count},
+                          {"error_lines", r.error_line_count},
+                          {"warning_lines", r.warning_line_count},
+                          {"structure_errors", r.structure_error_count}});
     doc.array("rules", [&](auto emit) {
         for (const RuleHit& h : r.rules)
-            emit({{"rule", h.rule}, {"field", h.field}, {"field_name", text(h.field_name)},
-                  {"severity", severity(h.warning)}, {"count", h.count}, {"text", text(h.text)}});
+            emit({{"rule", h.rule},
+                  {"field", h.field},
+                  {"field_name", text(h.field_name)},
+                  {"severity", severity(h.warning)},
+                  {"count", h.count},
+                  {"text", text(h.text)}});
     });
     doc.array("fields", [&](auto emit) {
         for (const FieldHits& f : r.fields) emit({{"field", f.field}, {"name", text(f.name)}, {"count", f.count}});

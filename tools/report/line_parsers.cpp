@@ -6,7 +6,9 @@
 namespace report {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Reads at least min_digits digits at pos; advances pos.
 std::optional<unsigned long> read_number(const std::string& s, std::size_t& pos, std::size_t min_digits) {
@@ -112,8 +114,7 @@ std::optional<ErrorLine> parse_plain_line(const std::string& line, bool contract
         pos += 21;
     }
     auto field = read_number(line, pos, 3);
-    if (!field || !expect(line, pos, " ") || line.size() < pos + 9 || line[pos + 8] != ' ')
-        return std::nullopt;
+    if (!field || !expect(line, pos, " ") || line.size() < pos + 9 || line[pos + 8] != ' ') return std::nullopt;
     out.field = static_cast<unsigned>(*field);
     out.field_name = trim_right(line.substr(pos, 8));
     pos += 9;

@@ -18,8 +18,10 @@ bool LineReader::next(std::string& line) {
         }
         any = true;
         if (c == '\n') break;
-        if (line.size() < kMaxLine) line.push_back(static_cast<char>(c));
-        else cut_ = true;
+        if (line.size() < kMaxLine)
+            line.push_back(static_cast<char>(c));
+        else
+            cut_ = true;
     }
     if (!line.empty() && line.back() == '\r' && !cut_) line.pop_back();
     return any;

@@ -12,13 +12,17 @@ namespace fs = std::filesystem;
 namespace report {
 namespace {
 
-bool is_blank(const std::string& line) { return line.find_first_not_of(" \t") == std::string::npos; }
+bool is_blank(const std::string& line) {
+    return line.find_first_not_of(" \t") == std::string::npos;
+}
 
 bool is_plain_header(const std::string& line) {
     return line.rfind("Record ", 0) == 0 && line.find("Abbrev") != std::string::npos;
 }
 
-std::string file_name(const std::string& path) { return fs::path(path).filename().string(); }
+std::string file_name(const std::string& path) {
+    return fs::path(path).filename().string();
+}
 
 void trim_message(std::string& m) {
     while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
@@ -40,8 +44,7 @@ void read_comma(LineSource& source, LineVisitor& visitor) {
         header = line.rfind("Record,ID,", 0) == 0;
         break;
     }
-    if (!header)
-        throw LoadError("not an error file in the comma layout (run the validator with -uc): " + source.path);
+    if (!header) throw LoadError("not an error file in the comma layout (run the validator with -uc): " + source.path);
     source.contract = line.rfind("Record,ID,Contract ID,", 0) == 0;
 
     static const std::string marker = ": Data Structure Error ";
@@ -72,7 +75,8 @@ void read_comma(LineSource& source, LineVisitor& visitor) {
             // A long run of text after a marker is not a message any more.
             else if (pending->message.size() < 4096)
                 pending->message += (is_blank(pending->message) ? "" : "\n") + line;
-            else ++unparsed;
+            else
+                ++unparsed;
             continue;
         }
         if (!is_blank(line)) ++unparsed;

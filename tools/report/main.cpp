@@ -65,8 +65,7 @@ int main(int argc, char** argv) {
             if (i + 1 >= argc) return usage_error(arg + " needs a value");
             std::string value = argv[++i];
             if (arg == "--code") {
-                if (value != "93042" && value != "93041")
-                    return usage_error("--code needs 93042 or 93041: " + value);
+                if (value != "93042" && value != "93041") return usage_error("--code needs 93042 or 93041: " + value);
                 options.record_code = value;
             } else {
                 unsigned long n = 0;
@@ -102,8 +101,10 @@ int main(int argc, char** argv) {
     }
 
     auto write = [&](std::ostream& out) {
-        if (json) report::write_json(out, run);
-        else report::write_html(out, run);
+        if (json)
+            report::write_json(out, run);
+        else
+            report::write_html(out, run);
     };
     if (positional[1] == "-") {
         try {

@@ -34,7 +34,8 @@ unsigned long long error_limit(const std::vector<std::string>& command_line) {
         bool negative = false;
         if (*p == '+' || *p == '-') negative = *p++ == '-';
         std::int64_t v = 0;
-        for (; *p >= '0' && *p <= '9'; ++p) v = std::min<std::int64_t>(v * 10 + (*p - '0'), std::int64_t{INT32_MAX} + 1);
+        for (; *p >= '0' && *p <= '9'; ++p)
+            v = std::min<std::int64_t>(v * 10 + (*p - '0'), std::int64_t{INT32_MAX} + 1);
         std::int32_t value = static_cast<std::int32_t>(negative ? -v : std::min<std::int64_t>(v, INT32_MAX));
         std::uint32_t kept = static_cast<std::uint32_t>(value);
         limit = kept;
@@ -56,8 +57,7 @@ DataFile look_up_data_file(const fs::path& run_dir, const std::string& name) {
     std::size_t n;
     char last = '\n';
     while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) {
-        for (const char* p = buf; (p = static_cast<const char*>(std::memchr(p, '\n', buf + n - p))); ++p)
-            ++file.lines;
+        for (const char* p = buf; (p = static_cast<const char*>(std::memchr(p, '\n', buf + n - p))); ++p) ++file.lines;
         last = buf[n - 1];
     }
     bool read_error = std::ferror(in) != 0;
@@ -103,11 +103,13 @@ Verdict ended_early(const RunReport& r) {
                     ") before it checked the file"};
     if (auto dse = r.info_value("Flags", "DataStructureError")) {
         std::string message = r.structure_errors.empty() ? *dse : r.structure_errors.front().message;
-        unsigned long line = r.structure_errors.empty() ? message_line_number(message) : r.structure_errors.front().line;
+        unsigned long line =
+            r.structure_errors.empty() ? message_line_number(message) : r.structure_errors.front().line;
         while (!message.empty() && (message.back() == ' ' || message.back() == '\n')) message.pop_back();
         std::size_t first = message.find_first_not_of(" \n");
         message.erase(0, first == std::string::npos ? message.size() : first);
-        for (char& c : message) if (c == '\n') c = ' ';
+        for (char& c : message)
+            if (c == '\n') c = ' ';
         std::string where = line ? "stopped at line " + with_commas(line) : "stopped";
         return {Result::incomplete, "structure_error",
                 where + " by a data structure error" + (message.empty() ? "" : ": " + message)};
@@ -131,9 +133,9 @@ Verdict judge(const RunReport& r) {
                                with_commas(limit) + "; run again with -e0 to check the whole file";
     if (data_known && records < r.data_file->lines) {
         if (at_limit) return {Result::incomplete, "error_limit", advice};
-        return {Result::incomplete, "records_short",
-                "checked " + with_commas(records) + " of the data file's " + with_commas(r.data_file->lines) +
-                    " lines"};
+        return {
+            Result::incomplete, "records_short",
+            "checked " + with_commas(records) + " of the data file's " + with_commas(r.data_file->lines) + " lines"};
     }
     if (!data_known && at_limit)
         return {Result::incomplete, "error_limit",
@@ -149,8 +151,9 @@ Verdict judge(const RunReport& r) {
         return {Result::failed, "errors", counts + " in " + plural(records, "record", "records")};
     }
     if (warnings)
-        return {Result::passed, "warnings",
-                "no errors, " + plural(warnings, "warning", "warnings") + " in " + plural(records, "record", "records")};
+        return {
+            Result::passed, "warnings",
+            "no errors, " + plural(warnings, "warning", "warnings") + " in " + plural(records, "record", "records")};
     return {Result::passed, "clean", "no errors or warnings in " + plural(records, "record", "records")};
 }
 

@@ -40,8 +40,7 @@ void read_info(RunReport& report, const fs::path& path) {
         }
     }
     InfoFile info = InfoFile::parse(text);
-    if (info.sections().empty())
-        throw LoadError("not an information file (no [section] lines): " + path.string());
+    if (info.sections().empty()) throw LoadError("not an information file (no [section] lines): " + path.string());
     for (const char* section : {"Main", "Time", "Flags"}) {
         for (const InfoSection& s : info.sections()) {
             if (!iequals(s.name, section)) continue;
@@ -66,8 +65,8 @@ void read_info(RunReport& report, const fs::path& path) {
 }
 
 bool has_argument(const RunReport& report, const std::string& word) {
-    return std::find(report.command_line.begin() + (report.command_line.empty() ? 0 : 1),
-                     report.command_line.end(), word) != report.command_line.end();
+    return std::find(report.command_line.begin() + (report.command_line.empty() ? 0 : 1), report.command_line.end(),
+                     word) != report.command_line.end();
 }
 
 // First pass: counts, rule and field tables, structure errors.
@@ -77,8 +76,10 @@ public:
 
     void line(const ErrorLine& l) override {
         ++report_.line_count;
-        if (l.warning()) ++report_.warning_line_count;
-        else ++report_.error_line_count;
+        if (l.warning())
+            ++report_.warning_line_count;
+        else
+            ++report_.error_line_count;
         if (l.contract_id) report_.contract_ids = true;
         RuleHit& r = from_lines_[{l.rule, l.warning()}];
         if (r.count == 0) r = {l.rule, l.field, l.field_name, l.warning(), 0, l.text};
@@ -168,8 +169,8 @@ void check_counts(RunReport& report) {
 void finish(RunReport& report, const fs::path& dir) {
     if (auto name = data_file_argument(report.command_line)) {
         report.data_file = look_up_data_file(dir, *name);
-        report.info_older_than_data = report.data_file->found && report.info_modified != 0 &&
-                                      report.info_modified < report.data_file->modified;
+        report.info_older_than_data =
+            report.data_file->found && report.info_modified != 0 && report.info_modified < report.data_file->modified;
     }
     check_counts(report);
     report.verdict = judge(report);
@@ -215,8 +216,10 @@ RunReport load_batch(const fs::path& dir, unsigned long number) {
     if (report.sources.size() == 2 && report.sources[0].contract != report.sources[1].contract)
         throw LoadError("errors and warnings files of different programs: " + report.sources[1].path);
     std::string program = report.command_line.empty() ? "" : fs::path(report.command_line[0]).filename().string();
-    if (program == "93042" || program == "93041") report.record_code = program;
-    else if (!report.sources.empty()) report.record_code = report.sources[0].contract ? "93042" : "93041";
+    if (program == "93042" || program == "93041")
+        report.record_code = program;
+    else if (!report.sources.empty())
+        report.record_code = report.sources[0].contract ? "93042" : "93041";
     finish(report, dir);
     return report;
 }
@@ -290,7 +293,8 @@ RunReport load_run(const fs::path& dir, const LoadOptions& options) {
     for (const char* code : kRecordCodes) {
         if (fs::exists(dir / (std::string(code) + ".err"), ec)) codes.push_back(code);
     }
-    if (codes.size() > 1) throw LoadError("error files of both programs in " + dir.string() + ": choose one with --code");
+    if (codes.size() > 1)
+        throw LoadError("error files of both programs in " + dir.string() + ": choose one with --code");
     if (codes.size() == 1) return load_comma(dir, codes[0]);
     throw LoadError("no information file (93042.INF, 93041.INF or NNNNNNNN.INF) in " + dir.string());
 }

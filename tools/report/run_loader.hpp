@@ -20,8 +20,8 @@ public:
 };
 
 struct LoadOptions {
-    std::optional<unsigned long> batch;     // read the batch run with this number
-    std::optional<std::string> record_code; // 93042 or 93041, when both ran here
+    std::optional<unsigned long> batch;      // read the batch run with this number
+    std::optional<std::string> record_code;  // 93042 or 93041, when both ran here
 };
 
 RunReport load_run(const std::filesystem::path& dir, const LoadOptions& options);

@@ -20,8 +20,8 @@ struct ErrorLine {
     std::string field_name;
     unsigned long rule = 0;
     unsigned severity = 0;  // as written: 99, 9, ...; 10 or more is an error
-    std::string data;  // as shown by the program, without the angle brackets
-    std::string text;  // explanation or short text; may be empty
+    std::string data;       // as shown by the program, without the angle brackets
+    std::string text;       // explanation or short text; may be empty
 
     bool warning() const { return severity < 10; }
 };
@@ -90,8 +90,8 @@ struct RunReport {
     unsigned long long line_count = 0, error_line_count = 0, warning_line_count = 0;
     bool contract_ids = false;  // the lines carry a contract identifier
 
-    std::vector<RuleHit> rules;     // by count, most first
-    std::vector<FieldHits> fields;  // by field number
+    std::vector<RuleHit> rules;                    // by count, most first
+    std::vector<FieldHits> fields;                 // by field number
     std::vector<StructureError> structure_errors;  // the first kKeptStructureErrors
     unsigned long long structure_error_count = 0;
     std::vector<std::string> notes;

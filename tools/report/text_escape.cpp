@@ -12,10 +12,20 @@ std::size_t utf8_length(std::string_view text, std::size_t i, std::uint32_t& cp)
     unsigned char b = byte(i);
     std::size_t n;
     std::uint32_t min;
-    if (b >= 0xC2 && b <= 0xDF) { n = 2; cp = b & 0x1F; min = 0x80; }
-    else if (b >= 0xE0 && b <= 0xEF) { n = 3; cp = b & 0x0F; min = 0x800; }
-    else if (b >= 0xF0 && b <= 0xF4) { n = 4; cp = b & 0x07; min = 0x10000; }
-    else return 0;
+    if (b >= 0xC2 && b <= 0xDF) {
+        n = 2;
+        cp = b & 0x1F;
+        min = 0x80;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        n = 3;
+        cp = b & 0x0F;
+        min = 0x800;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        n = 4;
+        cp = b & 0x07;
+        min = 0x10000;
+    } else
+        return 0;
     if (i + n > text.size()) return 0;
     for (std::size_t k = 1; k < n; ++k) {
         unsigned char c = byte(i + k);
@@ -63,12 +73,23 @@ std::string html_escape(std::string_view text) {
     out.reserve(text.size());
     for_each_code_point(text, [&](std::uint32_t cp, std::string_view raw) {
         switch (cp) {
-        case '&': out += "&amp;"; return;
-        case '<': out += "&lt;"; return;
-        case '>': out += "&gt;"; return;
-        case '"': out += "&quot;"; return;
-        case '\'': out += "&#39;"; return;
-        default: break;
+            case '&':
+                out += "&amp;";
+                return;
+            case '<':
+                out += "&lt;";
+                return;
+            case '>':
+                out += "&gt;";
+                return;
+            case '"':
+                out += "&quot;";
+                return;
+            case '\'':
+                out += "&#39;";
+                return;
+            default:
+                break;
         }
         if ((cp < 0x20 && cp != '\t' && cp != '\n') || cp == 0x7F) {
             out += "\xEF\xBF\xBD";  // control characters are not allowed in HTML text
@@ -85,8 +106,10 @@ std::string valid_utf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for_each_code_point(text, [&](std::uint32_t cp, std::string_view raw) {
-        if (!raw.empty()) out += raw;
-        else append_utf8(out, cp);
+        if (!raw.empty())
+            out += raw;
+        else
+            append_utf8(out, cp);
     });
     return out;
 }

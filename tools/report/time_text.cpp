@@ -15,8 +15,12 @@ std::string format(std::time_t t, const char* pattern) {
 
 }  // namespace
 
-std::string utc_text(std::time_t t) { return format(t, "%Y-%m-%d %H:%M:%S UTC"); }
-std::string utc_iso(std::time_t t) { return format(t, "%Y-%m-%dT%H:%M:%SZ"); }
+std::string utc_text(std::time_t t) {
+    return format(t, "%Y-%m-%d %H:%M:%S UTC");
+}
+std::string utc_iso(std::time_t t) {
+    return format(t, "%Y-%m-%dT%H:%M:%SZ");
+}
 
 std::time_t report_time() {
     if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) {

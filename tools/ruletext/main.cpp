@@ -9,9 +9,10 @@
 namespace {
 
 int usage() {
-    std::fputs("usage: ruletext compile <source.txt> <out.bin>\n"
-               "       ruletext list <file.bin>\n",
-               stderr);
+    std::fputs(
+        "usage: ruletext compile <source.txt> <out.bin>\n"
+        "       ruletext list <file.bin>\n",
+        stderr);
     return 2;
 }
 

@@ -11,7 +11,7 @@ constexpr size_t kTextSize = 32;
 
 struct Entry {
     uint32_t rule;
-    std::string text;   // at most kTextSize characters
+    std::string text;  // at most kTextSize characters
 };
 
 // Parses the source text; on failure returns false with "line N: why" in error.

@@ -28,7 +28,9 @@ private:
     int fd_;
 };
 
-std::string errno_text(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+std::string errno_text(const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
 
 // The children running now, so that an interrupt can end them.
 struct Children {
@@ -45,8 +47,10 @@ Children& children() {
 void track(pid_t pid) {
     Children& c = children();
     std::lock_guard<std::mutex> lock(c.mutex);
-    if (c.stopped) ::kill(pid, SIGTERM);
-    else c.running.insert(pid);
+    if (c.stopped)
+        ::kill(pid, SIGTERM);
+    else
+        c.running.insert(pid);
 }
 
 void untrack(pid_t pid) {
@@ -143,8 +147,10 @@ ChildResult run_child(const std::vector<std::string>& argv, const std::filesyste
         return result;
     }
     result.started = true;
-    if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    if (WIFEXITED(status))
+        result.exit_code = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
     return result;
 }
 

@@ -22,7 +22,6 @@ struct ChildResult {
 void stop_all_children();
 
 ChildResult run_child(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
-                      const std::filesystem::path& stderr_file,
-                      const std::function<void(std::string_view)>& on_output);
+                      const std::filesystem::path& stderr_file, const std::function<void(std::string_view)>& on_output);
 
 }  // namespace vr

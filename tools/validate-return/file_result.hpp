@@ -40,10 +40,10 @@ struct FileResult {
     std::vector<Breach> breaches;  // in line order
     unsigned long records = 0;     // records the run read (column titles not counted)
     unsigned long total_records = 0;
-    unsigned long errors = 0;      // breached error rules and structure faults
+    unsigned long errors = 0;  // breached error rules and structure faults
     unsigned long warnings = 0;
-    unsigned long hidden = 0;      // breaches on lines whose structure or titles explain them
-    std::vector<std::string> notes;  // what could not be read back from the run's files
+    unsigned long hidden = 0;                  // breaches on lines whose structure or titles explain them
+    std::vector<std::string> notes;            // what could not be read back from the run's files
     std::vector<std::string> output_failures;  // a --keep or --html output that could not be written
 
     std::optional<report::RunReport> report;  // the run's own files, read back

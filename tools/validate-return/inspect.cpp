@@ -22,8 +22,10 @@ public:
         for (std::size_t i = 0; i < n; ++i) take(data[i], base + i);
     }
     void finish(std::uintmax_t end) {
-        if (pending_cr_) end_line(end, true);
-        else if (length_ > 0) end_line(end, false);
+        if (pending_cr_)
+            end_line(end, true);
+        else if (length_ > 0)
+            end_line(end, false);
     }
 
     unsigned long lines = 0;
@@ -131,12 +133,12 @@ void detect(Inspection& r, const LineScan& scan, std::optional<Program> program,
                             (scan.captured > 1 && program_of(leading_code(scan.first[1].text, after)));
         if (titles) {
             r.header_line = record->line;
-            r.problems.push_back({record->line, "line " + std::to_string(record->line) +
-                                                    " holds column titles, not a record",
+            r.problems.push_back({record->line,
+                                  "line " + std::to_string(record->line) + " holds column titles, not a record",
                                   "delete that line; the file must hold records only", true});
             if (scan.captured < 2) {
-                r.problems.push_back({record->line, "the file holds no records after its titles",
-                                      "export the records again"});
+                r.problems.push_back(
+                    {record->line, "the file holds no records after its titles", "export the records again"});
                 r.meaningless = true;
                 return;
             }
@@ -148,20 +150,22 @@ void detect(Inspection& r, const LineScan& scan, std::optional<Program> program,
     const std::optional<Program> found = program_of(code);
     if (found && program && *found != *program) {
         r.problems.push_back({record->line,
-                              std::string("the records are ") + program_name(*found) + " records (" + code +
-                                  "), not " + program_name(*program) + " records",
+                              std::string("the records are ") + program_name(*found) + " records (" + code + "), not " +
+                                  program_name(*program) + " records",
                               std::string("leave out --program, or give --program ") + program_name(*found)});
         r.meaningless = true;
     } else if (!found && !program && scan.nul_bytes) {
         // Its line ends and blank lines mean nothing; the one thing to say is what it is.
         r.problems.clear();
         r.convert_line_ends = false;
-        r.problems.push_back({1, "the file is not a text file (it holds NUL bytes) and does not start with a record type",
+        r.problems.push_back({1,
+                              "the file is not a text file (it holds NUL bytes) and does not start with a record type",
                               "give the records file exported as CSV or fixed-length text"});
         r.meaningless = true;
     } else if (!found && !program) {
         r.problems.push_back({record->line,
-                              "line " + std::to_string(record->line) + " does not start with a record type (93042 or 93041) but with \"" +
+                              "line " + std::to_string(record->line) +
+                                  " does not start with a record type (93042 or 93041) but with \"" +
                                   shown(record->text) + "\"",
                               "check that this is a contract or staff file, or name the program with --program"});
         r.meaningless = true;
@@ -180,8 +184,9 @@ void detect(Inspection& r, const LineScan& scan, std::optional<Program> program,
     const Layout seen = next == ',' ? Layout::comma : Layout::fixed;
     if (layout && *layout != seen && found) {
         r.problems.push_back({record->line,
-                              std::string("the file is ") + (seen == Layout::comma ? "comma-separated" : "fixed-length") +
-                                  ", not " + (*layout == Layout::comma ? "comma-separated" : "fixed-length"),
+                              std::string("the file is ") +
+                                  (seen == Layout::comma ? "comma-separated" : "fixed-length") + ", not " +
+                                  (*layout == Layout::comma ? "comma-separated" : "fixed-length"),
                               std::string("leave out --layout, or give --layout ") + layout_name(seen)});
         r.meaningless = true;
     }
@@ -190,9 +195,15 @@ void detect(Inspection& r, const LineScan& scan, std::optional<Program> program,
 
 }  // namespace
 
-const char* program_code(Program p) { return p == Program::contract ? "93042" : "93041"; }
-const char* program_name(Program p) { return p == Program::contract ? "contract" : "staff"; }
-const char* layout_name(Layout l) { return l == Layout::comma ? "comma" : "fixed"; }
+const char* program_code(Program p) {
+    return p == Program::contract ? "93042" : "93041";
+}
+const char* program_name(Program p) {
+    return p == Program::contract ? "contract" : "staff";
+}
+const char* layout_name(Layout l) {
+    return l == Layout::comma ? "comma" : "fixed";
+}
 
 Inspection inspect(std::istream& in, std::optional<Program> program, std::optional<Layout> layout) {
     Inspection r;
@@ -229,17 +240,19 @@ Inspection inspect(std::istream& in, std::optional<Program> program, std::option
 
     if (scan.bare_cr) {
         r.convert_line_ends = true;
-        r.problems.push_back({scan.first_bare_cr_line,
-                              scan.line_feeds ? plural(scan.bare_cr, "line ends", "lines end") + " in a carriage return alone"
-                                              : "the lines end in a carriage return alone (old Mac line ends), so the programs read one long line",
-                              "save the file with Windows or Unix line ends", true});
+        r.problems.push_back(
+            {scan.first_bare_cr_line,
+             scan.line_feeds
+                 ? plural(scan.bare_cr, "line ends", "lines end") + " in a carriage return alone"
+                 : "the lines end in a carriage return alone (old Mac line ends), so the programs read one long line",
+             "save the file with Windows or Unix line ends", true});
     }
     const unsigned long blank_tail = scan.lines - scan.last_text_line;
     if (scan.last_text_line && blank_tail) {
-        r.problems.push_back({scan.last_text_line + 1,
-                              "the file ends with " + plural(blank_tail, "blank line", "blank lines") +
-                                  ", which the programs reject",
-                              "delete the blank lines at the end", true});
+        r.problems.push_back(
+            {scan.last_text_line + 1,
+             "the file ends with " + plural(blank_tail, "blank line", "blank lines") + ", which the programs reject",
+             "delete the blank lines at the end", true});
     }
     r.keep_bytes = scan.last_text_line ? scan.keep_bytes : r.bytes;
     r.lines = scan.last_text_line;
@@ -272,8 +285,10 @@ bool write_clean_copy(std::istream& in, std::ostream& out, const Inspection& ins
                 piece.push_back('\n');
                 if (c == '\n') continue;
             }
-            if (c == '\r') pending_cr = true;
-            else piece.push_back(c);
+            if (c == '\r')
+                pending_cr = true;
+            else
+                piece.push_back(c);
         }
         out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
     }

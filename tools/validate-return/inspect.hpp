@@ -29,7 +29,7 @@ struct Inspection {
     std::optional<Program> program;  // from the first record's type
     std::optional<Layout> layout;    // from the first record's separator
     std::vector<Problem> problems;
-    bool meaningless = false;        // validating would tell nothing useful
+    bool meaningless = false;  // validating would tell nothing useful
 
     // What a copy for the programs must leave out or change; each keeps the
     // line numbers of the records as an editor shows them.
@@ -37,8 +37,8 @@ struct Inspection {
     bool convert_line_ends = false;  // some line ends are a carriage return alone
     std::uintmax_t keep_bytes = 0;   // offset after the last line that is not blank
 
-    unsigned long header_line = 0;   // the line of column titles, or 0
-    unsigned long lines = 0;         // lines the programs will read
+    unsigned long header_line = 0;  // the line of column titles, or 0
+    unsigned long lines = 0;        // lines the programs will read
     std::uintmax_t bytes = 0;
 
     bool needs_copy() const { return bom_bytes || convert_line_ends || keep_bytes != bytes; }

@@ -20,7 +20,9 @@ bool same_dir(const fs::path& a, const fs::path& b) {
     return !a.empty() && fs::equivalent(a, b, ec);
 }
 
-bool in_build_tree() { return same_dir(self_dir(), VR_BUILD_DIR); }
+bool in_build_tree() {
+    return same_dir(self_dir(), VR_BUILD_DIR);
+}
 
 bool executable(const fs::path& p) {
     std::error_code ec;

@@ -67,7 +67,8 @@ std::optional<fs::path> page_for(const Options& o, const std::string& file) {
     if (o.html.empty()) return std::nullopt;
     fs::path page = o.html;
     if (o.files.size() == 1) return page;
-    return page.parent_path() / (page.stem().string() + "-" + fs::path(file).filename().string() + page.extension().string());
+    return page.parent_path() /
+           (page.stem().string() + "-" + fs::path(file).filename().string() + page.extension().string());
 }
 
 std::optional<fs::path> keep_for(const Options& o, const std::string& file) {
@@ -81,8 +82,10 @@ int run(const Options& o) {
     std::error_code ec;
     if (!o.refs.empty()) {
         if (!fs::is_directory(o.refs, ec)) {
-            if (o.version) refs.reset();
-            else return fail_setup("reference folder " + o.refs + " not found (--refs)");
+            if (o.version)
+                refs.reset();
+            else
+                return fail_setup("reference folder " + o.refs + " not found (--refs)");
         } else {
             refs = fs::absolute(o.refs);
         }
@@ -93,7 +96,9 @@ int run(const Options& o) {
         vr::print_version(std::cout, programs, refs);
         return kExitPassed;
     }
-    if (!refs) return fail_setup("no reference data found beside validate-return or under its install prefix; give --refs DIR");
+    if (!refs)
+        return fail_setup(
+            "no reference data found beside validate-return or under its install prefix; give --refs DIR");
 
     vr::RunSetup setup;
     setup.contract_program = programs.contract;
@@ -189,10 +194,11 @@ int main(int argc, char** argv) {
                        : "must be a whole number of 1 or more, not " + text;
         },
         "");
-    CLI::App app{"Validates contract (93042) and staff (93041) record files with the installed validator programs.\n"
-                 "Prints a verdict per file and every breach as FILE:LINE: FIELD (NN): rule NNNNN: text [value].\n"
-                 "Exit status: 0 all passed, 1 some file failed, 2 bad command line, 3 a file could not be checked.",
-                 "validate-return"};
+    CLI::App app{
+        "Validates contract (93042) and staff (93041) record files with the installed validator programs.\n"
+        "Prints a verdict per file and every breach as FILE:LINE: FIELD (NN): rule NNNNN: text [value].\n"
+        "Exit status: 0 all passed, 1 some file failed, 2 bad command line, 3 a file could not be checked.",
+        "validate-return"};
     app.add_option("FILE", o.files, "data files to validate (- for standard input)")->type_name("");
     app.add_option("--program", o.program, "contract or staff (default: from the first record)")
         ->check(CLI::IsMember({"contract", "staff"}).description(""))
@@ -204,8 +210,10 @@ int main(int argc, char** argv) {
     app.add_option("--max-errors", o.max_errors, "stop each file after N errors (default: check the whole file)")
         ->check(kAtLeastOne)
         ->type_name("N");
-    app.add_option("--keep", o.keep, "keep each run's error and information files in DIR/<file name>/")->type_name("DIR");
-    app.add_option("--html", o.html, "write the report page of the run to FILE (several files: FILE-<name>.html)")->type_name("FILE");
+    app.add_option("--keep", o.keep, "keep each run's error and information files in DIR/<file name>/")
+        ->type_name("DIR");
+    app.add_option("--html", o.html, "write the report page of the run to FILE (several files: FILE-<name>.html)")
+        ->type_name("FILE");
     std::string format = "text";
     app.add_option("--format", format, "text, json or csv (default text)")
         ->check(CLI::IsMember({"text", "json", "csv"}).description(""))

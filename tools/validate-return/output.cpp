@@ -40,9 +40,12 @@ std::string visible(const std::string& s) {
 
 const char* verdict_word(const FileResult& r) {
     switch (r.outcome) {
-    case Outcome::passed: return "PASSED";
-    case Outcome::failed: return "FAILED";
-    case Outcome::not_run: break;
+        case Outcome::passed:
+            return "PASSED";
+        case Outcome::failed:
+            return "FAILED";
+        case Outcome::not_run:
+            break;
     }
     return "NOT CHECKED";
 }
@@ -56,7 +59,9 @@ const char* worked_around(const FileResult& r, const Problem& p) {
     return r.validated && p.worked_around ? " (validated here as if fixed)" : "";
 }
 
-std::string two_digits(unsigned n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+std::string two_digits(unsigned n) {
+    return (n < 10 ? "0" : "") + std::to_string(n);
+}
 
 // Problems, structure faults and breaches merged by line, in that order
 // within a line.
@@ -68,9 +73,12 @@ void each_finding(const FileResult& r, Visit visit) {
         unsigned long ls = s < r.structure.size() ? r.structure[s].line : ~0ul;
         unsigned long lb = b < r.breaches.size() ? r.breaches[b].line : ~0ul;
         if (p == r.problems.size() && s == r.structure.size() && b == r.breaches.size()) return;
-        if (p < r.problems.size() && lp <= ls && lp <= lb) visit(&r.problems[p++], nullptr, nullptr);
-        else if (s < r.structure.size() && ls <= lb) visit(nullptr, &r.structure[s++], nullptr);
-        else visit(nullptr, nullptr, &r.breaches[b++]);
+        if (p < r.problems.size() && lp <= ls && lp <= lb)
+            visit(&r.problems[p++], nullptr, nullptr);
+        else if (s < r.structure.size() && ls <= lb)
+            visit(nullptr, &r.structure[s++], nullptr);
+        else
+            visit(nullptr, nullptr, &r.breaches[b++]);
     }
 }
 
@@ -109,8 +117,11 @@ void write_csv(std::ostream& out, const FileResult& r, bool quiet) {
     csv_row(out, {r.file, "", "verdict", "", "", "", verdict_word(r), verdict_text(r), ""});
     if (quiet) return;
     each_finding(r, [&](const Problem* p, const StructureFault* s, const Breach* b) {
-        if (p) csv_row(out, {r.file, std::to_string(p->line), "problem", "", "", "", "", p->text + "; fix: " + p->fix + worked_around(r, *p), ""});
-        if (s) csv_row(out, {r.file, std::to_string(s->line), "structure", "", "", "", "error", one_line(s->message), ""});
+        if (p)
+            csv_row(out, {r.file, std::to_string(p->line), "problem", "", "", "", "",
+                          p->text + "; fix: " + p->fix + worked_around(r, *p), ""});
+        if (s)
+            csv_row(out, {r.file, std::to_string(s->line), "structure", "", "", "", "error", one_line(s->message), ""});
         if (b)
             csv_row(out, {r.file, std::to_string(b->line), "breach", b->field_name, std::to_string(b->field),
                           std::to_string(b->rule), b->warning ? "warning" : "error", b->text, b->value});
@@ -148,7 +159,9 @@ Json file_json(const FileResult& r, bool quiet) {
     j["notes"] = r.notes;
     if (quiet) return j;
     j["problems"] = Json::array();
-    for (const Problem& p : r.problems) j["problems"].push_back({{"line", p.line}, {"text", p.text}, {"fix", p.fix}, {"worked_around", r.validated && p.worked_around}});
+    for (const Problem& p : r.problems)
+        j["problems"].push_back(
+            {{"line", p.line}, {"text", p.text}, {"fix", p.fix}, {"worked_around", r.validated && p.worked_around}});
     j["structure_errors"] = Json::array();
     for (const StructureFault& s : r.structure)
         j["structure_errors"].push_back({{"line", s.line}, {"message", one_line(s.message)}});
@@ -166,9 +179,13 @@ void write_json_file(std::ostream& out, const FileResult& r, bool quiet) {
     out << "    " << head.substr(0, head.rfind('\n')) << ",\n      \"breaches\": [";
     for (std::size_t i = 0; i < r.breaches.size(); ++i) {
         const Breach& b = r.breaches[i];
-        const Json j = {{"line", b.line}, {"field", b.field_name}, {"field_number", b.field},
-                        {"rule", b.rule}, {"severity", b.warning ? "warning" : "error"},
-                        {"text", report::valid_utf8(b.text)}, {"value", report::valid_utf8(b.value)}};
+        const Json j = {{"line", b.line},
+                        {"field", b.field_name},
+                        {"field_number", b.field},
+                        {"rule", b.rule},
+                        {"severity", b.warning ? "warning" : "error"},
+                        {"text", report::valid_utf8(b.text)},
+                        {"value", report::valid_utf8(b.value)}};
         out << (i ? ",\n        " : "\n        ") << dumped(j, "        ");
     }
     out << (r.breaches.empty() ? "]\n    }" : "\n      ]\n    }");
@@ -198,12 +215,16 @@ void ResultWriter::begin() {
 
 void ResultWriter::file(const FileResult& r) {
     switch (format_) {
-    case Format::text: write_text(out_, r, quiet_); break;
-    case Format::csv: write_csv(out_, r, quiet_); break;
-    case Format::json:
-        out_ << (files_++ ? ",\n" : "\n");
-        write_json_file(out_, r, quiet_);
-        break;
+        case Format::text:
+            write_text(out_, r, quiet_);
+            break;
+        case Format::csv:
+            write_csv(out_, r, quiet_);
+            break;
+        case Format::json:
+            out_ << (files_++ ? ",\n" : "\n");
+            write_json_file(out_, r, quiet_);
+            break;
     }
     out_.flush();
 }

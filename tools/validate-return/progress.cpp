@@ -24,7 +24,9 @@ ProgressBar::ProgressBar(const std::deque<FileProgress>& files, std::uintmax_t t
     if (::isatty(STDERR_FILENO)) thread_ = std::thread([this] { loop(); });
 }
 
-ProgressBar::~ProgressBar() { stop(); }
+ProgressBar::~ProgressBar() {
+    stop();
+}
 
 void ProgressBar::stop() {
     {
@@ -60,8 +62,11 @@ void ProgressBar::draw() {
         const std::uintmax_t bytes = f.bytes.load();
         const unsigned long lines = f.lines.load(), lines_done = f.lines_done.load();
         records += lines_done;
-        if (f.done.load()) done += bytes;
-        else if (lines) done += static_cast<std::uintmax_t>(static_cast<double>(bytes) * std::min(1.0, double(lines_done) / double(lines)));
+        if (f.done.load())
+            done += bytes;
+        else if (lines)
+            done += static_cast<std::uintmax_t>(static_cast<double>(bytes) *
+                                                std::min(1.0, double(lines_done) / double(lines)));
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     const double share = total_bytes_ ? std::min(1.0, double(done) / double(total_bytes_)) : 0.0;

@@ -9,7 +9,8 @@ namespace vr {
 
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "validate-return.XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::system_error(errno, std::generic_category(), "cannot make a temporary directory");
+    if (!::mkdtemp(pattern.data()))
+        throw std::system_error(errno, std::generic_category(), "cannot make a temporary directory");
     path_ = pattern;
 }
 

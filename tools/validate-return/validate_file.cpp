@@ -32,8 +32,10 @@ public:
                 continue;
             }
             if (in_row_) {
-                if (c == '.' || c == 'X') done_.store(base_ + ++count_, std::memory_order_relaxed);
-                else in_row_ = false;
+                if (c == '.' || c == 'X')
+                    done_.store(base_ + ++count_, std::memory_order_relaxed);
+                else
+                    in_row_ = false;
                 continue;
             }
             if (row_.size() < 10) row_.push_back(c);
@@ -85,7 +87,8 @@ void keep_files(const fs::path& run_dir, const fs::path& keep_dir, Program progr
     fs::create_directories(keep_dir);
     for (const char* suffix : {".err", ".INF"}) {
         const std::string name = std::string(program_code(program)) + suffix;
-        if (fs::exists(run_dir / name)) fs::copy_file(run_dir / name, keep_dir / name, fs::copy_options::overwrite_existing);
+        if (fs::exists(run_dir / name))
+            fs::copy_file(run_dir / name, keep_dir / name, fs::copy_options::overwrite_existing);
     }
 }
 
@@ -107,7 +110,8 @@ void take_run(FileResult& r, report::RunReport run, unsigned long header_line, b
             ++r.hidden;
             return;
         }
-        if (keep_breaches) r.breaches.push_back({l.line, l.field, l.field_name, l.rule, l.severity < 10, l.text, l.data});
+        if (keep_breaches)
+            r.breaches.push_back({l.line, l.field, l.field_name, l.rule, l.severity < 10, l.text, l.data});
         ++run.line_count;
         if (l.severity < 10) {
             ++r.warnings;
@@ -187,7 +191,8 @@ FileResult validate_file(const std::string& file, const RunSetup& setup, const F
         TempDir run_dir;
         std::error_code ec;
         fs::path path = fs::absolute(file, ec);
-        if (file == "-" || (!ec && fs::exists(path, ec) && !fs::is_regular_file(path, ec) && !fs::is_directory(path, ec))) {
+        if (file == "-" ||
+            (!ec && fs::exists(path, ec) && !fs::is_regular_file(path, ec) && !fs::is_directory(path, ec))) {
             const fs::path copy = run_dir.path() / "input.data";
             bool copied = false;
             if (file == "-") {
@@ -227,7 +232,8 @@ FileResult validate_file(const std::string& file, const RunSetup& setup, const F
 
         for (const std::string& name : required_reference_files(program)) {
             if (!fs::exists(setup.refs / name, ec))
-                return not_run(r, "reference file " + name + " not found in " + setup.refs.string() + " (give --refs DIR)");
+                return not_run(
+                    r, "reference file " + name + " not found in " + setup.refs.string() + " (give --refs DIR)");
             link_or_copy(fs::absolute(setup.refs / name), run_dir.path() / name);
         }
         for (const std::string& name : optional_reference_files(program)) {
@@ -243,31 +249,41 @@ FileResult validate_file(const std::string& file, const RunSetup& setup, const F
             if (!write_clean_copy(in, out, seen)) return not_run(r, "cannot make the cleaned copy to validate");
         }
 
-        std::vector<std::string> argv = {program_path->string(), data.string(), "-uc", "-w0",
-                                         "-e" + std::to_string(setup.max_errors), "-y",
+        std::vector<std::string> argv = {program_path->string(),
+                                         data.string(),
+                                         "-uc",
+                                         "-w0",
+                                         "-e" + std::to_string(setup.max_errors),
+                                         "-y",
                                          *seen.layout == Layout::comma ? "-tc" : "-tf"};
         if (seen.header_line && setup.max_errors) {
-            const unsigned long titles = title_errors(argv, data, seen.header_line, run_dir.path(), program_code(program));
+            const unsigned long titles =
+                title_errors(argv, data, seen.header_line, run_dir.path(), program_code(program));
             // The programs hold the limit in 32 bits and take more as their most.
             constexpr unsigned long kMost = 2147483647;
-            argv[4] = "-e" + std::to_string(setup.max_errors >= kMost - std::min(titles, kMost)
-                                                ? kMost : setup.max_errors + titles);
+            argv[4] =
+                "-e" +
+                std::to_string(setup.max_errors >= kMost - std::min(titles, kMost) ? kMost : setup.max_errors + titles);
         }
         ProgressRows rows(progress.lines_done);
         const fs::path console = run_dir.path() / "console.txt";
         ChildResult child = run_child(argv, run_dir.path(), console, [&](std::string_view t) { rows.feed(t); });
         if (!child.started) return not_run(r, child.failure);
-        if (child.signal) return not_run(r, std::string(program_code(program)) + " was ended by signal " + std::to_string(child.signal));
+        if (child.signal)
+            return not_run(r,
+                           std::string(program_code(program)) + " was ended by signal " + std::to_string(child.signal));
 
         report::RunReport run;
         try {
-            run = report::load_run(run_dir.path(), report::LoadOptions{std::nullopt, std::string(program_code(program))});
+            run =
+                report::load_run(run_dir.path(), report::LoadOptions{std::nullopt, std::string(program_code(program))});
         } catch (const report::LoadError&) {
             run = {};
         }
         if (!run.complete()) {
             std::string why = console_reason(console, argv[0]);
-            return not_run(r, std::string("the ") + program_code(program) + " run failed" + (why.empty() ? "" : ": " + why));
+            return not_run(
+                r, std::string("the ") + program_code(program) + " run failed" + (why.empty() ? "" : ": " + why));
         }
         r.validated = true;
         take_run(r, std::move(run), seen.header_line, setup.strict, setup.keep_breaches, outputs.html.has_value());

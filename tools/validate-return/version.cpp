@@ -47,8 +47,11 @@ ProgramVersion ask(const fs::path& program, Program which, const std::optional<f
             linked = linked && !ec && fs::exists(*refs / name);
         }
         std::ofstream(dir.path() / "empty.csv").close();
-        if (linked && run_child({program.string(), (dir.path() / "empty.csv").string(), "-q"}, dir.path(), console, ignore).started) {
-            report::InfoFile info = report::InfoFile::parse(read_text(dir.path() / (std::string(program_code(which)) + ".INF")));
+        if (linked &&
+            run_child({program.string(), (dir.path() / "empty.csv").string(), "-q"}, dir.path(), console, ignore)
+                .started) {
+            report::InfoFile info =
+                report::InfoFile::parse(read_text(dir.path() / (std::string(program_code(which)) + ".INF")));
             if (auto e = info.get("Main", "Version")) v.engine = *e;
             if (auto r = info.get("Main", "RulesVersion")) v.rules = *r;
             if (auto d = info.get("Main", "DateWritten")) v.written = *d;

@@ -11,7 +11,9 @@ namespace vr {
 
 struct Programs {
     std::optional<std::filesystem::path> contract, staff;
-    const std::optional<std::filesystem::path>& of(Program p) const { return p == Program::contract ? contract : staff; }
+    const std::optional<std::filesystem::path>& of(Program p) const {
+        return p == Program::contract ? contract : staff;
+    }
 };
 
 void print_version(std::ostream& out, const Programs& programs, const std::optional<std::filesystem::path>& refs);

@@ -25,7 +25,9 @@ int32_t default_condition(int32_t value);
 
 // Severities from this level up are errors, those below it warnings.
 constexpr uint32_t kErrorSeverity = 10;
-constexpr bool is_error(uint32_t severity) { return severity >= kErrorSeverity; }
+constexpr bool is_error(uint32_t severity) {
+    return severity >= kErrorSeverity;
+}
 
 // An index that names no field.
 constexpr uint32_t kNoField = UINT32_MAX;
@@ -34,12 +36,12 @@ constexpr uint32_t kNoField = UINT32_MAX;
 enum FieldType : int32_t { kUntypedText = 0, kText = 1, kDate = 3 };
 
 struct FLD {
-    int32_t number;    // 1-based, equals the row's position
+    int32_t number;  // 1-based, equals the row's position
     char name[16];
     FieldType type;
     int32_t length;
-    int32_t start;     // column in a fixed-length line
-    int32_t g5_output; // 0: hidden from the dump under -g5
+    int32_t start;      // column in a fixed-length line
+    int32_t g5_output;  // 0: hidden from the dump under -g5
     FieldValidator validate;
     FieldCondition condition;
 };

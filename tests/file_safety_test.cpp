@@ -75,6 +75,11 @@ struct SafetyCase {
     std::vector<std::string> faults = {};  // FAULT_* settings for the preloaded library
 };
 
+// The case's name stands for it in test listings, instead of its bytes.
+void PrintTo(const SafetyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 std::string read(const fs::path& p) {
     return testsupport::read_file(p);
 }

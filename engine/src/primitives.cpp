@@ -131,16 +131,24 @@ int is_leap_year(uint32_t year) {
 
 int staffid_check_digit(LineContext& line, uint32_t index) {
     const char* t = field_fixed(line, index);
+    // One pass: every digit is weighted, and the last one's share taken back
+    // once the end is found. The weights repeat every four positions.
+    static const unsigned kWeights[4] = {1, 3, 7, 9};
+    unsigned sum = 0, share = 0;
     size_t len = 0;
-    for (; t[len]; ++len)
-        if (!is_digit_char(t[len]) && !(len < 2 && t[len] == 'X')) return 0;
+    for (; t[len]; ++len) {
+        if (is_digit_char(t[len])) {
+            share = static_cast<unsigned>(t[len] - '0') * kWeights[len % 4];
+            sum += share;
+        } else if (len < 2 && t[len] == 'X') {
+            share = 0;
+        } else {
+            return 0;
+        }
+    }
     const int32_t width = field_width(line, index);
     if (len == 0 || width < 0 || len != static_cast<size_t>(width)) return 0;
-    // The weights repeat every four positions, so any width stays in bounds.
-    static const unsigned kWeights[4] = {1, 3, 7, 9};
-    unsigned sum = 0;
-    for (size_t k = 0; k + 1 < len; ++k)
-        if (is_digit_char(t[k])) sum += static_cast<unsigned>(t[k] - '0') * kWeights[k % 4];
+    sum -= share;
     unsigned r = sum % 10;
     char last = t[len - 1];
     if (r == 0) return last == '0' ? 1 : 0;

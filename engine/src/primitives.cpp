@@ -71,16 +71,27 @@ int match_marked_mask(const char* mask, const char* text);
 // Masks without markers, the common case, are matched in one pass: a
 // character class mismatch fails whatever the rest, and the lengths must
 // agree.
+namespace {
+
+// Where the classes of mask and text stop meeting at k: the end of both, a
+// marker, or a mismatch. Out of line, so the loop keeps nothing for it.
+[[gnu::noinline]] int mask_stop(const char* mask, const char* text, size_t k) {
+    if (kMaskClasses.of_mask[static_cast<unsigned char>(mask[k])] & kMarker) return match_marked_mask(mask, text);
+    if (mask[k] == '\0') return text[k] == '\0' ? 1 : 0;
+    if (text[k] == '\0') return has_marker(mask + k) ? match_marked_mask(mask, text) : 0;
+    return 0;
+}
+
+}  // namespace
+
 int match_mask(const char* mask, const char* text) {
-    for (size_t k = 0;; ++k) {
-        const uint8_t accepts = kMaskClasses.of_mask[static_cast<unsigned char>(mask[k])];
-        if (accepts & kMarker) return match_marked_mask(mask, text);
-        // A NUL is in no class, so a match here means both go on.
-        if (accepts & kMaskClasses.of_char[static_cast<unsigned char>(text[k])]) continue;
-        if (mask[k] == '\0') return text[k] == '\0' ? 1 : 0;
-        if (text[k] == '\0') return has_marker(mask + k) ? match_marked_mask(mask, text) : 0;
-        return 0;
-    }
+    // A NUL is in no class and no character has the marker bit, so while
+    // the classes meet both go on.
+    size_t k = 0;
+    while (kMaskClasses.of_mask[static_cast<unsigned char>(mask[k])] &
+           kMaskClasses.of_char[static_cast<unsigned char>(text[k])])
+        ++k;
+    return mask_stop(mask, text, k);
 }
 
 namespace {

@@ -51,8 +51,10 @@ void index_code_list(CodeList& list) {
 }
 
 int indexed_lookup(const CodeList& list, const char* text) {
-    if (list.slots.empty() || list.indexed_codes != list.codes || list.indexed_count != list.code_count) return -1;
+    if (list.indexed_codes != list.codes || list.indexed_count != list.code_count) return -1;
+    // A packed set is only built beside a full index.
     if (list.packed.built()) return list.packed.contains_text(text) ? 1 : 0;
+    if (list.slots.empty()) return -1;
     uint32_t length;
     const uint32_t hash = hash_text(text, length);
     for (uint32_t h = hash & list.mask; list.slots[h].code; h = (h + 1) & list.mask)

@@ -71,16 +71,27 @@ int match_marked_mask(const char* mask, const char* text);
 // Masks without markers, the common case, are matched in one pass: a
 // character class mismatch fails whatever the rest, and the lengths must
 // agree.
+namespace {
+
+// Where the classes of mask and text stop meeting at k: the end of both, a
+// marker, or a mismatch. Out of line, so the loop keeps nothing for it.
+[[gnu::noinline]] int mask_stop(const char* mask, const char* text, size_t k) {
+    if (kMaskClasses.of_mask[static_cast<unsigned char>(mask[k])] & kMarker) return match_marked_mask(mask, text);
+    if (mask[k] == '\0') return text[k] == '\0' ? 1 : 0;
+    if (text[k] == '\0') return has_marker(mask + k) ? match_marked_mask(mask, text) : 0;
+    return 0;
+}
+
+}  // namespace
+
 int match_mask(const char* mask, const char* text) {
-    for (size_t k = 0;; ++k) {
-        const uint8_t accepts = kMaskClasses.of_mask[static_cast<unsigned char>(mask[k])];
-        if (accepts & kMarker) return match_marked_mask(mask, text);
-        // A NUL is in no class, so a match here means both go on.
-        if (accepts & kMaskClasses.of_char[static_cast<unsigned char>(text[k])]) continue;
-        if (mask[k] == '\0') return text[k] == '\0' ? 1 : 0;
-        if (text[k] == '\0') return has_marker(mask + k) ? match_marked_mask(mask, text) : 0;
-        return 0;
-    }
+    // A NUL is in no class and no character has the marker bit, so while
+    // the classes meet both go on.
+    size_t k = 0;
+    while (kMaskClasses.of_mask[static_cast<unsigned char>(mask[k])] &
+           kMaskClasses.of_char[static_cast<unsigned char>(text[k])])
+        ++k;
+    return mask_stop(mask, text, k);
 }
 
 namespace {
@@ -131,16 +142,24 @@ int is_leap_year(uint32_t year) {
 
 int staffid_check_digit(LineContext& line, uint32_t index) {
     const char* t = field_fixed(line, index);
+    // One pass: every digit is weighted, and the last one's share taken back
+    // once the end is found. The weights repeat every four positions.
+    static const unsigned kWeights[4] = {1, 3, 7, 9};
+    unsigned sum = 0, share = 0;
     size_t len = 0;
-    for (; t[len]; ++len)
-        if (!is_digit_char(t[len]) && !(len < 2 && t[len] == 'X')) return 0;
+    for (; t[len]; ++len) {
+        if (is_digit_char(t[len])) {
+            share = static_cast<unsigned>(t[len] - '0') * kWeights[len % 4];
+            sum += share;
+        } else if (len < 2 && t[len] == 'X') {
+            share = 0;
+        } else {
+            return 0;
+        }
+    }
     const int32_t width = field_width(line, index);
     if (len == 0 || width < 0 || len != static_cast<size_t>(width)) return 0;
-    // The weights repeat every four positions, so any width stays in bounds.
-    static const unsigned kWeights[4] = {1, 3, 7, 9};
-    unsigned sum = 0;
-    for (size_t k = 0; k + 1 < len; ++k)
-        if (is_digit_char(t[k])) sum += static_cast<unsigned>(t[k] - '0') * kWeights[k % 4];
+    sum -= share;
     unsigned r = sum % 10;
     char last = t[len - 1];
     if (r == 0) return last == '0' ? 1 : 0;

@@ -229,8 +229,9 @@ void copy_record_type(LineContext& line) {
     const uint32_t start = quoted ? 1 : 0;
     uint32_t max = run.def.field_count == 0 ? 0 : clamp_length(run.def.fields[0].length);
     if (max > sizeof(line.record_type) - 1) max = sizeof(line.record_type) - 1;
-    size_t n = bounded_length(line.text + start, max);
-    std::memcpy(line.record_type, line.text + start, n);
+    // At most five characters: a plain loop beats a library call.
+    size_t n = 0;
+    for (; n < max && line.text[start + n] != '\0'; ++n) line.record_type[n] = line.text[start + n];
     line.record_type[n] = '\0';
 }
 

@@ -15,7 +15,12 @@ namespace {
 constexpr size_t kLineOutputRoom = 64 * 1024;
 
 void write_bytes(FILE* out, const std::string& bytes) {
-    if (out && !bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), out);
+    if (!out || bytes.empty()) return;
+    // Most lines add one progress mark, for which putc is far cheaper.
+    if (bytes.size() == 1)
+        std::putc(bytes[0], out);
+    else
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
 }
 
 }  // namespace

@@ -38,18 +38,6 @@ std::string command_line_text(const std::vector<std::string>& words) {
     return out;
 }
 
-const char* result_word(Result r) {
-    switch (r) {
-        case Result::passed:
-            return "passed";
-        case Result::failed:
-            return "failed";
-        case Result::incomplete:
-            break;
-    }
-    return "incomplete";
-}
-
 void write_title(std::ostream& out, const RunReport& r, const std::string& title) {
     out << "<header id=\"title\">\n<h1>" << html_escape(title) << "</h1>\n<p id=\"data-file\">Data file ";
     if (!r.data_file) {
@@ -66,7 +54,7 @@ void write_title(std::ostream& out, const RunReport& r, const std::string& title
     if (r.info_modified) out << "Run recorded " << utc_text(r.info_modified) << "; ";
     out << "report made " << utc_text(report_time()) << "</p>\n</header>\n";
 
-    const char* word = result_word(r.verdict.result);
+    const char* word = result_name(r.verdict.result);
     std::string headline = word;
     headline[0] = static_cast<char>(headline[0] - 'a' + 'A');
     out << "<p id=\"verdict\" class=\"verdict " << word << "\" data-result=\"" << word << "\" data-reason=\""

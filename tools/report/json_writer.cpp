@@ -32,18 +32,6 @@ const char* severity(bool warning) {
     return warning ? "warning" : "error";
 }
 
-const char* result_name(Result r) {
-    switch (r) {
-        case Result::passed:
-            return "passed";
-        case Result::failed:
-            return "failed";
-        case Result::incomplete:
-            break;
-    }
-    return "incomplete";
-}
-
 json data_file(const RunReport& r) {
     if (!r.data_file) return nullptr;
     const DataFile& d = *r.data_file;

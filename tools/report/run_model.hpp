@@ -65,6 +65,19 @@ struct LineSource {
 
 enum class Result { passed, failed, incomplete };
 
+// The word for a result, as the page and the JSON both write it.
+inline const char* result_name(Result r) {
+    switch (r) {
+        case Result::passed:
+            return "passed";
+        case Result::failed:
+            return "failed";
+        case Result::incomplete:
+            break;
+    }
+    return "incomplete";
+}
+
 struct Verdict {
     Result result = Result::incomplete;
     std::string reason;   // clean, warnings, errors, error_limit, structure_error, ...

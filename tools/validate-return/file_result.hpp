@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "inspect.hpp"
+#include "precheck.hpp"
 #include "run_model.hpp"
 
 namespace vr {

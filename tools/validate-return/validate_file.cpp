@@ -178,7 +178,7 @@ FileResult not_run(FileResult r, std::string why) {
 bool copy_stream(std::istream& in, const fs::path& to) {
     std::ofstream out(to, std::ios::binary);
     // Inserting an empty stream counts as a failed write; an empty input is
-    // an empty file, which the inspection names.
+    // an empty file, which the pre-check names.
     if (in.peek() != std::char_traits<char>::eof()) out << in.rdbuf();
     return !in.bad() && static_cast<bool>(out.flush());
 }
@@ -212,7 +212,7 @@ FileResult validate_file(const std::string& file, const RunSetup& setup, const F
         std::ifstream in(path, std::ios::binary);
         if (!in) return not_run(r, std::string("cannot read it: ") + std::strerror(errno));
 
-        const Inspection seen = inspect(in, setup.program, setup.layout);
+        const Precheck seen = precheck(in, setup.program, setup.layout);
         if (in.bad()) return not_run(r, "cannot read it to the end");
         r.problems = seen.problems;
         r.program = seen.program;

@@ -5,7 +5,7 @@
 #include <optional>
 #include <ostream>
 
-#include "inspect.hpp"
+#include "precheck.hpp"
 
 namespace vr {
 

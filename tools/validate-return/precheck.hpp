@@ -25,7 +25,7 @@ struct Problem {
     bool worked_around = false;  // the copy the programs read has it fixed
 };
 
-struct Inspection {
+struct Precheck {
     std::optional<Program> program;  // from the first record's type
     std::optional<Layout> layout;    // from the first record's separator
     std::vector<Problem> problems;
@@ -45,9 +45,9 @@ struct Inspection {
 };
 
 // Reads the whole stream once. The overrides stand for --program/--layout.
-Inspection inspect(std::istream& in, std::optional<Program> program, std::optional<Layout> layout);
+Precheck precheck(std::istream& in, std::optional<Program> program, std::optional<Layout> layout);
 
 // Writes the copy the programs read in place of a file that needs_copy().
-bool write_clean_copy(std::istream& in, std::ostream& out, const Inspection& inspection);
+bool write_clean_copy(std::istream& in, std::ostream& out, const Precheck& checked);
 
 }  // namespace vr

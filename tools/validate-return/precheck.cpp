@@ -1,4 +1,4 @@
-#include "inspect.hpp"
+#include "precheck.hpp"
 
 #include <algorithm>
 #include <array>
@@ -119,7 +119,7 @@ std::string plural(unsigned long n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-void detect(Inspection& r, const LineScan& scan, std::optional<Program> program, std::optional<Layout> layout) {
+void detect(Precheck& r, const LineScan& scan, std::optional<Program> program, std::optional<Layout> layout) {
     if (scan.captured == 0) {
         r.problems.push_back({1, r.bytes ? "the file holds only blank lines" : "the file is empty",
                               "export the records again; there is nothing to validate"});
@@ -205,8 +205,8 @@ const char* layout_name(Layout l) {
     return l == Layout::comma ? "comma" : "fixed";
 }
 
-Inspection inspect(std::istream& in, std::optional<Program> program, std::optional<Layout> layout) {
-    Inspection r;
+Precheck precheck(std::istream& in, std::optional<Program> program, std::optional<Layout> layout) {
+    Precheck r;
     LineScan scan;
     std::array<char, 1 << 16> buf;
     bool first = true;
@@ -262,21 +262,21 @@ Inspection inspect(std::istream& in, std::optional<Program> program, std::option
     return r;
 }
 
-bool write_clean_copy(std::istream& in, std::ostream& out, const Inspection& inspection) {
+bool write_clean_copy(std::istream& in, std::ostream& out, const Precheck& checked) {
     std::array<char, 1 << 16> buf;
     std::string piece;
     std::uintmax_t at = 0;
     bool pending_cr = false;
-    while (at < inspection.keep_bytes && in) {
-        const std::uintmax_t want = std::min<std::uintmax_t>(buf.size(), inspection.keep_bytes - at);
+    while (at < checked.keep_bytes && in) {
+        const std::uintmax_t want = std::min<std::uintmax_t>(buf.size(), checked.keep_bytes - at);
         in.read(buf.data(), static_cast<std::streamsize>(want));
         const std::size_t n = static_cast<std::size_t>(in.gcount());
         if (n == 0) break;
         piece.clear();
         for (std::size_t i = 0; i < n; ++i, ++at) {
             const char c = buf[i];
-            if (at < inspection.bom_bytes) continue;
-            if (!inspection.convert_line_ends) {
+            if (at < checked.bom_bytes) continue;
+            if (!checked.convert_line_ends) {
                 piece.push_back(c);
                 continue;
             }
@@ -293,7 +293,7 @@ bool write_clean_copy(std::istream& in, std::ostream& out, const Inspection& ins
         out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
     }
     if (pending_cr) out.put('\n');
-    return at == inspection.keep_bytes && static_cast<bool>(out.flush());
+    return at == checked.keep_bytes && static_cast<bool>(out.flush());
 }
 
 }  // namespace vr

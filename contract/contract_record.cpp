@@ -1,8 +1,6 @@
 // The contract record: its field table, rule catalogue and file names.
 #include "contract_record.hpp"
 
-#include <string_view>
-
 #include "checks.hpp"
 #include "contract_validators.hpp"
 
@@ -51,42 +49,39 @@ constexpr FLD kFields[] = {
 };
 
 // The Field enum and the table must agree row for row.
-constexpr bool row_is(Field field, std::string_view name) {
-    return kFields[field].number == static_cast<int32_t>(field) + 1 && std::string_view(kFields[field].name) == name;
-}
 static_assert(sizeof kFields / sizeof kFields[0] == 32);
-static_assert(row_is(RECID, "RECID") &&
-              row_is(INSTID, "INSTID") &&
-              row_is(CAMPID, "CAMPID") &&
-              row_is(STAFFID, "STAFFID") &&
-              row_is(CONTID, "CONTID") &&
-              row_is(TERMS, "TERMS") &&
-              row_is(MOEMP, "MOEMP") &&
-              row_is(ACEMPFUN, "ACEMPFUN") &&
-              row_is(CONFTE, "CONFTE") &&
-              row_is(TCHWLH, "TCHWLH") &&
-              row_is(GRADE, "GRADE") &&
-              row_is(SMPH, "SMPH") &&
-              row_is(SOBS, "SOBS") &&
-              row_is(PSCAG, "PSCAG") &&
-              row_is(SSOBS, "SSOBS") &&
-              row_is(SPOINT, "SPOINT") &&
-              row_is(SALREF, "SALREF") &&
-              row_is(NHSCON, "NHSCON") &&
-              row_is(NHSCONGR, "NHSCONGR") &&
-              row_is(HSPEC, "HSPEC") &&
-              row_is(HEIJOINT, "HEIJOINT") &&
-              row_is(STARTCON, "STARTCON") &&
-              row_is(ENDCON, "ENDCON") &&
-              row_is(ACT1, "ACT1") &&
-              row_is(CCENTRE1, "CCENTRE1") &&
-              row_is(CCPROP1, "CCPROP1") &&
-              row_is(ACT2, "ACT2") &&
-              row_is(CCENTRE2, "CCENTRE2") &&
-              row_is(CCPROP2, "CCPROP2") &&
-              row_is(ACT3, "ACT3") &&
-              row_is(CCENTRE3, "CCENTRE3") &&
-              row_is(CCPROP3, "CCPROP3"));
+static_assert(engine::field_row_is(kFields, RECID, "RECID") &&
+              engine::field_row_is(kFields, INSTID, "INSTID") &&
+              engine::field_row_is(kFields, CAMPID, "CAMPID") &&
+              engine::field_row_is(kFields, STAFFID, "STAFFID") &&
+              engine::field_row_is(kFields, CONTID, "CONTID") &&
+              engine::field_row_is(kFields, TERMS, "TERMS") &&
+              engine::field_row_is(kFields, MOEMP, "MOEMP") &&
+              engine::field_row_is(kFields, ACEMPFUN, "ACEMPFUN") &&
+              engine::field_row_is(kFields, CONFTE, "CONFTE") &&
+              engine::field_row_is(kFields, TCHWLH, "TCHWLH") &&
+              engine::field_row_is(kFields, GRADE, "GRADE") &&
+              engine::field_row_is(kFields, SMPH, "SMPH") &&
+              engine::field_row_is(kFields, SOBS, "SOBS") &&
+              engine::field_row_is(kFields, PSCAG, "PSCAG") &&
+              engine::field_row_is(kFields, SSOBS, "SSOBS") &&
+              engine::field_row_is(kFields, SPOINT, "SPOINT") &&
+              engine::field_row_is(kFields, SALREF, "SALREF") &&
+              engine::field_row_is(kFields, NHSCON, "NHSCON") &&
+              engine::field_row_is(kFields, NHSCONGR, "NHSCONGR") &&
+              engine::field_row_is(kFields, HSPEC, "HSPEC") &&
+              engine::field_row_is(kFields, HEIJOINT, "HEIJOINT") &&
+              engine::field_row_is(kFields, STARTCON, "STARTCON") &&
+              engine::field_row_is(kFields, ENDCON, "ENDCON") &&
+              engine::field_row_is(kFields, ACT1, "ACT1") &&
+              engine::field_row_is(kFields, CCENTRE1, "CCENTRE1") &&
+              engine::field_row_is(kFields, CCPROP1, "CCPROP1") &&
+              engine::field_row_is(kFields, ACT2, "ACT2") &&
+              engine::field_row_is(kFields, CCENTRE2, "CCENTRE2") &&
+              engine::field_row_is(kFields, CCPROP2, "CCPROP2") &&
+              engine::field_row_is(kFields, ACT3, "ACT3") &&
+              engine::field_row_is(kFields, CCENTRE3, "CCENTRE3") &&
+              engine::field_row_is(kFields, CCPROP3, "CCPROP3"));
 
 constexpr RULE kRules[] = {
     { 1, 31618, 99}, { 1, 31545, 99}, { 1, 31544, 99}, { 1, 31543, 99},

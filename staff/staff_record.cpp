@@ -1,8 +1,6 @@
 // The staff record: its field table, rule catalogue and file names.
 #include "staff_record.hpp"
 
-#include <string_view>
-
 #include "staff_checks.hpp"
 #include "staff_validators.hpp"
 
@@ -42,33 +40,30 @@ constexpr FLD kFields[] = {
 };
 
 // The Field enum and the table must agree row for row.
-constexpr bool row_is(Field field, std::string_view name) {
-    return kFields[field].number == static_cast<int32_t>(field) + 1 && std::string_view(kFields[field].name) == name;
-}
 static_assert(sizeof kFields / sizeof kFields[0] == 23);
-static_assert(row_is(RECID, "RECID") &&
-              row_is(INSTID, "INSTID") &&
-              row_is(STAFFID, "STAFFID") &&
-              row_is(BIRTHDTE, "BIRTHDTE") &&
-              row_is(GENDER, "GENDER") &&
-              row_is(NATION, "NATION") &&
-              row_is(ETHNIC, "ETHNIC") &&
-              row_is(NATID1, "NATID1") &&
-              row_is(NATID2, "NATID2") &&
-              row_is(DISABLED, "DISABLED") &&
-              row_is(DATEFHEI, "DATEFHEI") &&
-              row_is(PREVEMP, "PREVEMP") &&
-              row_is(PREVHEI, "PREVHEI") &&
-              row_is(HQHELD, "HQHELD") &&
-              row_is(ACCDIS1, "ACCDIS1") &&
-              row_is(ACCDIS2, "ACCDIS2") &&
-              row_is(REGBODY, "REGBODY") &&
-              row_is(ABLWELSH, "ABLWELSH") &&
-              row_is(DATELEFT, "DATELEFT") &&
-              row_is(LEDEST, "LEDEST") &&
-              row_is(RESACT, "RESACT") &&
-              row_is(UOA, "UOA") &&
-              row_is(TOTSAL, "TOTSAL"));
+static_assert(engine::field_row_is(kFields, RECID, "RECID") &&
+              engine::field_row_is(kFields, INSTID, "INSTID") &&
+              engine::field_row_is(kFields, STAFFID, "STAFFID") &&
+              engine::field_row_is(kFields, BIRTHDTE, "BIRTHDTE") &&
+              engine::field_row_is(kFields, GENDER, "GENDER") &&
+              engine::field_row_is(kFields, NATION, "NATION") &&
+              engine::field_row_is(kFields, ETHNIC, "ETHNIC") &&
+              engine::field_row_is(kFields, NATID1, "NATID1") &&
+              engine::field_row_is(kFields, NATID2, "NATID2") &&
+              engine::field_row_is(kFields, DISABLED, "DISABLED") &&
+              engine::field_row_is(kFields, DATEFHEI, "DATEFHEI") &&
+              engine::field_row_is(kFields, PREVEMP, "PREVEMP") &&
+              engine::field_row_is(kFields, PREVHEI, "PREVHEI") &&
+              engine::field_row_is(kFields, HQHELD, "HQHELD") &&
+              engine::field_row_is(kFields, ACCDIS1, "ACCDIS1") &&
+              engine::field_row_is(kFields, ACCDIS2, "ACCDIS2") &&
+              engine::field_row_is(kFields, REGBODY, "REGBODY") &&
+              engine::field_row_is(kFields, ABLWELSH, "ABLWELSH") &&
+              engine::field_row_is(kFields, DATELEFT, "DATELEFT") &&
+              engine::field_row_is(kFields, LEDEST, "LEDEST") &&
+              engine::field_row_is(kFields, RESACT, "RESACT") &&
+              engine::field_row_is(kFields, UOA, "UOA") &&
+              engine::field_row_is(kFields, TOTSAL, "TOTSAL"));
 
 // Grouped by field; within a field the order is the summary's, not the check order.
 constexpr RULE kRules[] = {

@@ -8,8 +8,14 @@ endif()
 if(TARGET staff_validator)
   list(APPEND _sample_deps staff_validator)
 endif()
+# The front-end is built only with its libraries; the samples run without it.
+set(_sample_front_end "")
+if(TARGET validate-return)
+  list(APPEND _sample_deps validate-return)
+  set(_sample_front_end VALIDATE_RETURN=$<TARGET_FILE:validate-return>)
+endif()
 add_custom_target(run-samples
-  COMMAND ${CMAKE_COMMAND} -E env RULE_TEXT_DIR=${CMAKE_BINARY_DIR}/data
+  COMMAND ${CMAKE_COMMAND} -E env RULE_TEXT_DIR=${CMAKE_BINARY_DIR}/data ${_sample_front_end}
           ${CMAKE_CURRENT_SOURCE_DIR}/tools/run-samples.sh
           ${VALIDATOR_DATA_DIR} ${CMAKE_BINARY_DIR}/samples-run
           $<TARGET_FILE:contract_validator>

@@ -1,10 +1,10 @@
 #include "report_page.hpp"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <stdexcept>
 
+#include "atomic_output.hpp"
 #include "output.hpp"
 #include "run_facts.hpp"
 #include "writers.hpp"
@@ -52,7 +52,7 @@ report::Verdict page_verdict(const FileResult& r) {
 }  // namespace
 
 void write_report_page(const std::filesystem::path& page, const FileResult& result,
-                       const std::filesystem::path& data_file) {
+                       const std::filesystem::path& data_file, int cancel_fd) {
     report::RunReport run = *result.report;
     // The run's own files and names lived in a directory that is gone.
     run.files.clear();
@@ -79,10 +79,9 @@ void write_report_page(const std::filesystem::path& page, const FileResult& resu
     run.info["Main/NumberOfWarnings"] = std::to_string(result.warnings);
     run.verdict = page_verdict(result);
 
-    std::ofstream out(page, std::ios::binary | std::ios::trunc);
-    report::write_html(out, run);
-    out.close();
-    if (!out) throw std::runtime_error("cannot write the report page " + page.string());
+    common::AtomicOutput out(page, {cancel_fd});
+    report::write_html(out.stream(), run);
+    out.commit();
 }
 
 }  // namespace vr

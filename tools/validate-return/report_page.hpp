@@ -7,8 +7,9 @@
 
 namespace vr {
 
-// Throws std::runtime_error when the page cannot be written.
+// Throws std::runtime_error when the page cannot be written; the page is
+// then as it was. A readable cancel_fd ends any wait for a FIFO's reader.
 void write_report_page(const std::filesystem::path& page, const FileResult& result,
-                       const std::filesystem::path& data_file);
+                       const std::filesystem::path& data_file, int cancel_fd = -1);
 
 }  // namespace vr

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "contract_record.hpp"
+#include "driver/settings.hpp"
 #include "fuzz_support.hpp"
-#include "settings.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace engine;

@@ -5,8 +5,8 @@
 #include <iterator>
 #include <string>
 
+#include "files/info_file.hpp"
 #include "fuzz_support.hpp"
-#include "info_file.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace engine;

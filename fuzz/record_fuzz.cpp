@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/main_loop.hpp"
 #include "fuzz_support.hpp"
 #ifdef FUZZ_STAFF
 #include "staff_record.hpp"

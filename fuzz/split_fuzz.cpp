@@ -3,10 +3,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "check/dates.hpp"
+#include "check/primitives.hpp"
 #include "contract_record.hpp"
 #include "fuzz_support.hpp"
-#include "primitives.hpp"
-#include "record.hpp"
+#include "input/record.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace engine;

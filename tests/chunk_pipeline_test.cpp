@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "chunk_pipeline.hpp"
+#include "lines/chunk_pipeline.hpp"
 
 namespace {
 

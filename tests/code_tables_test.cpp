@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "contract_record.hpp"
-#include "code_tables.hpp"
 #include "engine_fixture.hpp"
+#include "reference/code_loaders.hpp"
+#include "reference/code_tables.hpp"
 #include "test_support.hpp"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "comma_split.hpp"
-#include "record.hpp"
+#include "input/comma_split.hpp"
+#include "input/record.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "contract_record.hpp"
 #include "engine_fixture.hpp"
-#include "error_lines.hpp"
+#include "output/error_lines.hpp"
 #include "test_support.hpp"
 
 namespace {

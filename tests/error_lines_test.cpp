@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "error_lines.hpp"
+#include "output/error_lines.hpp"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <set>
 #include <string>
 
-#include "file_lock.hpp"
-#include "file_rewrite.hpp"
-#include "platform_files.hpp"
+#include "files/file_lock.hpp"
+#include "files/file_rewrite.hpp"
+#include "files/platform_files.hpp"
 #include "test_support.hpp"
 
 namespace {

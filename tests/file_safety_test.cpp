@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "file_lock.hpp"
+#include "files/file_lock.hpp"
 #include "test_support.hpp"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "contract_record.hpp"
+#include "driver/finish_run.hpp"
 #include "engine_fixture.hpp"
-#include "finish_run.hpp"
-#include "info_file.hpp"
+#include "files/info_file.hpp"
 #include "test_support.hpp"
 
 namespace {

@@ -3,9 +3,10 @@
 
 #include <cstdio>
 
+#include "check/dates.hpp"
+#include "check/primitives.hpp"
 #include "engine/engine.hpp"
 #include "engine/fixed_date.hpp"
-#include "primitives.hpp"
 
 namespace {
 

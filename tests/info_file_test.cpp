@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "info_file.hpp"
+#include "files/info_file.hpp"
 #include "test_support.hpp"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "contract_record.hpp"
-#include "line_check.hpp"
-#include "line_reader.hpp"
-#include "run.hpp"
+#include "driver/main_loop.hpp"
+#include "input/line_check.hpp"
+#include "input/line_reader.hpp"
 #include "test_support.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "packed_codes.hpp"
+#include "reference/packed_codes.hpp"
 
 namespace {
 

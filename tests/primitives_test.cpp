@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "check/dates.hpp"
+#include "check/historic_institutions.hpp"
+#include "check/primitives.hpp"
 #include "contract_record.hpp"
 #include "engine_fixture.hpp"
-#include "historic_institutions.hpp"
-#include "primitives.hpp"
 
 namespace {
 

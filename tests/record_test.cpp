@@ -8,6 +8,7 @@
 
 #include "contract_record.hpp"
 #include "engine_fixture.hpp"
+#include "reference/code_loaders.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "contract_record.hpp"
 #include "engine_fixture.hpp"
-#include "report.hpp"
+#include "output/report.hpp"
 
 namespace {
 

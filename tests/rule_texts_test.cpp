@@ -7,7 +7,7 @@
 
 #include "contract_record.hpp"
 #include "engine_fixture.hpp"
-#include "rule_texts.hpp"
+#include "reference/rule_texts.hpp"
 #include "staff_record.hpp"
 #include "test_support.hpp"
 

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "contract_record.hpp"
-#include "line_reader.hpp"
-#include "report.hpp"
-#include "run_files.hpp"
-#include "settings.hpp"
+#include "driver/run_files.hpp"
+#include "driver/settings.hpp"
+#include "input/line_reader.hpp"
+#include "output/report.hpp"
 #include "test_support.hpp"
 
 namespace {

@@ -11,8 +11,8 @@
 #ifdef STAFF_PROGRAM
 #include "staff_record.hpp"
 #endif
+#include "driver/settings.hpp"
 #include "engine_fixture.hpp"
-#include "settings.hpp"
 #include "test_support.hpp"
 
 namespace {

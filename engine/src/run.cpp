@@ -1,18 +1,13 @@
-// Construction of a run's objects, and the merge of a validated line.
+// The run's console, and the merge of a validated line into its totals.
 #include "run.hpp"
 
 #include <cstdarg>
-#include <cstdlib>
 
-#include "failures.hpp"
+#include "driver/failures.hpp"
 
 namespace engine {
 
 namespace {
-
-// Room for every error line a line can produce, so the per-line path does
-// not allocate.
-constexpr size_t kLineOutputRoom = 64 * 1024;
 
 void write_bytes(FILE* out, const std::string& bytes) {
     if (!out || bytes.empty()) return;
@@ -24,42 +19,6 @@ void write_bytes(FILE* out, const std::string& bytes) {
 }
 
 }  // namespace
-
-int32_t default_condition(int32_t value) {
-    return value == 0 ? 1 : 0;
-}
-
-CodeTables::~CodeTables() {
-    for (CodeList& list : fields) std::free(static_cast<void*>(list.codes));
-    std::free(static_cast<void*>(subjects.codes));
-    std::free(static_cast<void*>(postcodes.codes));
-}
-
-LineContext::LineContext(const RunShared& shared) : run(shared) {
-    const RecordDef& def = shared.def;
-    starts.resize(def.field_count);
-    for (uint32_t k = 0; k < def.field_count; ++k) starts[k] = def.fields[k].start;
-    // A slot as wide as the widest field text, whatever the table says.
-    spans.assign(def.field_count, FieldSpan{"", 0, ""});
-    span_arena.assign(size_t{def.field_count} * (kFieldTextMax + 1), '\0');
-    hits.reserve(def.field_count);
-    out.error_lines.reserve(kLineOutputRoom);
-    out.errors.reserve(kLineOutputRoom);
-    out.warnings.reserve(kLineOutputRoom);
-    out.dump.reserve(kLineOutputRoom);
-    out.console.reserve(64);
-}
-
-void LineContext::begin(unsigned long line_number, uint64_t run_warnings_before, bool run_notice) {
-    number = line_number;
-    checksum = 0;
-    errors = 0;
-    warnings = 0;
-    hits.clear();
-    run_warnings = run_warnings_before;
-    warnings_notice = run_notice;
-    out.clear();
-}
 
 Run::Run(const RecordDef& def, const Console& console) : con(console), shared(def), line(shared) {
     totals.rule_hits.assign(def.rule_count, 0);

@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "dispatch.hpp"
-#include "record.hpp"
+#include "check/dispatch.hpp"
+#include "driver/settings.hpp"
+#include "input/record.hpp"
+#include "output/breach_lines.hpp"
 #include "run.hpp"
-#include "settings.hpp"
 
 namespace enginetest {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "line_reader.hpp"
+#include "input/line_reader.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -8,7 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/field_date.hpp"
+#include "engine/fields.hpp"
 #include "engine/fixed_date.hpp"
+#include "engine/staff_identifier.hpp"
+#include "engine/validator_api.hpp"
 
 namespace engine {
 
@@ -124,56 +128,11 @@ struct RunSettings {
     bool operator==(const RunSettings&) const = default;
 };
 
-// What a validator works through: the line it checks, its field, and the
-// breach it raises. A test can build one over a line of its own.
-class CheckContext {
-public:
-    CheckContext(LineContext& line, uint32_t field) : line_(line), field_(field) { explanation_[0] = '\0'; }
-    CheckContext(const CheckContext&) = delete;
-    CheckContext& operator=(const CheckContext&) = delete;
-
-    // The field operations take the line; a context passes for it.
-    operator LineContext&() const { return line_; }
-    LineContext& line() const { return line_; }
-    uint32_t field() const { return field_; }
-    const RunSettings& settings() const;
-
-    // Raises rule with its severity and text unless -j ignores it; returns
-    // the rule, or 0 when ignored.
-    uint32_t raise_rule(uint32_t rule, uint32_t severity, const char* text);
-    bool rule_ignored(uint32_t rule) const;
-
-    uint32_t severity() const { return severity_; }
-    const char* explanation() const { return explanation_; }
-
-private:
-    LineContext& line_;
-    uint32_t field_;
-    uint32_t severity_ = 0;
-    char explanation_[512];
-};
-
-// ---- field access (0-based field index) ----
-const char* field_text(LineContext& line, uint32_t index);
-const char* field_fixed(LineContext& line, uint32_t index);
-int32_t field_long(LineContext& line, uint32_t index);
-const char* field_part(LineContext& line, uint32_t index, uint32_t offset, uint32_t count);
-// The field's text (as field_text gives it) equals text exactly.
-int field_is(LineContext& line, uint32_t index, const char* text);
-
 // The valid codes of a field, and the standalone subject-code list.
 const CodeList& field_codes(LineContext& line, uint32_t index);
 const CodeList& subject_codes(LineContext& line);
 // Exact, case-sensitive membership.
 int in_code_list(const CodeList& list, const char* text);
-
-// ---- per-line facts ----
-// A few slots for facts that several validators derive from the same fields;
-// every split of a new line empties them, so a fact is computed once a line.
-constexpr uint32_t kLineFactSlots = 8;
-// The value kept in slot for this line, or -1 when none is.
-int32_t line_fact(LineContext& line, uint32_t slot);
-void keep_line_fact(LineContext& line, uint32_t slot, int32_t value);
 
 // ---- field-check primitives ----
 struct Date {
@@ -188,45 +147,6 @@ int parse_date(LineContext& line, uint32_t index, Date* date);
 int staffid_check_digit(LineContext& line, uint32_t index);
 int percent_in_range(LineContext& line, uint32_t index, uint32_t lo);
 int printable_within(LineContext& line, uint32_t index, uint32_t n);
-
-// A field's date compared with fixed dates (dd/mm/yyyy) by day counts, as
-// days_between compares its formatted date. A field without a date is never
-// the open end 31/12/9999 and never breaches a comparison with a fixed date.
-class FieldDate {
-public:
-    FieldDate(LineContext& line, uint32_t index);
-    bool none() const { return !parsed_; }
-    bool open_end() const { return is("31/12/9999"); }
-    bool is(FixedDate fixed) const { return parsed_ && days_after(fixed) == 0; }
-    bool after(FixedDate fixed) const { return parsed_ && days_after(fixed) > 0; }
-    bool on_or_after(FixedDate fixed) const { return parsed_ && days_after(fixed) >= 0; }
-    bool on_or_before(FixedDate fixed) const { return parsed_ && days_after(fixed) <= 0; }
-    // Inclusive range; false for no date.
-    bool within(FixedDate from, FixedDate to) const { return on_or_after(from) && on_or_before(to); }
-
-private:
-    int64_t days_after(FixedDate fixed) const { return static_cast<int64_t>(day_) - fixed.day(); }
-    bool parsed_ = false;
-    int32_t day_ = 0;  // day_number of the date
-};
-
-// The character tests both programs make on a staff identifier, read from
-// the field's own text: a position past its end holds no character, so a
-// short field never reads its neighbour.
-class StaffIdentifier {
-public:
-    StaffIdentifier(LineContext& line, uint32_t index);
-    // Characters 1 and 2 are digits, or both "X".
-    bool prefix_ok() const;
-    // Characters 3 to 6 are a historic institution identifier plus 1000, or
-    // "00" and two digits.
-    bool institution_ok() const;
-    // Characters 7 to 12 are digits.
-    bool serial_ok() const;
-
-private:
-    char c_[14] = {};  // c_[k] is character k (from 1); NUL past the end
-};
 
 // The program's entry point: runs and ends the process.
 [[noreturn]] void engine_main(const RecordDef& def, int argc, char** argv);

@@ -1,0 +1,33 @@
+// A field's date against the fixed dates of the date rules.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/fixed_date.hpp"
+
+namespace engine {
+
+struct LineContext;
+
+// A field's date compared with fixed dates (dd/mm/yyyy) by day counts, as
+// days_between compares its formatted date. A field without a date is never
+// the open end 31/12/9999 and never breaches a comparison with a fixed date.
+class FieldDate {
+public:
+    FieldDate(LineContext& line, uint32_t index);
+    bool none() const { return !parsed_; }
+    bool open_end() const { return is("31/12/9999"); }
+    bool is(FixedDate fixed) const { return parsed_ && days_after(fixed) == 0; }
+    bool after(FixedDate fixed) const { return parsed_ && days_after(fixed) > 0; }
+    bool on_or_after(FixedDate fixed) const { return parsed_ && days_after(fixed) >= 0; }
+    bool on_or_before(FixedDate fixed) const { return parsed_ && days_after(fixed) <= 0; }
+    // Inclusive range; false for no date.
+    bool within(FixedDate from, FixedDate to) const { return on_or_after(from) && on_or_before(to); }
+
+private:
+    int64_t days_after(FixedDate fixed) const { return static_cast<int64_t>(day_) - fixed.day(); }
+    bool parsed_ = false;
+    int32_t day_ = 0;  // day_number of the date
+};
+
+}  // namespace engine

@@ -1,0 +1,40 @@
+// What a validator works through, and how it raises a breach.
+#pragma once
+
+#include <cstdint>
+
+namespace engine {
+
+struct LineContext;
+struct RunSettings;
+
+// What a validator works through: the line it checks, its field, and the
+// breach it raises. A test can build one over a line of its own.
+class CheckContext {
+public:
+    CheckContext(LineContext& line, uint32_t field) : line_(line), field_(field) { explanation_[0] = '\0'; }
+    CheckContext(const CheckContext&) = delete;
+    CheckContext& operator=(const CheckContext&) = delete;
+
+    // The field operations take the line; a context passes for it.
+    operator LineContext&() const { return line_; }
+    LineContext& line() const { return line_; }
+    uint32_t field() const { return field_; }
+    const RunSettings& settings() const;
+
+    // Raises rule with its severity and text unless -j ignores it; returns
+    // the rule, or 0 when ignored.
+    uint32_t raise_rule(uint32_t rule, uint32_t severity, const char* text);
+    bool rule_ignored(uint32_t rule) const;
+
+    uint32_t severity() const { return severity_; }
+    const char* explanation() const { return explanation_; }
+
+private:
+    LineContext& line_;
+    uint32_t field_;
+    uint32_t severity_ = 0;
+    char explanation_[512];
+};
+
+}  // namespace engine

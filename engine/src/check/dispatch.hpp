@@ -1,0 +1,21 @@
+// One field's validator, its error lines and counts, and the field dump.
+#pragma once
+
+#include <cstdint>
+
+#include "line_context.hpp"
+
+namespace engine {
+
+// Runs field index's validator; returns the rule counted as an error, or 0.
+uint32_t validate_field(LineContext& line, uint32_t index);
+// One field of the batch dump, given what validate_field returned for it.
+void dump_field(LineContext& line, uint32_t index, uint32_t result);
+// Every field of the line, as the settings ask.
+void validate_line(LineContext& line);
+// The same for a loop that has worked out once whether the settings name
+// no field with -i or -n.
+void validate_line(LineContext& line, bool every_field);
+bool every_field_validated(const RunSettings& set);
+
+}  // namespace engine

@@ -1,0 +1,16 @@
+// A field's date compared with fixed dates, for both programs' date rules.
+#include "engine/field_date.hpp"
+
+#include "check/dates.hpp"
+
+namespace engine {
+
+// The date is parsed once; its day number is what days_between would read
+// back from format_date's text, so every comparison gives the same answer.
+FieldDate::FieldDate(LineContext& line, uint32_t index) {
+    Date d{};
+    parsed_ = parse_date(line, index, &d) != 0;
+    if (parsed_) day_ = day_number(d.day, d.month, d.year);
+}
+
+}  // namespace engine

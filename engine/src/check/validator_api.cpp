@@ -1,0 +1,36 @@
+// The operations through which a validator reports a breach.
+#include "engine/validator_api.hpp"
+
+#include <cstring>
+
+#include "line_context.hpp"
+
+namespace engine {
+
+int32_t default_condition(int32_t value) {
+    return value == 0 ? 1 : 0;
+}
+
+const RunSettings& CheckContext::settings() const {
+    return line_.run.settings;
+}
+
+bool CheckContext::rule_ignored(uint32_t rule) const {
+    for (int32_t ignored : settings().ignored_rules)
+        if (static_cast<uint32_t>(ignored) == rule) return true;
+    return false;
+}
+
+uint32_t CheckContext::raise_rule(uint32_t rule, uint32_t severity, const char* text) {
+    if (rule_ignored(rule)) return 0;
+    constexpr size_t kMax = sizeof explanation_ - 1;
+    size_t n = 0;
+    if (text)
+        while (n < kMax && text[n] != '\0') ++n;
+    if (n) std::memcpy(explanation_, text, n);
+    explanation_[n] = '\0';
+    severity_ = severity;
+    return rule;
+}
+
+}  // namespace engine

@@ -1,0 +1,120 @@
+// The run driver: start-up, the per-line loop, and the end of the run.
+#include "driver/main_loop.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <new>
+
+#include "check/dispatch.hpp"
+#include "driver/failures.hpp"
+#include "driver/finish_run.hpp"
+#include "driver/run_files.hpp"
+#include "driver/settings.hpp"
+#include "files/info_file.hpp"
+#include "files/platform_files.hpp"
+#include "input/line_reader.hpp"
+#include "input/line_source.hpp"
+#include "input/record.hpp"
+#include "lines/parallel_lines.hpp"
+#include "output/report.hpp"
+#include "reference/code_loaders.hpp"
+#include "reference/code_tables.hpp"
+#include "reference/rule_texts.hpp"
+
+namespace engine {
+namespace {
+
+// The project's version, written to the information file.
+constexpr char kProgramVersion[] = VALIDATOR_VERSION;
+
+void write_banner(const Run& run) {
+    FILE* err = run.con.err;
+    std::fputs("TELO Record Validation Program\n", err);
+    std::fprintf(err, "%s.\n", run.program_name.c_str());
+    std::fprintf(err, "Validation Rules Version %s\n", run.shared.def.rules_version);
+    std::fprintf(err, "Date written: %s\n", run.shared.def.date_written);
+}
+
+void start_up(Run& run, int argc, char** argv) {
+    run.start_time = std::time(nullptr);
+    read_settings(run, argc, argv);
+    const RunSettings& set = run.settings();
+    if (!set.batch_mode) write_banner(run);
+    if (set.debug_level >= 1) std::fprintf(run.con.out, "Sizeof FLD:%u\n\n", static_cast<unsigned>(sizeof(FLD)));
+    open_run_files(run);
+    delete_info_file(run);
+    if (set.explain) load_rule_texts(run);
+    load_postcodes(run);
+    load_subject_codes(run);
+    load_valid_entries(run);
+    write_report_headers(run);
+    const RecordDef& def = run.shared.def;
+    RunFiles& files = run.files;
+    if (!set.batch_mode) info_set("Main", "Version", kProgramVersion, files.info_file, &files.info_lock);
+    info_set("Main", "RulesVersion", def.rules_version, files.info_file, &files.info_lock);
+    info_set("Main", "DateWritten", def.date_written, files.info_file, &files.info_lock);
+}
+
+void main_loop(Run& run) {
+    LineReader reader(run.files.data);
+    LineSource source(reader);
+    run.line_number = 1;
+    const ThreadPlan plan = plan_threads(run);
+    const LinesEnd end = plan.threads > 1 ? validate_in_parallel(run, source, plan) : validate_serially(run, source, 0);
+    finish_reading_data(run, end == LinesEnd::input_end && source.failed());
+}
+
+int end_of_run(Run& run, int argc, char** argv) {
+    const RunSettings& set = run.settings();
+    --run.line_number;
+    close_outputs(run);
+    run.end_time = std::time(nullptr);
+    finish_run(run, argv, argc);
+    if (set.wait_for_key) std::getc(stdin);
+    return run.totals.errors == 0 ? 1 : 0;
+}
+
+int run_whole(Run& run, int argc, char** argv) {
+    int status = -1;
+    try {
+        try {
+            start_up(run, argc, argv);
+            main_loop(run);
+            status = end_of_run(run, argc, argv);
+        } catch (const std::bad_alloc&) {
+            internal_error(run, IERR_MEMORY);
+        } catch (const InfoFileError& failure) {
+            info_file_failed(run, failure);
+        }
+    } catch (const RunEnd& end) {
+        status = end.status;
+    }
+    close_run_files(run, status != 0 && status != 1);
+    return status;
+}
+
+}  // namespace
+
+int engine_run(const RecordDef& def, int argc, char** argv, const Console& console) {
+    // A closed console descriptor would hand its number to an output file.
+    platform::make_standard_descriptors_valid();
+    int status = -1;
+    try {
+        Run run(def, console);
+        status = run_whole(run, argc, argv);
+    } catch (const std::bad_alloc&) {
+        // Not even the run could be built: nothing is open yet.
+        status = internal_error_before_run(console, argc, argv, IERR_MEMORY);
+    }
+    std::fflush(console.out);
+    std::fflush(console.err);
+    return status;
+}
+
+void engine_main(const RecordDef& def, int argc, char** argv) {
+    std::exit(engine_run(def, argc, argv));
+}
+
+}  // namespace engine

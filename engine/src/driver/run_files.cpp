@@ -1,0 +1,251 @@
+// The data and output files of a run, by mode, and their closing.
+#include "driver/run_files.hpp"
+
+#include <cstdio>
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+#include "driver/failures.hpp"
+#include "files/file_rewrite.hpp"
+#include "files/platform_files.hpp"
+#include "input/line_reader.hpp"
+#include "output/report.hpp"
+
+namespace engine {
+
+namespace {
+
+// Error lines come at high rates; a large buffer keeps writes few.
+constexpr size_t kOutputBuffer = size_t{1} << 20;
+
+FILE* open_output(Run& run, const std::string& name) {
+    FILE* f = std::fopen(name.c_str(), "w");
+    if (!f) return nullptr;
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kOutputBuffer]);
+    if (buffer && std::setvbuf(f, buffer.get(), _IOFBF, kOutputBuffer) == 0)
+        run.files.stream_buffers.emplace_back(f, std::move(buffer));
+    return f;
+}
+
+// Held from here to the end, so a second run in the directory fails before
+// it has touched any file of this one.
+void lock_info_file(Run& run) {
+    RunFiles& files = run.files;
+    const char* refusal = nullptr;
+    switch (files.info_lock.acquire(files.info_file)) {
+        case LockResult::held:
+        case LockResult::unavailable:  // nothing can be written there either
+            return;
+        case LockResult::busy:
+            refusal = "Information file in use by another run: %s\n";
+            break;
+        case LockResult::not_regular:
+            refusal = "Not a regular file: %s\n";
+            break;
+    }
+    std::fprintf(run.con.err, refusal, files.info_file.c_str());
+    files.info_file.clear();  // the failure is not recorded in another run's file
+    internal_error(run, IERR_FOUTPUT);
+}
+
+void note_data_facts(RunFiles& files) {
+    files.data_facts_known = platform::facts_of(files.data, files.data_facts) && files.data_facts.regular;
+}
+
+void open_plain_files(Run& run) {
+    RunFiles& files = run.files;
+    const RunSettings& set = run.settings();
+    std::fprintf(run.con.out, "Processing data file %s.\n", set.data_file.c_str());
+    files.data = open_for_reading(set.data_file, "rb");
+    if (!files.data) cannot_open(run, set.data_file, IERR_FINPUT);
+    note_data_facts(files);
+    files.info_file = std::string(run.shared.def.record_code) + ".INF";
+    lock_info_file(run);
+    files.error_out = open_output(run, set.error_file);
+    if (!files.error_out) cannot_open(run, set.error_file, IERR_FOUTPUT);
+}
+
+void open_batch_files(Run& run) {
+    RunFiles& files = run.files;
+    const RunSettings& set = run.settings();
+    char batch[32];
+    std::snprintf(batch, sizeof batch, "%08lu", static_cast<unsigned long>(set.batch_number));
+    // Named first, so an internal error below is recorded in it.
+    files.info_file = std::string(batch) + ".INF";
+    files.summary_name = std::string(batch) + ".SUMMARY";
+    files.errors_name = std::string(batch) + ".ERRORS";
+    files.warnings_name = std::string(batch) + ".WARNINGS";
+    lock_info_file(run);
+
+    files.data = open_for_reading(set.data_file, "rb");
+    if (!files.data) internal_error(run, IERR_FINPUT);
+    note_data_facts(files);
+    files.error_out = run.con.err;
+    files.dump = open_output(run, set.output_file);
+    if (!files.dump) internal_error(run, IERR_FINPUT);
+    const char* long_texts = run.shared.def.long_text_file;
+    files.long_texts = std::fopen(long_texts, "r");
+    if (!files.long_texts) cannot_open(run, long_texts, IERR_FINPUT);
+    files.summary = open_output(run, files.summary_name);
+    if (!files.summary) cannot_open(run, files.summary_name, IERR_FINPUT);
+    files.errors = open_output(run, files.errors_name);
+    if (!files.errors) cannot_open(run, files.errors_name, IERR_FINPUT);
+    files.warnings = open_output(run, files.warnings_name);
+    if (!files.warnings) cannot_open(run, files.warnings_name, IERR_FINPUT);
+}
+
+// Taken before fclose so the buffer outlives the final flush.
+std::unique_ptr<char[]> take_buffer(RunFiles& files, FILE* stream) {
+    auto& buffers = files.stream_buffers;
+    for (auto it = buffers.begin(); it != buffers.end(); ++it) {
+        if (it->first == stream) {
+            std::unique_ptr<char[]> buffer = std::move(it->second);
+            buffers.erase(it);
+            return buffer;
+        }
+    }
+    return nullptr;
+}
+
+bool is_console(const Run& run, FILE* f) {
+    return f == run.con.err || f == run.con.out || f == stdout || f == stderr;
+}
+
+}  // namespace
+
+FILE* open_for_reading(const std::string& name, const char* mode) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(name, ec)) return nullptr;
+    return std::fopen(name.c_str(), mode);
+}
+
+void cannot_open(Run& run, const std::string& name, uint32_t error, InBatchMode batch) {
+    if (batch == InBatchMode::silent)
+        run.complain("Can't open: %s\n", name.c_str());
+    else
+        std::fprintf(run.con.err, "Can't open: %s\n", name.c_str());
+    internal_error(run, error);
+}
+
+void open_run_files(Run& run) {
+    if (run.settings().batch_mode)
+        open_batch_files(run);
+    else
+        open_plain_files(run);
+}
+
+// A stale file that stayed would mix its keys with this run's. The locked
+// file is emptied by a rewrite rather than removed, so the lock holds.
+void delete_info_file(Run& run) {
+    RunFiles& files = run.files;
+    const std::string& name = files.info_file;
+    if (name.empty()) return;
+    platform::FileFacts facts;
+    if (!platform::facts_of(name, facts)) return;  // nothing there
+    int failed = 0;
+    if (files.info_lock.held()) {
+        if (facts.size != 0) failed = rewrite_file(name, "", &files.info_lock);
+    } else if (!platform::remove_file(name)) {
+        failed = 1;
+    }
+    if (failed) {
+        std::fprintf(run.con.err, "Can't write: %s\n", name.c_str());
+        internal_error(run, IERR_FOUTPUT);
+    }
+}
+
+void finish_reading_data(Run& run, const LineReader& reader) {
+    finish_reading_data(run, reader.failed());
+}
+
+void finish_reading_data(Run& run, bool read_failed) {
+    const RunSettings& set = run.settings();
+    const RunFiles& files = run.files;
+    const char* failure = nullptr;
+    platform::FileFacts now;
+    if (read_failed) {
+        failure = "Can't read: %s\n";
+    } else if (files.data_facts_known) {
+        // A file written while it was read gives a count of part of it.
+        if (!platform::facts_of(files.data, now) || now.size != files.data_facts.size ||
+            now.modified_ns != files.data_facts.modified_ns)
+            failure = "Data file changed while being read: %s\n";
+    }
+    if (!failure) return;
+    run.complain(failure, set.data_file.c_str());
+    internal_error(run, IERR_FINPUT);
+}
+
+void check_console(Run& run) {
+    const char* failed = nullptr;
+    if (std::fflush(run.con.out) != 0 || std::ferror(run.con.out)) failed = "standard output";
+    if (std::fflush(run.con.err) != 0 || std::ferror(run.con.err)) failed = "standard error";
+    if (!failed) return;
+    std::fprintf(run.con.err, "Can't write: %s\n", failed);
+    internal_error(run, IERR_FOUTPUT);
+}
+
+void close_outputs(Run& run) {
+    const RunSettings& set = run.settings();
+    RunFiles& files = run.files;
+    if (files.data) std::fclose(files.data);
+    files.data = nullptr;
+    if (!set.batch_mode) {
+        close_output(run, files.error_out, set.error_file);
+        return;
+    }
+    // The summary says how the run went, so it is written only once every
+    // other output is known to be whole.
+    close_output(run, files.dump, set.output_file);
+    check_console(run);
+    write_rule_summary(run);
+    close_batch_outputs(run);
+}
+
+void close_batch_outputs(Run& run) {
+    RunFiles& files = run.files;
+    close_output(run, files.dump, run.settings().output_file);
+    close_output(run, files.summary, files.summary_name);
+    close_output(run, files.errors, files.errors_name);
+    close_output(run, files.warnings, files.warnings_name);
+    check_console(run);
+}
+
+void close_output(Run& run, FILE*& stream, const std::string& name) {
+    if (!stream) return;
+    FILE* f = stream;
+    stream = nullptr;
+    bool failed = std::fflush(f) != 0 || std::ferror(f) != 0;
+    // The console streams serve as outputs in batch mode but stay open.
+    if (!is_console(run, f)) {
+        std::unique_ptr<char[]> buffer = take_buffer(run.files, f);
+        if (std::fclose(f) != 0) failed = true;
+    }
+    if (failed) {
+        std::fprintf(run.con.err, "Can't write: %s\n", name.c_str());
+        internal_error(run, IERR_FOUTPUT);
+    }
+}
+
+void close_run_files(Run& run, bool failed) {
+    RunFiles& files = run.files;
+    for (FILE** stream : {&files.data, &files.error_out, &files.dump, &files.long_texts, &files.summary, &files.errors,
+                          &files.warnings}) {
+        if (*stream && !is_console(run, *stream)) std::fclose(*stream);
+        *stream = nullptr;
+    }
+    files.stream_buffers.clear();
+    if (failed) {
+        // A failed run leaves no file saying all was well.
+        const std::pair<const std::string*, long> claims[] = {{&files.summary_name, files.summary_claim},
+                                                              {&files.errors_name, files.errors_claim},
+                                                              {&files.warnings_name, files.warnings_claim}};
+        for (const auto& [name, offset] : claims)
+            if (offset >= 0) platform::cut_file(*name, static_cast<uint64_t>(offset));
+    }
+    // A run that never wrote its information file leaves none behind.
+    files.info_lock.release(true);
+}
+
+}  // namespace engine

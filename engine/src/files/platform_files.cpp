@@ -1,0 +1,132 @@
+#include "files/platform_files.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace engine::platform {
+
+namespace {
+
+void fill(const struct stat& st, FileFacts& out) {
+    out.regular = S_ISREG(st.st_mode);
+    out.size = static_cast<uint64_t>(st.st_size);
+    out.modified_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    out.device = static_cast<uint64_t>(st.st_dev);
+    out.inode = static_cast<uint64_t>(st.st_ino);
+    out.mode = st.st_mode & 07777;
+    out.owner = st.st_uid;
+    out.group = st.st_gid;
+}
+
+}  // namespace
+
+bool facts_of(const std::string& path, FileFacts& out) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    fill(st, out);
+    return true;
+}
+
+bool facts_of(int fd, FileFacts& out) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    fill(st, out);
+    return true;
+}
+
+bool facts_of(FILE* stream, FileFacts& out) {
+    int fd = stream ? ::fileno(stream) : -1;
+    return fd >= 0 && facts_of(fd, out);
+}
+
+int open_for_reading(const std::string& path) {
+    return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+int create_new(const std::string& path) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+int open_for_lock(const std::string& path) {
+    return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+}
+
+long read_some(int fd, char* buffer, size_t size) {
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, size);
+        if (n >= 0 || errno != EINTR) return static_cast<long>(n);
+    }
+}
+
+bool write_all(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool sync_to_disk(int fd) {
+    return ::fsync(fd) == 0;
+}
+
+bool take_mode_and_owner(int fd, const FileFacts& like) {
+    // Only the owner's uid may be given away by a privileged run; a plain
+    // user keeps the file as theirs, which is no loss of access.
+    if (::fchown(fd, like.owner, like.group) != 0 && errno != EPERM) return false;
+    return ::fchmod(fd, like.mode) == 0;
+}
+
+bool close_file(int fd) {
+    return ::close(fd) == 0;
+}
+
+bool replace_file(const std::string& from, const std::string& to) {
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool remove_file(const std::string& path) {
+    return ::unlink(path.c_str()) == 0;
+}
+
+bool cut_file(const std::string& path, uint64_t size) {
+    return ::truncate(path.c_str(), static_cast<off_t>(size)) == 0;
+}
+
+bool lock_exclusive(int fd) {
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
+unsigned long process_id() {
+    return static_cast<unsigned long>(::getpid());
+}
+
+void make_standard_descriptors_valid() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free descriptor is the closed one.
+        int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+}
+
+}  // namespace engine::platform

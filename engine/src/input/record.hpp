@@ -1,0 +1,32 @@
+// The split of a line into fields and its shape checks.
+#pragma once
+
+#include <cstdint>
+
+#include "line_context.hpp"
+
+namespace engine {
+
+void copy_record_type(LineContext& line);
+int is_main_type(const char* record_type);
+void split_record(LineContext& line, StructureErrors& errors);
+
+// The splitters write each field's start column into starts; they return
+// the number of fields found (-1 for a stray quote in comma input).
+int split_csv_line(char* line, int32_t* starts, int count);
+int split_tab_line(char* line, uint32_t line_length, int32_t* starts, int count);
+// Clears the blanks that end each full fixed-length field; returns the
+// number of full fields.
+int trim_fixed_line(char* line, uint32_t line_length, const FLD* rows, int count);
+
+// A field's width from its table row, within what field_text shows.
+inline uint32_t clamp_length(int32_t length) {
+    if (length < 0) return 0;
+    return static_cast<uint32_t>(length) > kFieldTextMax ? kFieldTextMax : static_cast<uint32_t>(length);
+}
+
+// Takes every field's text once, for the field operations; kept out of
+// line so their common path stays small.
+[[gnu::noinline]] void take_spans(LineContext& line);
+
+}  // namespace engine

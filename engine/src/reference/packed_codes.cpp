@@ -1,0 +1,24 @@
+#include "reference/packed_codes.hpp"
+
+namespace engine {
+
+bool PackedCodes::build(const char* const* codes, uint32_t count) {
+    keys_.clear();
+    for (uint32_t k = 0; k < count; ++k)
+        if (std::strlen(codes[k]) > kMaxLength) return false;
+    // At most half full, so probes stay short.
+    uint32_t bits = 3;
+    while ((1u << bits) < count * 2u && bits < 31) ++bits;
+    keys_.assign(size_t{1} << bits, 0);
+    mask_ = (1u << bits) - 1;
+    shift_ = 64 - bits;
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint64_t key = pack(codes[k], std::strlen(codes[k]));
+        uint32_t h = slot_of(key);
+        while (keys_[h] != 0 && keys_[h] != key) h = (h + 1) & mask_;
+        keys_[h] = key;
+    }
+    return true;
+}
+
+}  // namespace engine

@@ -15,6 +15,10 @@
 //                  the number of counted calls of each family
 //   FAULT_SNAPSHOT directory that receives a copy of every file renamed into
 //                  place, numbered in order
+//   FAULT_SELF_ONLY 1: programs this one starts run without the library
+//
+// With no fault due, a program runs as it would without the library: its
+// streams have their real descriptors.
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE
 #endif
@@ -30,6 +34,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <initializer_list>
 #include <new>
 
 namespace {
@@ -272,7 +277,10 @@ FILE* counted_stream(int fd, const char* path, const char* mode) {
         k->path[0] = '\0';
         append_text(k->path, sizeof k->path, path);
         f = fopencookie(k, mode, kCookieFunctions);
-        if (!f) free(k);
+        if (!f)
+            free(k);
+        else
+            f->_fileno = fd;  // what fileno() answers: fstat, fsync and C++ streams need the real descriptor
     }
     --busy;
     return f;
@@ -342,6 +350,14 @@ void wrap_console() {
 __attribute__((constructor)) void start() {
     configure();
     if (config.log[0] || config.family >= 0) wrap_console();
+    if (number_from(getenv("FAULT_SELF_ONLY")) != 0) {
+        ++busy;
+        unsetenv("LD_PRELOAD");
+        for (const char* name : {"FAULT_CALL", "FAULT_NTH", "FAULT_STICKY", "FAULT_PARTIAL", "FAULT_ERRNO",
+                                 "FAULT_PATH", "FAULT_LOG", "FAULT_SNAPSHOT", "FAULT_SELF_ONLY"})
+            unsetenv(name);
+        --busy;
+    }
 }
 
 __attribute__((destructor)) void finish() {

@@ -222,6 +222,67 @@ TEST(ValidateReturn, UnwrittenResultsAreAFailure) {
     }
 }
 
+#ifdef FAULTINJECT_LIBRARY
+RunResult run_with_faults(const ScratchDir& dir, std::vector<std::string> args, std::vector<std::string> env) {
+    env.push_back(std::string("LD_PRELOAD=") + FAULTINJECT_LIBRARY);
+    args.insert(args.begin(), "validate-return");
+    return testsupport::run_program(dir.path(), VALIDATE_RETURN, args, "", env);
+}
+
+// How many calls of a family on a path one process of a fault-free run
+// made at most: the number of the last one.
+unsigned long last_call(const ScratchDir& dir, const std::vector<std::string>& args, const std::string& family,
+                        const std::string& path) {
+    const fs::path log = dir.path().string() + ".count";
+    run_with_faults(dir, args, {"FAULT_PATH=" + path, "FAULT_LOG=" + log.string()});
+    unsigned long most = 0;
+    for (const std::string& l : lines_of(testsupport::read_file(log))) {
+        const std::size_t at = l.find(" " + family + "=");
+        if (l.rfind("counts ", 0) == 0 && at != std::string::npos)
+            most = std::max(most, std::stoul(l.substr(at + family.size() + 2)));
+    }
+    fs::remove(log);
+    return most;
+}
+
+// A program that ends with an internal error reports nothing about the
+// file, whatever files it left.
+TEST(ValidateReturn, AFailedRunOfTheProgramIsNotAVerdict) {
+    ScratchDir dir;
+    dir.write("clean.csv", sample_lines("contract-sample.csv", 1, 5));
+    dir.write("titled.csv", "RECID,INSTID,CAMPID,STAFFID\n" + sample_lines("contract-sample.csv", 1, 33));
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> fault;
+        std::vector<std::string> said;
+    } cases[] = {
+        // The last sync: the file is whole, but the program knows it may not be on disk.
+        {"information file not synced",
+         {"clean.csv"},
+         {"FAULT_CALL=fsync", "FAULT_NTH=" + std::to_string(last_call(dir, {"clean.csv"}, "fsync", "93042.INF")),
+          "FAULT_PATH=93042.INF"},
+         {"clean.csv: NOT CHECKED, the 93042 run failed with exit status 255: Can't write: 93042.INF"}},
+        {"data file unreadable",
+         {"clean.csv"},
+         {"FAULT_CALL=read", "FAULT_NTH=1", "FAULT_PATH=clean.csv"},
+         {"clean.csv: NOT CHECKED, cannot read it"}},
+        {"column titles not counted",
+         {"--max-errors", "2", "titled.csv"},
+         {"FAULT_CALL=read", "FAULT_NTH=1", "FAULT_PATH=titles.data"},
+         {"titled.csv: NOT CHECKED, the run that counts the errors of the column titles failed: the 93042 run "
+          "failed with exit status 255: Can't read: "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunResult r = run_with_faults(dir, c.args, c.fault);
+        EXPECT_EQ(r.status, 3) << r.out << r.err;
+        for (const std::string& text : c.said) EXPECT_NE(r.out.find(text), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("PASSED"), std::string::npos) << r.out;
+    }
+}
+#endif
+
 // Every line of the program's own error file is one breach line, in order.
 TEST(ValidateReturn, BreachLinesAreTheErrorFileLines) {
     ScratchDir dir;

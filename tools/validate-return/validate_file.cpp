@@ -133,36 +133,70 @@ void take_run(FileResult& r, report::RunReport run, unsigned long header_line, b
     r.outcome = (!r.problems.empty() || r.errors || (strict && r.warnings)) ? Outcome::failed : Outcome::passed;
 }
 
+// Why a run of the program cannot be trusted, or nothing. Outside batch mode
+// the programs end with 1 (no errors) or 0 (errors); anything else is an
+// internal error, whose message is on the console.
+std::string run_failure(const ChildResult& child, const fs::path& console, const std::string& program,
+                        const std::string& code) {
+    if (!child.started) return child.failure;
+    std::string how;
+    if (child.signal)
+        how = code + " was ended by signal " + std::to_string(child.signal);
+    else if (child.exit_code != 0 && child.exit_code != 1)
+        how = "the " + code + " run failed with exit status " + std::to_string(child.exit_code);
+    else
+        return {};
+    const std::string why = console_reason(console, program);
+    return why.empty() ? how : how + ": " + why;
+}
+
+struct TitleCount {
+    unsigned long errors = 0;
+    std::string failure;  // the count could not be had
+};
+
 // The errors the line of column titles raises alone, so that --max-errors
-// counts only the records' errors; nothing when the count cannot be had.
-unsigned long title_errors(std::vector<std::string> argv, const fs::path& data, unsigned long title_line,
-                           const fs::path& run_dir, const std::string& code) {
+// counts only the records' errors.
+TitleCount title_errors(std::vector<std::string> argv, const fs::path& data, unsigned long title_line,
+                        const fs::path& run_dir, const std::string& code) {
     std::ifstream in(data, std::ios::binary);
     std::string line;
     for (unsigned long n = 0; n < title_line && std::getline(in, line);) ++n;
     const fs::path titles = run_dir / "titles.data";
+    TitleCount count;
     {
         std::ofstream out(titles, std::ios::binary);
         out << line << '\n';
+        if (in.bad() || !out.flush()) count.failure = "cannot copy the line of column titles";
     }
     argv[1] = titles.string();
     for (std::string& a : argv) {
         if (a.rfind("-e", 0) == 0) a = "-e0";
     }
-    ChildResult child = run_child(argv, run_dir, run_dir / "titles.console", [](std::string_view) {});
-    unsigned long errors = 0;
-    if (child.started && !child.signal) {
+    if (count.failure.empty()) {
+        const fs::path console = run_dir / "titles.console";
+        ChildResult child = run_child(argv, run_dir, console, [](std::string_view) {});
+        count.failure = run_failure(child, console, argv[0], code);
+    }
+    if (count.failure.empty()) {
         try {
             report::RunReport run = report::load_run(run_dir, report::LoadOptions{std::nullopt, code});
-            if (auto n = run.info_value("Main", "NumberOfErrors")) errors = std::strtoul(n->c_str(), nullptr, 10);
-        } catch (const report::LoadError&) {
+            auto n = run.info_value("Main", "NumberOfErrors");
+            if (n)
+                count.errors = std::strtoul(n->c_str(), nullptr, 10);
+            else
+                count.failure = "its information file has no NumberOfErrors";
+        } catch (const report::LoadError& e) {
+            count.failure = e.what();
         }
     }
+    if (!count.failure.empty())
+        count.failure = "the run that counts the errors of the column titles failed: " + count.failure;
     // The real run must start without this run's files.
     std::error_code ec;
     for (const char* suffix : {".err", ".INF"}) fs::remove(run_dir / (code + suffix), ec);
     fs::remove(titles, ec);
-    return errors;
+    return count;
 }
 
 FileResult not_run(FileResult r, std::string why) {
@@ -257,8 +291,9 @@ FileResult validate_file(const std::string& file, const RunSetup& setup, const F
                                          "-y",
                                          *seen.layout == Layout::comma ? "-tc" : "-tf"};
         if (seen.header_line && setup.max_errors) {
-            const unsigned long titles =
-                title_errors(argv, data, seen.header_line, run_dir.path(), program_code(program));
+            const TitleCount counted = title_errors(argv, data, seen.header_line, run_dir.path(), program_code(program));
+            if (!counted.failure.empty()) return not_run(r, counted.failure);
+            const unsigned long titles = counted.errors;
             // The programs hold the limit in 32 bits and take more as their most.
             constexpr unsigned long kMost = 2147483647;
             argv[4] =
@@ -268,10 +303,8 @@ FileResult validate_file(const std::string& file, const RunSetup& setup, const F
         ProgressRows rows(progress.lines_done);
         const fs::path console = run_dir.path() / "console.txt";
         ChildResult child = run_child(argv, run_dir.path(), console, [&](std::string_view t) { rows.feed(t); });
-        if (!child.started) return not_run(r, child.failure);
-        if (child.signal)
-            return not_run(r,
-                           std::string(program_code(program)) + " was ended by signal " + std::to_string(child.signal));
+        if (std::string why = run_failure(child, console, argv[0], program_code(program)); !why.empty())
+            return not_run(r, why);
 
         report::RunReport run;
         try {

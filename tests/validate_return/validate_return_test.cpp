@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -518,6 +520,75 @@ TEST(ValidateReturn, OtherOutputs) {
         EXPECT_EQ(lines_of(r.out).at(0), sample + ": FAILED, 7 errors and 1 warning in 33 records");
         EXPECT_EQ(lines_of(r.out).size(), 9u);
         EXPECT_NE(r.err.find(sample + ": " + option + ": "), std::string::npos) << r.err;
+    }
+}
+
+// A kept folder is made afresh for each run: nothing planted in it is
+// followed and nothing of an earlier run stays, and a folder of anything
+// else is not the run's to replace.
+TEST(ValidateReturn, KeptFoldersAreMadeAfresh) {
+    const std::string sample = (kData / "contract-sample.csv").string();
+    struct Case {
+        const char* name;
+        std::function<void(const ScratchDir&)> make;
+        int status;
+        std::vector<std::string> kept;  // kept/ afterwards, one level down
+        const char* refusal;
+    } cases[] = {
+        {"planted link in the folder",
+         [](const ScratchDir& d) {
+             fs::create_directories(d / "kept/contract-sample.csv");
+             fs::create_symlink("../../victim", d / "kept/contract-sample.csv/93042.err");
+         },
+         1, {"contract-sample.csv", "contract-sample.csv/93042.INF", "contract-sample.csv/93042.err"}, nullptr},
+        {"file of an earlier run",
+         [](const ScratchDir& d) {
+             fs::create_directories(d / "kept/contract-sample.csv");
+             d.write("kept/contract-sample.csv/93041.INF", "stale");
+         },
+         1, {"contract-sample.csv", "contract-sample.csv/93042.INF", "contract-sample.csv/93042.err"}, nullptr},
+        {"link at the folder's name",
+         [](const ScratchDir& d) {
+             fs::create_directories(d / "kept");
+             fs::create_directories(d / "elsewhere");
+             fs::create_symlink("../elsewhere", d / "kept/contract-sample.csv");
+         },
+         1, {"contract-sample.csv", "contract-sample.csv/93042.INF", "contract-sample.csv/93042.err"}, nullptr},
+        {"folder of other files",
+         [](const ScratchDir& d) {
+             fs::create_directories(d / "kept/contract-sample.csv");
+             d.write("kept/contract-sample.csv/notes.txt", "mine");
+         },
+         3, {"contract-sample.csv", "contract-sample.csv/notes.txt"}, "holds notes.txt, which is not a kept file"},
+        {"file at the folder's name",
+         [](const ScratchDir& d) {
+             fs::create_directories(d / "kept");
+             d.write("kept/contract-sample.csv", "mine");
+         },
+         3, {"contract-sample.csv"}, "exists and is not a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        dir.write("victim", "keep");
+        c.make(dir);
+        RunResult r = tool(dir, {"--keep", "kept", sample});
+        EXPECT_EQ(r.status, c.status) << r.err;
+        std::vector<std::string> kept;
+        for (auto it = fs::recursive_directory_iterator(dir / "kept"); it != fs::recursive_directory_iterator(); ++it)
+            kept.push_back(fs::relative(it->path(), dir / "kept").string());
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(dir.read("victim"), "keep");
+        if (dir.exists("elsewhere")) {
+            EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
+        }
+        if (c.refusal) {
+            EXPECT_NE(r.err.find(c.refusal), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(fs::symlink_status(dir / "kept/contract-sample.csv").type(), fs::file_type::directory);
+            EXPECT_NE(dir.read("kept/contract-sample.csv/93042.err").find("31552"), std::string::npos);
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "child.hpp"
+#include "kept_files.hpp"
 #include "locate.hpp"
 #include "report_page.hpp"
 #include "run_loader.hpp"
@@ -81,15 +82,6 @@ void link_or_copy(const fs::path& from, const fs::path& to) {
     std::error_code ec;
     fs::create_symlink(from, to, ec);
     if (ec) fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-}
-
-void keep_files(const fs::path& run_dir, const fs::path& keep_dir, Program program) {
-    fs::create_directories(keep_dir);
-    for (const char* suffix : {".err", ".INF"}) {
-        const std::string name = std::string(program_code(program)) + suffix;
-        if (fs::exists(run_dir / name))
-            fs::copy_file(run_dir / name, keep_dir / name, fs::copy_options::overwrite_existing);
-    }
 }
 
 // A million breaches take hundreds of megabytes: each copy is kept only for
@@ -324,7 +316,8 @@ FileResult validate_file(const std::string& file, const RunSetup& setup, const F
         // The file was checked: a page or kept file that cannot be written
         // does not take its verdict away.
         try {
-            if (outputs.keep_dir) keep_files(run_dir.path(), *outputs.keep_dir, program);
+            const std::string code = program_code(program);
+            if (outputs.keep_dir) keep_run_files(run_dir.path(), {code + ".err", code + ".INF"}, *outputs.keep_dir);
         } catch (const std::exception& e) {
             r.output_failures.push_back(std::string("--keep: ") + e.what());
         }

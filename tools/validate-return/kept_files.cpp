@@ -1,0 +1,89 @@
+#include "kept_files.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <system_error>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace vr {
+namespace {
+
+[[noreturn]] void refuse(const fs::path& keep_dir, const std::string& why) {
+    throw std::runtime_error(keep_dir.string() + ": " + why);
+}
+
+// Removes the folder a kept folder was swapped out as; a failure leaves a
+// hidden folder of old copies, which the next run's swap does not see.
+void discard(const fs::path& old) {
+    std::error_code ec;
+    fs::remove_all(old, ec);
+}
+
+// What a kept folder of either program holds.
+bool is_kept_name(const std::string& name) {
+    for (const char* code : {"93042", "93041"})
+        for (const char* suffix : {".err", ".INF"})
+            if (name == std::string(code) + suffix) return true;
+    return false;
+}
+
+}  // namespace
+
+void keep_run_files(const fs::path& run_dir, const std::vector<std::string>& names, const fs::path& keep_dir) {
+    fs::path parent = keep_dir.parent_path();
+    if (parent.empty()) parent = ".";
+    fs::create_directories(parent);
+
+    struct stat old {};
+    bool replace = false;
+    if (::lstat(keep_dir.c_str(), &old) == 0) {
+        if (S_ISDIR(old.st_mode)) {
+            for (const auto& e : fs::directory_iterator(keep_dir)) {
+                if (!is_kept_name(e.path().filename().string()))
+                    refuse(keep_dir, "holds " + e.path().filename().string() +
+                                         ", which is not a kept file; not replaced");
+            }
+            replace = true;
+        } else if (!S_ISLNK(old.st_mode)) {
+            refuse(keep_dir, "exists and is not a folder; not replaced");
+        }
+    } else if (errno != ENOENT) {
+        throw std::system_error(errno, std::generic_category(), keep_dir.string());
+    }
+
+    // Filled while only this process can reach it.
+    std::string pattern = (parent / ("." + keep_dir.filename().string() + ".XXXXXX")).string();
+    if (!::mkdtemp(pattern.data()))
+        throw std::system_error(errno, std::generic_category(), "cannot make a folder in " + parent.string());
+    const fs::path fresh = pattern;
+    try {
+        for (const std::string& name : names) {
+            if (fs::exists(run_dir / name)) fs::copy_file(run_dir / name, fresh / name);
+        }
+        fs::permissions(fresh, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+        if (replace) {
+            if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, keep_dir.c_str(), RENAME_EXCHANGE) != 0)
+                throw std::system_error(errno, std::generic_category(), "cannot replace " + keep_dir.string());
+            discard(fresh);  // now the old folder
+            return;
+        }
+        // A link at the name is replaced, never followed.
+        if (S_ISLNK(old.st_mode) && ::unlink(keep_dir.c_str()) != 0 && errno != ENOENT)
+            throw std::system_error(errno, std::generic_category(), "cannot replace " + keep_dir.string());
+        if (::rename(fresh.c_str(), keep_dir.c_str()) != 0)
+            throw std::system_error(errno, std::generic_category(), "cannot make " + keep_dir.string());
+    } catch (...) {
+        discard(fresh);
+        throw;
+    }
+}
+
+}  // namespace vr

@@ -11,6 +11,7 @@
 #include "html_values.hpp"
 #include "info_reader.hpp"
 #include "line_parsers.hpp"
+#include "../tools/report/line_reader.hpp"  // the engine has a header of the same name
 #include "run_loader.hpp"
 #include "test_support.hpp"
 #include "text_escape.hpp"
@@ -104,6 +105,37 @@ TEST(ReportLoad, CountsThatDisagreeWithTheInformationFileAreNoted) {
     report::RunReport r = report::load_run(dir.path(), {});
     ASSERT_EQ(r.notes.size(), 1u);
     EXPECT_EQ(r.notes[0], "NumberOfErrors is 3 but 1 error line(s) were read");
+}
+
+// Lines are read in blocks: a line across a block's end, a line too long,
+// a carriage return before the line feed and a last line without one.
+TEST(ReportLineReader, LinesAcrossBlocksAndCuts) {
+    const std::size_t max = report::LineReader::kMaxLine;
+    const std::string too_long(max + 10, 'x');
+    const std::string fits(max, 'y');
+    std::string text;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 20000; ++i) {  // well past the first block
+        text += "line " + std::to_string(i) + (i % 3 ? "\n" : "\r\n");
+        expected.push_back("line " + std::to_string(i));
+    }
+    text += too_long + "\r\n" + fits + "\n\n" + fits + "\r\n" + "last\r";
+    for (const std::string& l : {too_long.substr(0, max), fits, std::string(), fits, std::string("last")})
+        expected.push_back(l);
+    ScratchDir dir;
+    dir.write("lines.txt", text);
+    report::LineReader in((dir / "lines.txt").string());
+    std::vector<std::string> got;
+    std::vector<bool> cut;
+    for (std::string l; in.next(l);) {
+        got.push_back(l);
+        cut.push_back(in.was_cut());
+    }
+    EXPECT_FALSE(in.failed());
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], expected[i]) << i;
+    EXPECT_TRUE(cut[20000]);
+    EXPECT_FALSE(cut[20001]);
 }
 
 TEST(ReportParse, CommaLines) {

@@ -250,11 +250,15 @@ RunReport load_comma(const fs::path& dir, const std::string& code) {
 
 class Forward : public LineVisitor {
 public:
-    explicit Forward(const std::function<void(const ErrorLine&)>& visit) : visit_(visit) {}
-    void line(const ErrorLine& l) override { visit_(l); }
+    Forward(const std::function<void(const ErrorLine&)>& visit, const std::vector<unsigned long>& left_out)
+        : visit_(visit), left_out_(left_out) {}
+    void line(const ErrorLine& l) override {
+        if (left_out_.empty() || !std::binary_search(left_out_.begin(), left_out_.end(), l.line)) visit_(l);
+    }
 
 private:
     const std::function<void(const ErrorLine&)>& visit_;
+    const std::vector<unsigned long>& left_out_;
 };
 
 }  // namespace
@@ -300,11 +304,11 @@ RunReport load_run(const fs::path& dir, const LoadOptions& options) {
 }
 
 void for_each_line(const RunReport& report, const std::function<void(const ErrorLine&)>& visit) {
+    Forward forward(visit, report.left_out_lines);
     if (report.held_lines) {
-        for (const ErrorLine& l : *report.held_lines) visit(l);
+        for (const ErrorLine& l : *report.held_lines) forward.line(l);
         return;
     }
-    Forward forward(visit);
     for (LineSource source : report.sources) read_source(source, forward);
 }
 

@@ -100,6 +100,8 @@ struct RunReport {
     std::vector<LineSource> sources;
     // Lines a caller chose in place of the run's files (which may be gone).
     std::shared_ptr<const std::vector<ErrorLine>> held_lines;
+    // Record numbers, sorted, whose lines a caller explains otherwise: left out.
+    std::vector<unsigned long> left_out_lines;
     unsigned long long line_count = 0, error_line_count = 0, warning_line_count = 0;
     bool contract_ids = false;  // the lines carry a contract identifier
 

@@ -72,9 +72,13 @@ bool has_argument(const RunReport& report, const std::string& word) {
 // First pass: counts, rule and field tables, structure errors.
 class Tally : public LineVisitor {
 public:
-    explicit Tally(RunReport& report) : report_(report) {}
+    explicit Tally(RunReport& report) : report_(report), explained_(report) {}
 
     void line(const ErrorLine& l) override {
+        if (explained_.left_out(l.line)) {
+            ++(l.warning() ? report_.left_out_warnings : report_.left_out_errors);
+            return;
+        }
         ++report_.line_count;
         if (l.warning())
             ++report_.warning_line_count;
@@ -86,6 +90,7 @@ public:
         ++r.count;
     }
     void structure_error(StructureError e) override {
+        explained_.structure_error(e.line);
         ++report_.structure_error_count;
         if (report_.structure_errors.size() < RunReport::kKeptStructureErrors)
             report_.structure_errors.push_back(std::move(e));
@@ -129,6 +134,7 @@ public:
 
 private:
     RunReport& report_;
+    ExplainedLines explained_;
     std::map<std::pair<unsigned long, bool>, RuleHit> from_lines_;
 };
 
@@ -161,9 +167,10 @@ void check_counts(RunReport& report) {
                                " line(s) were read");
     };
     if (!report.complete()) return;
-    compare("NumberOfErrors", report.error_line_count, "error");
+    compare("NumberOfErrors", report.error_line_count + report.left_out_errors, "error");
     // Batch runs stop writing warnings at their limit.
-    if (report.mode == "comma") compare("NumberOfWarnings", report.warning_line_count, "warning");
+    if (report.mode == "comma")
+        compare("NumberOfWarnings", report.warning_line_count + report.left_out_warnings, "warning");
 }
 
 void finish(RunReport& report, const fs::path& dir) {
@@ -190,8 +197,14 @@ std::optional<unsigned long> only_batch_in(const fs::path& dir) {
     return *found.begin();
 }
 
-RunReport load_batch(const fs::path& dir, unsigned long number) {
+void set_leave_out(RunReport& report, const LoadOptions& options) {
+    report.leave_out_explained = options.leave_out_explained;
+    report.title_line = options.title_line;
+}
+
+RunReport load_batch(const fs::path& dir, unsigned long number, const LoadOptions& options) {
     RunReport report;
+    set_leave_out(report, options);
     report.mode = "batch";
     report.batch_number = number;
     const std::string stem = batch_stem(number);
@@ -224,8 +237,9 @@ RunReport load_batch(const fs::path& dir, unsigned long number) {
     return report;
 }
 
-RunReport load_comma(const fs::path& dir, const std::string& code) {
+RunReport load_comma(const fs::path& dir, const std::string& code, const LoadOptions& options) {
     RunReport report;
+    set_leave_out(report, options);
     report.mode = "comma";
     report.record_code = code;
     std::error_code ec;
@@ -250,15 +264,16 @@ RunReport load_comma(const fs::path& dir, const std::string& code) {
 
 class Forward : public LineVisitor {
 public:
-    Forward(const std::function<void(const ErrorLine&)>& visit, const std::vector<unsigned long>& left_out)
-        : visit_(visit), left_out_(left_out) {}
+    Forward(const std::function<void(const ErrorLine&)>& visit, const RunReport& report)
+        : visit_(visit), explained_(report) {}
     void line(const ErrorLine& l) override {
-        if (left_out_.empty() || !std::binary_search(left_out_.begin(), left_out_.end(), l.line)) visit_(l);
+        if (!explained_.left_out(l.line)) visit_(l);
     }
+    void structure_error(StructureError e) override { explained_.structure_error(e.line); }
 
 private:
     const std::function<void(const ErrorLine&)>& visit_;
-    const std::vector<unsigned long>& left_out_;
+    ExplainedLines explained_;
 };
 
 }  // namespace
@@ -281,34 +296,34 @@ long RunReport::rule_index(unsigned long rule, bool warning) const {
 RunReport load_run(const fs::path& dir, const LoadOptions& options) {
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) throw LoadError("not a directory: " + dir.string());
-    if (options.batch) return load_batch(dir, *options.batch);
+    if (options.batch) return load_batch(dir, *options.batch, options);
     if (options.record_code) {
         if (*options.record_code != "93042" && *options.record_code != "93041")
             throw LoadError("unknown record code " + *options.record_code + " (expected 93042 or 93041)");
-        return load_comma(dir, *options.record_code);
+        return load_comma(dir, *options.record_code, options);
     }
     std::vector<std::string> codes;
     for (const char* code : kRecordCodes) {
         if (fs::exists(dir / (std::string(code) + ".INF"), ec)) codes.push_back(code);
     }
     if (codes.size() > 1) throw LoadError("runs of both programs in " + dir.string() + ": choose one with --code");
-    if (codes.size() == 1) return load_comma(dir, codes[0]);
-    if (auto batch = only_batch_in(dir)) return load_batch(dir, *batch);
+    if (codes.size() == 1) return load_comma(dir, codes[0], options);
+    if (auto batch = only_batch_in(dir)) return load_batch(dir, *batch, options);
     for (const char* code : kRecordCodes) {
         if (fs::exists(dir / (std::string(code) + ".err"), ec)) codes.push_back(code);
     }
     if (codes.size() > 1)
         throw LoadError("error files of both programs in " + dir.string() + ": choose one with --code");
-    if (codes.size() == 1) return load_comma(dir, codes[0]);
+    if (codes.size() == 1) return load_comma(dir, codes[0], options);
     throw LoadError("no information file (93042.INF, 93041.INF or NNNNNNNN.INF) in " + dir.string());
 }
 
 void for_each_line(const RunReport& report, const std::function<void(const ErrorLine&)>& visit) {
-    Forward forward(visit, report.left_out_lines);
     if (report.held_lines) {
-        for (const ErrorLine& l : *report.held_lines) forward.line(l);
+        for (const ErrorLine& l : *report.held_lines) visit(l);
         return;
     }
+    Forward forward(visit, report);
     for (LineSource source : report.sources) read_source(source, forward);
 }
 

@@ -22,6 +22,8 @@ public:
 struct LoadOptions {
     std::optional<unsigned long> batch;      // read the batch run with this number
     std::optional<std::string> record_code;  // 93042 or 93041, when both ran here
+    bool leave_out_explained = false;        // see RunReport
+    unsigned long title_line = 0;
 };
 
 RunReport load_run(const std::filesystem::path& dir, const LoadOptions& options);

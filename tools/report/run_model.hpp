@@ -100,8 +100,12 @@ struct RunReport {
     std::vector<LineSource> sources;
     // Lines a caller chose in place of the run's files (which may be gone).
     std::shared_ptr<const std::vector<ErrorLine>> held_lines;
-    // Record numbers, sorted, whose lines a caller explains otherwise: left out.
-    std::vector<unsigned long> left_out_lines;
+    // When set, the error lines of a record that a data structure error or
+    // the line of column titles explains are left out of the counts, the
+    // tables and the lines, and counted apart.
+    bool leave_out_explained = false;
+    unsigned long title_line = 0;  // 0: none
+    unsigned long long left_out_errors = 0, left_out_warnings = 0;
     unsigned long long line_count = 0, error_line_count = 0, warning_line_count = 0;
     bool contract_ids = false;  // the lines carry a contract identifier
 
@@ -122,6 +126,21 @@ struct RunReport {
     long rule_index(unsigned long rule, bool warning) const;
 
     std::map<std::pair<unsigned long, bool>, long> rule_lookup;  // filled with rules
+};
+
+// Which error lines leave_out_explained leaves out. A record's data
+// structure error comes before its breaches, so the last one is enough.
+class ExplainedLines {
+public:
+    explicit ExplainedLines(const RunReport& r) : on_(r.leave_out_explained), title_(r.title_line) {}
+    void structure_error(unsigned long line) { last_structure_ = line; }
+    bool left_out(unsigned long line) const {
+        return on_ && line != 0 && (line == title_ || line == last_structure_);
+    }
+
+private:
+    bool on_;
+    unsigned long title_, last_structure_ = 0;
 };
 
 }  // namespace report

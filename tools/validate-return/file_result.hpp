@@ -1,24 +1,17 @@
 // What validating one file found.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "precheck.hpp"
+#include "run_loader.hpp"
 #include "run_model.hpp"
+#include "temp_dir.hpp"
 
 namespace vr {
-
-struct Breach {
-    unsigned long line = 0;
-    unsigned field = 0;
-    std::string field_name;
-    unsigned long rule = 0;
-    bool warning = false;
-    std::string text;
-    std::string value;
-};
 
 struct StructureFault {
     unsigned long line = 0;
@@ -37,7 +30,6 @@ struct FileResult {
 
     std::vector<Problem> problems;
     std::vector<StructureFault> structure;
-    std::vector<Breach> breaches;  // in line order
     unsigned long records = 0;     // records the run read (column titles not counted)
     unsigned long total_records = 0;
     unsigned long errors = 0;  // breached error rules and structure faults
@@ -46,7 +38,16 @@ struct FileResult {
     std::vector<std::string> notes;            // what could not be read back from the run's files
     std::vector<std::string> output_failures;  // a --keep or --html output that could not be written
 
-    std::optional<report::RunReport> report;  // the run's own files, read back
+    // The run's own files, read back. Its breaches stay in its error file,
+    // which is read again to write them: a copy of millions would take gigabytes.
+    std::optional<report::RunReport> report;
+    std::shared_ptr<TempDir> run_dir;  // kept until the breaches are written
+
+    // Calls visit for each breach shown, in line order, from the error file.
+    template <class Visit>
+    void each_breach(Visit visit) const {
+        if (report) report::for_each_line(*report, visit);
+    }
 
     bool stopped_early() const { return validated && records < total_records; }
 };

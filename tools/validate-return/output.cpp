@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "text_escape.hpp"
@@ -50,8 +51,8 @@ const char* verdict_word(const FileResult& r) {
     return "NOT CHECKED";
 }
 
-std::string rule_label(const Breach& b) {
-    return "rule " + std::to_string(b.rule) + (b.warning ? " (warning)" : "");
+std::string rule_label(const report::ErrorLine& b) {
+    return "rule " + std::to_string(b.rule) + (b.warning() ? " (warning)" : "");
 }
 
 // The records were still validated as if the mistake had been put right.
@@ -64,22 +65,27 @@ std::string two_digits(unsigned n) {
 }
 
 // Problems, structure faults and breaches merged by line, in that order
-// within a line.
+// within a line; the breaches come from the error file as they are read.
 template <class Visit>
-void each_finding(const FileResult& r, Visit visit) {
-    std::size_t p = 0, s = 0, b = 0;
-    for (;;) {
-        unsigned long lp = p < r.problems.size() ? r.problems[p].line : ~0ul;
-        unsigned long ls = s < r.structure.size() ? r.structure[s].line : ~0ul;
-        unsigned long lb = b < r.breaches.size() ? r.breaches[b].line : ~0ul;
-        if (p == r.problems.size() && s == r.structure.size() && b == r.breaches.size()) return;
-        if (p < r.problems.size() && lp <= ls && lp <= lb)
-            visit(&r.problems[p++], nullptr, nullptr);
-        else if (s < r.structure.size() && ls <= lb)
-            visit(nullptr, &r.structure[s++], nullptr);
-        else
-            visit(nullptr, nullptr, &r.breaches[b++]);
-    }
+void each_finding(const FileResult& r, bool with_breaches, Visit visit) {
+    std::size_t p = 0, s = 0;
+    auto up_to = [&](unsigned long line) {
+        for (;;) {
+            const unsigned long lp = p < r.problems.size() ? r.problems[p].line : ~0ul;
+            const unsigned long ls = s < r.structure.size() ? r.structure[s].line : ~0ul;
+            if (std::min(lp, ls) > line || (lp == ~0ul && ls == ~0ul)) return;
+            if (lp <= ls)
+                visit(&r.problems[p++], nullptr, nullptr);
+            else
+                visit(nullptr, &r.structure[s++], nullptr);
+        }
+    };
+    if (with_breaches)
+        r.each_breach([&](const report::ErrorLine& b) {
+            up_to(b.line);
+            visit(nullptr, nullptr, &b);
+        });
+    up_to(~0ul);
 }
 
 std::string csv_field(const std::string& s) {
@@ -99,13 +105,13 @@ void csv_row(std::ostream& out, const std::vector<std::string>& cells) {
 void write_text(std::ostream& out, const FileResult& r, bool quiet) {
     out << r.file << ": " << verdict_word(r) << ", " << verdict_text(r) << "\n";
     if (quiet) return;
-    each_finding(r, [&](const Problem* p, const StructureFault* s, const Breach* b) {
+    each_finding(r, true, [&](const Problem* p, const StructureFault* s, const report::ErrorLine* b) {
         out << r.file << ":";
         if (p) out << p->line << ": problem: " << p->text << "; fix: " << p->fix << worked_around(r, *p) << "\n";
         if (s) out << s->line << ": data structure error: " << visible(one_line(s->message)) << "\n";
         if (b)
             out << b->line << ": " << b->field_name << " (" << two_digits(b->field) << "): " << rule_label(*b) << ": "
-                << visible(b->text) << " [" << visible(b->value) << "]\n";
+                << visible(b->text) << " [" << visible(b->data) << "]\n";
     });
     if (r.hidden)
         out << r.file << ": note: " << count(r.hidden, "breach", "breaches")
@@ -116,7 +122,7 @@ void write_text(std::ostream& out, const FileResult& r, bool quiet) {
 void write_csv(std::ostream& out, const FileResult& r, bool quiet) {
     csv_row(out, {r.file, "", "verdict", "", "", "", verdict_word(r), verdict_text(r), ""});
     if (quiet) return;
-    each_finding(r, [&](const Problem* p, const StructureFault* s, const Breach* b) {
+    each_finding(r, true, [&](const Problem* p, const StructureFault* s, const report::ErrorLine* b) {
         if (p)
             csv_row(out, {r.file, std::to_string(p->line), "problem", "", "", "", "",
                           p->text + "; fix: " + p->fix + worked_around(r, *p), ""});
@@ -124,7 +130,7 @@ void write_csv(std::ostream& out, const FileResult& r, bool quiet) {
             csv_row(out, {r.file, std::to_string(s->line), "structure", "", "", "", "error", one_line(s->message), ""});
         if (b)
             csv_row(out, {r.file, std::to_string(b->line), "breach", b->field_name, std::to_string(b->field),
-                          std::to_string(b->rule), b->warning ? "warning" : "error", b->text, b->value});
+                          std::to_string(b->rule), b->warning() ? "warning" : "error", b->text, b->data});
     });
 }
 
@@ -177,18 +183,19 @@ void write_json_file(std::ostream& out, const FileResult& r, bool quiet) {
         return;
     }
     out << "    " << head.substr(0, head.rfind('\n')) << ",\n      \"breaches\": [";
-    for (std::size_t i = 0; i < r.breaches.size(); ++i) {
-        const Breach& b = r.breaches[i];
+    bool any = false;
+    r.each_breach([&](const report::ErrorLine& b) {
         const Json j = {{"line", b.line},
                         {"field", b.field_name},
                         {"field_number", b.field},
                         {"rule", b.rule},
-                        {"severity", b.warning ? "warning" : "error"},
+                        {"severity", b.warning() ? "warning" : "error"},
                         {"text", report::valid_utf8(b.text)},
-                        {"value", report::valid_utf8(b.value)}};
-        out << (i ? ",\n        " : "\n        ") << dumped(j, "        ");
-    }
-    out << (r.breaches.empty() ? "]\n    }" : "\n      ]\n    }");
+                        {"value", report::valid_utf8(b.data)}};
+        out << (any ? ",\n        " : "\n        ") << dumped(j, "        ");
+        any = true;
+    });
+    out << (any ? "\n      ]\n    }" : "]\n    }");
 }
 
 }  // namespace

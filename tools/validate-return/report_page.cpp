@@ -1,7 +1,5 @@
 #include "report_page.hpp"
 
-#include <algorithm>
-#include <map>
 #include <stdexcept>
 
 #include "atomic_output.hpp"
@@ -11,29 +9,6 @@
 
 namespace vr {
 namespace {
-
-// The rule and field tables again, for the lines that are shown, with the
-// lookup that ties each line to its row rebuilt to match.
-void retally(report::RunReport& run) {
-    std::map<std::pair<unsigned long, bool>, report::RuleHit> rules;
-    std::map<unsigned, report::FieldHits> fields;
-    for (const report::ErrorLine& l : *run.held_lines) {
-        report::RuleHit& r = rules[{l.rule, l.warning()}];
-        if (r.count == 0) r = {l.rule, l.field, l.field_name, l.warning(), 0, l.text};
-        ++r.count;
-        report::FieldHits& f = fields[l.field];
-        f = {l.field, l.field_name, f.count + 1};
-    }
-    run.rules.clear();
-    for (auto& [key, hit] : rules) run.rules.push_back(hit);
-    std::stable_sort(run.rules.begin(), run.rules.end(),
-                     [](const auto& a, const auto& b) { return a.count > b.count; });
-    run.rule_lookup.clear();
-    for (std::size_t i = 0; i < run.rules.size(); ++i)
-        run.rule_lookup.emplace(std::pair{run.rules[i].rule, run.rules[i].warning}, static_cast<long>(i));
-    run.fields.clear();
-    for (auto& [number, hits] : fields) run.fields.push_back(hits);
-}
 
 // The page says what the verdict line says: file problems and --strict fail
 // a file that the run's own figures would pass.
@@ -72,7 +47,6 @@ void write_report_page(const std::filesystem::path& page, const FileResult& resu
     if (result.hidden)
         run.notes.push_back(std::to_string(result.hidden) +
                             " breach(es) on lines with column titles or a data structure error are not shown");
-    if (run.held_lines) retally(run);
     // The page's figures agree with the verdict.
     run.info["Main/NumberOfRecords"] = std::to_string(result.records);
     run.info["Main/NumberOfErrors"] = std::to_string(result.errors);

@@ -5,7 +5,6 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <set>
 #include <sstream>
 #include <system_error>
 
@@ -84,43 +83,23 @@ void link_or_copy(const fs::path& from, const fs::path& to) {
     if (ec) fs::copy_file(from, to, fs::copy_options::overwrite_existing);
 }
 
-// A million breaches take hundreds of megabytes: each copy is kept only for
-// the output that shows it.
-void take_run(FileResult& r, report::RunReport run, unsigned long header_line, bool strict, bool keep_breaches,
-              bool keep_lines) {
-    std::set<unsigned long> explained;
-    if (header_line) explained.insert(header_line);
+// The counts come from the one pass of reading the run back; the breaches
+// stay in the error file, to be read again when they are written.
+void take_run(FileResult& r, report::RunReport run, unsigned long header_line, bool strict) {
+    unsigned long long structure = run.structure_error_count;
     for (const report::StructureError& e : run.structure_errors) {
-        if (e.line && e.line == header_line) continue;
+        if (e.line && e.line == header_line) {
+            --structure;
+            continue;
+        }
         r.structure.push_back({e.line, e.message});
-        explained.insert(e.line);
     }
-    auto shown = std::make_shared<std::vector<report::ErrorLine>>();
-    run.line_count = run.error_line_count = run.warning_line_count = 0;
-    report::for_each_line(run, [&](const report::ErrorLine& l) {
-        if (explained.count(l.line)) {
-            ++r.hidden;
-            return;
-        }
-        if (keep_breaches)
-            r.breaches.push_back({l.line, l.field, l.field_name, l.rule, l.severity < 10, l.text, l.data});
-        ++run.line_count;
-        if (l.severity < 10) {
-            ++r.warnings;
-            ++run.warning_line_count;
-        } else {
-            ++r.errors;
-            ++run.error_line_count;
-        }
-        if (keep_lines) shown->push_back(l);
-    });
-    r.errors += r.structure.size();
+    r.errors = run.error_line_count + structure;
+    r.warnings = run.warning_line_count;
+    r.hidden = run.left_out_errors + run.left_out_warnings;
     r.notes = run.notes;
     if (auto n = run.info_value("Main", "NumberOfRecords")) r.records = std::strtoul(n->c_str(), nullptr, 10);
     if (header_line && r.records >= header_line) --r.records;
-    // The run's folder goes when the file is done; the page reads these.
-    run.held_lines = std::move(shown);
-    run.sources.clear();
     r.report = std::move(run);
     r.outcome = (!r.problems.empty() || r.errors || (strict && r.warnings)) ? Outcome::failed : Outcome::passed;
 }
@@ -214,7 +193,8 @@ FileResult validate_file(const std::string& file, const RunSetup& setup, const F
     FileResult r;
     r.file = file;
     try {
-        TempDir run_dir;
+        auto kept_dir = std::make_shared<TempDir>();
+        TempDir& run_dir = *kept_dir;
         std::error_code ec;
         fs::path path = fs::absolute(file, ec);
         if (file == "-" ||
@@ -300,8 +280,8 @@ FileResult validate_file(const std::string& file, const RunSetup& setup, const F
 
         report::RunReport run;
         try {
-            run =
-                report::load_run(run_dir.path(), report::LoadOptions{std::nullopt, std::string(program_code(program))});
+            run = report::load_run(run_dir.path(),
+                                   report::LoadOptions{std::nullopt, program_code(program), true, seen.header_line});
         } catch (const report::LoadError&) {
             run = {};
         }
@@ -311,7 +291,7 @@ FileResult validate_file(const std::string& file, const RunSetup& setup, const F
                 r, std::string("the ") + program_code(program) + " run failed" + (why.empty() ? "" : ": " + why));
         }
         r.validated = true;
-        take_run(r, std::move(run), seen.header_line, setup.strict, setup.keep_breaches, outputs.html.has_value());
+        take_run(r, std::move(run), seen.header_line, setup.strict);
 
         // The file was checked: a page or kept file that cannot be written
         // does not take its verdict away.
@@ -326,7 +306,10 @@ FileResult validate_file(const std::string& file, const RunSetup& setup, const F
         } catch (const std::exception& e) {
             r.output_failures.push_back(std::string("--html: ") + e.what());
         }
-        r.report.reset();
+        if (setup.keep_breaches)
+            r.run_dir = std::move(kept_dir);
+        else
+            r.report.reset();
     } catch (const std::exception& e) {
         return not_run(r, e.what());
     }

@@ -90,6 +90,7 @@ scenario() {
 scenario comma comma
 scenario comma-field comma '#field=9'
 scenario comma-both comma '#field=9&rule=31624'
+scenario comma-bad-hash comma '#field=%&rule=31560'
 scenario comma-shared comma '#rule=31560'
 scenario batch-rule batch '#rule=31560'
 scenario paged paged

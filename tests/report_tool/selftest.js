@@ -63,6 +63,8 @@
     },
     'comma-field': function () { expect('preset field', { visible: '3', shown: '3' }); },
     'comma-both': function () { expect('preset field and rule', { visible: '0' }); },
+    // A part of the address that is not a number is passed over.
+    'comma-bad-hash': function () { expect('bad address part', { ready: '1', visible: '3' }); },
     'comma-shared': function () {
       expect('shared link', { visible: '3' });
       check('shared link rows', rows(), { count: 3, rules: ['31560'], first: '1' });

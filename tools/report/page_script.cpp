@@ -31,8 +31,9 @@ const char* const kPageScript = R"(<script>
     location.hash.replace(/^#/, '').split('&').forEach(function (part) {
       var kv = part.split('=');
       if (kv.length !== 2) return;
-      var v = decodeURIComponent(kv[1]);
-      if (!/^[0-9]+$/.test(v)) return;
+      // Only digits are meant; a stray "%" must not stop the page's script.
+      if (!/^[0-9]+$/.test(kv[1])) return;
+      var v = kv[1];
       if (kv[0] === 'field') s.field = String(Number(v));
       else if (kv[0] === 'rule') s.rule = String(Number(v));
       else if (kv[0] === 'page') s.page = Math.max(1, Number(v));

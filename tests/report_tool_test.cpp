@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -234,7 +236,7 @@ TEST(ReportEscape, HtmlAndJson) {
 TEST(ReportTool, HtmlKeepsFileTextAsText) {
     ScratchDir dir;
     auto r = run_tool(dir, {(kFixtures / "comma_run").string(), "out.html"});
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.status, 1) << r.err;
     std::string html = dir.read("out.html");
     EXPECT_EQ(html.find("<script>alert"), std::string::npos);
     EXPECT_NE(html.find("x&quot;,&quot;y&lt;script&gt;alert(1)&lt;/script&gt;&amp;amp;"), std::string::npos);
@@ -249,7 +251,7 @@ TEST(ReportTool, HtmlKeepsFileTextAsText) {
 TEST(ReportTool, JsonHasTheDocumentedShape) {
     ScratchDir dir;
     auto r = run_tool(dir, {"--json", (kFixtures / "batch_run").string(), "-"});
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.status, 1) << r.err;
     const nlohmann::json j = nlohmann::json::parse(r.out);
     EXPECT_EQ(j["format"], "validator-report");
     EXPECT_EQ(j["version"], 2);
@@ -298,6 +300,7 @@ struct RunCase {
     const char* result;
     const char* reason;
     const char* message;
+    int status;  // validate-return's scheme: 0 passed, 1 errors, 3 not checked
 };
 
 std::string info_file(const std::string& main, const std::string& args, const std::string& flags = "") {
@@ -317,30 +320,32 @@ TEST(ReportVerdict, FromTheRunsFiles) {
     };
     const RunCase cases[] = {
         {"clean", info_file(stats("5", "0", "0"), args), "", 5, "passed", "clean",
-         "no errors or warnings in 5 records"},
+         "no errors or warnings in 5 records", 0},
         {"warnings only", info_file(stats("5", "0", "1"), args), warning_line, 5, "passed", "warnings",
-         "no errors, 1 warning in 5 records"},
+         "no errors, 1 warning in 5 records", 0},
         {"errors", info_file(stats("5", "1", "1"), args), error_line + warning_line, 5, "failed", "errors",
-         "1 error, 1 warning in 5 records"},
+         "1 error, 1 warning in 5 records", 1},
         {"cut off by the default limit", info_file(stats("775", "1000", "0"), args), "", 800, "incomplete",
-         "error_limit", "stopped at line 775 by the error limit of 1,000; run again with -e0 to check the whole file"},
+         "error_limit", "stopped at line 775 by the error limit of 1,000; run again with -e0 to check the whole file", 1},
         {"a limit of its own", info_file(stats("3", "5", "0"), "Arg001=data.csv\nArg002=-E 5\nnArgs=3"), "", 9,
          "incomplete", "error_limit",
-         "stopped at line 3 by the error limit of 5; run again with -e0 to check the whole file"},
+         "stopped at line 3 by the error limit of 5; run again with -e0 to check the whole file", 1},
         {"limit reached on the last line", info_file(stats("5", "1000", "0"), args), "", 5, "failed", "errors",
-         "1,000 errors, 0 warnings in 5 records"},
+         "1,000 errors, 0 warnings in 5 records", 1},
         {"limit reached, no data file", info_file(stats("775", "1000", "0"), args), "", -1, "incomplete", "error_limit",
-         "reached the error limit of 1,000 at line 775 and the data file is not at hand"},
+         "reached the error limit of 1,000 at line 775 and the data file is not at hand", 1},
         {"no limit, fewer records than lines", info_file(stats("5", "2000", "0"), args + "\nArg003=-e0"), "", 8,
-         "incomplete", "records_short", "checked 5 of the data file's 8 lines"},
+         "incomplete", "records_short", "checked 5 of the data file's 8 lines", 1},
         {"structure error", info_file("RulesVersion=1.3", args, "DataStructureError=Only 20 fields in Line 00000004 "),
          error_line + structure, 9, "incomplete", "structure_error",
-         "stopped at line 4 by a data structure error: Only 20 fields in Line 00000004"},
+         "stopped at line 4 by a data structure error: Only 20 fields in Line 00000004", 1},
         {"structure error let through by -y",
          info_file(stats("5", "0", "0"), args + "\nArg003=-y", "DataStructureError=Only 20 fields in Line 00000004 "),
-         structure, 5, "failed", "errors", "0 errors, 0 warnings, 1 data structure error in 5 records"},
+         structure, 5, "failed", "errors", "0 errors, 0 warnings, 1 data structure error in 5 records", 1},
         {"no statistics", info_file("RulesVersion=1.3\nVersion=2.27", args), "", 5, "incomplete", "no_statistics",
-         "ended before it recorded its statistics"},
+         "ended before it recorded its statistics", 3},
+        {"fewer records than lines, none in error", info_file(stats("5", "0", "0"), args), "", 8, "incomplete",
+         "records_short", "checked 5 of the data file's 8 lines", 3},
     };
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -353,7 +358,7 @@ TEST(ReportVerdict, FromTheRunsFiles) {
             dir.write("data.csv", data);
         }
         auto r = run_tool(dir, {"--json", dir.path().string(), "-"});
-        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.status, c.status) << r.err;
         const auto verdict = nlohmann::json::parse(r.out)["verdict"];
         EXPECT_EQ(verdict["result"], c.result);
         EXPECT_EQ(verdict["reason"], c.reason);
@@ -468,7 +473,7 @@ TEST(ReportTool, ManyLinesArePagedIntoDataBlocks) {
     dir.write("93042.INF", info_file("NumberOfRecords=12345\nNumberOfErrors=12345\nNumberOfWarnings=0",
                                      "Arg001=d.csv\nArg002=-e0\nnArgs=3"));
     auto page = run_tool(dir, {dir.path().string(), "page.html"});
-    ASSERT_EQ(page.status, 0) << page.err;
+    ASSERT_EQ(page.status, 1) << page.err;
     const std::string html = dir.read("page.html");
     EXPECT_EQ(occurrences(html, "<tr data-field="), report::kPageRows);
     EXPECT_EQ(occurrences(html, "class=\"line-data\""), 2u);  // blocks of 10,000
@@ -477,7 +482,7 @@ TEST(ReportTool, ManyLinesArePagedIntoDataBlocks) {
     EXPECT_FALSE(dir.exists("page.html.partial"));
 
     auto json = run_tool(dir, {"--json", dir.path().string(), "-"});
-    ASSERT_EQ(json.status, 0);
+    ASSERT_EQ(json.status, 1);
     auto j = nlohmann::json::parse(json.out);
     ASSERT_EQ(j["lines"].size(), static_cast<std::size_t>(lines));
     EXPECT_EQ(j["lines"][11999]["data"], "</script><b>");
@@ -492,40 +497,42 @@ TEST(ReportTool, BadInputsFailWithAMessage) {
         std::vector<std::string> options;
         int status;
         const char* message;
+        bool written = false;
     } cases[] = {
-        {"empty dir", {}, {}, 1, "no information file"},
-        {"no error file", {{"93042.INF", kMinimalInfo}}, {}, 1, "missing error file"},
-        {"plain layout", {{"93042.INF", kMinimalInfo}, {"93042.err", plain_err}}, {}, 1, "-uc"},
-        {"empty error file", {{"93042.INF", kMinimalInfo}, {"93042.err", ""}}, {}, 1, "-uc"},
+        {"empty dir", {}, {}, 3, "no information file"},
+        {"no error file", {{"93042.INF", kMinimalInfo}}, {}, 3, "missing error file"},
+        {"plain layout", {{"93042.INF", kMinimalInfo}, {"93042.err", plain_err}}, {}, 3, "-uc"},
+        {"empty error file", {{"93042.INF", kMinimalInfo}, {"93042.err", ""}}, {}, 3, "-uc"},
         {"no sections",
          {{"93042.INF", "just text\n"}, {"93042.err", kContractHeader}},
          {},
-         1,
+         3,
          "not an information file"},
         {"binary info",
          {{"93042.INF", std::string("[Main]\n\0\0", 9)}, {"93042.err", kContractHeader}},
          {},
-         1,
+         3,
          "not an information file"},
-        {"both programs", {{"93042.INF", kMinimalInfo}, {"93041.INF", kMinimalInfo}}, {}, 1, "--code"},
-        {"two batches", {{"00000001.INF", kMinimalInfo}, {"00000002.INF", kMinimalInfo}}, {}, 1, "--batch"},
-        {"batch files missing", {{"00000007.INF", kMinimalInfo}}, {"--batch", "7"}, 1, "00000007.ERRORS"},
+        {"both programs", {{"93042.INF", kMinimalInfo}, {"93041.INF", kMinimalInfo}}, {}, 3, "--code"},
+        {"two batches", {{"00000001.INF", kMinimalInfo}, {"00000002.INF", kMinimalInfo}}, {}, 3, "--batch"},
+        {"batch files missing", {{"00000007.INF", kMinimalInfo}}, {"--batch", "7"}, 3, "00000007.ERRORS"},
         {"batch lines without header",
          {{"00000007.INF", kMinimalInfo}, {"00000007.ERRORS", "00000001 x\n"}},
          {},
-         1,
+         3,
          "no column header"},
         {"bad code", {}, {"--code", "12345"}, 2, "--code needs 93042 or 93041: 12345"},
         {"unknown option", {}, {"--fancy"}, 2, "unknown option"},
         {"bad batch number", {}, {"--batch", "x1"}, 2, "--batch"},
         // Runs the tool can read although they are not the usual ones.
-        {"batch ended by an internal error", {{"00000003.INF", "[Flags]\nInternalError=IERR_FINPUT\n\n"}}, {}, 0, ""},
-        {"staff run", {{"93041.INF", kMinimalInfo}, {"93041.err", kStaffHeader}}, {}, 0, ""},
+        {"batch ended by an internal error", {{"00000003.INF", "[Flags]\nInternalError=IERR_FINPUT\n\n"}}, {}, 3, "", true},
+        {"staff run", {{"93041.INF", kMinimalInfo}, {"93041.err", kStaffHeader}}, {}, 0, "", true},
         {"variant error file",
          {{"93042.INF", "[Args]\nArg000=93042\nArg001=-uc\nArg002=-g6\nnArgs=3\n"}, {"93142.err", kContractHeader}},
          {},
-         0,
-         ""},
+         3,
+         "",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -538,14 +545,14 @@ TEST(ReportTool, BadInputsFailWithAMessage) {
         auto r = run_tool(dir, args);
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-        EXPECT_EQ(dir.exists("out.html"), c.status == 0);
+        EXPECT_EQ(dir.exists("out.html"), c.written);
     }
 }
 
 TEST(ReportTool, CommandLineAndOutputFailures) {
     ScratchDir dir;
     dir.write("file", "");
-    EXPECT_EQ(run_tool(dir, {"file", "out.html"}).status, 1);
+    EXPECT_EQ(run_tool(dir, {"file", "out.html"}).status, 3);
     EXPECT_EQ(run_tool(dir, {(kFixtures / "comma_run").string()}).status, 2);
     auto unwritable = run_tool(dir, {(kFixtures / "comma_run").string(), "no/such/dir/out.html"});
     EXPECT_EQ(unwritable.status, 3);
@@ -567,6 +574,91 @@ TEST(ReportTool, CommandLineAndOutputFailures) {
     auto help = run_tool(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--json"), std::string::npos);
+}
+
+// A run's file that cannot be opened or read to its end ends the tool with
+// status 3 and the file named, before anything is written.
+TEST(ReportTool, UnreadableRunFilesAreNamed) {
+    struct Case {
+        const char* run;
+        const char* file;
+        const char* source;  // planted in the file's place
+    } cases[] = {
+        {"comma_run", "93042.INF", "/proc/self/mem"},
+        {"comma_run", "93042.err", "/proc/self/mem"},
+        {"batch_run", "00000042.INF", "/proc/self/mem"},
+        {"batch_run", "00000042.ERRORS", "/proc/self/mem"},
+        {"batch_run", "00000042.WARNINGS", "/proc/self/mem"},
+        {"batch_run", "00000042.SUMMARY", "/proc/self/mem"},
+        {"batch_run", "00000042.SUMMARY", "fifo"},
+        {"comma_run", "93042.err", "fifo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " from " + c.source);
+        ScratchDir dir;
+        fs::copy(kFixtures / c.run, dir / "run");
+        fs::remove(dir / "run" / c.file);
+        if (std::string(c.source) == "fifo")
+            ASSERT_EQ(mkfifo((dir / "run" / c.file).c_str(), 0600), 0);
+        else
+            fs::create_symlink(c.source, dir / "run" / c.file);
+        auto r = run_tool(dir, {"run", "out.html"});
+        EXPECT_EQ(r.status, 3) << r.err;
+        EXPECT_NE(r.err.find(c.file), std::string::npos) << r.err;
+        EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(dir.path()), {}), std::vector<fs::path>{dir / "run"});
+    }
+}
+
+#ifdef FAULTINJECT_LIBRARY
+// Each open and each read of each of a run's files failed in turn: the tool
+// gives the report of the fault-free run, or status 3 naming the file. It
+// never reads a file that failed as an empty one.
+TEST(ReportTool, EveryFailedOpenOrReadOfARunFileIsNamed) {
+    struct Case {
+        const char* run;
+        std::vector<const char*> files;
+    } cases[] = {
+        {"comma_run", {"93042.INF", "93042.err"}},
+        {"batch_run", {"00000042.INF", "00000042.ERRORS", "00000042.WARNINGS", "00000042.SUMMARY"}},
+    };
+    for (const Case& c : cases) {
+        const std::string dir = (kFixtures / c.run).string();
+        ScratchDir cwd;
+        // A fixed time, so that the documents of two runs compare.
+        const std::string epoch = "SOURCE_DATE_EPOCH=1700000000";
+        const auto clean = testsupport::run_program(cwd.path(), REPORT_TOOL, {"validator-report", "--json", dir, "-"},
+                                                    "", {epoch});
+        ASSERT_EQ(clean.status, 1) << clean.err;
+        for (const char* file : c.files) {
+            for (const char* call : {"open", "read"}) {
+                for (int nth = 1; nth <= 3; ++nth) {
+                    SCOPED_TRACE(std::string(file) + " " + call + " " + std::to_string(nth));
+                    auto r = testsupport::run_program(
+                        cwd.path(), REPORT_TOOL, {"validator-report", "--json", dir, "-"}, "",
+                        {epoch, std::string("LD_PRELOAD=") + FAULTINJECT_LIBRARY, std::string("FAULT_CALL=") + call,
+                         "FAULT_NTH=" + std::to_string(nth), std::string("FAULT_PATH=") + file});
+                    if (r.status == 3) {
+                        EXPECT_NE(r.err.find(file), std::string::npos) << r.err;
+                        EXPECT_TRUE(r.out.empty() || r.out.find("\"lines\"") != std::string::npos);
+                    } else {
+                        EXPECT_EQ(r.status, clean.status) << r.err;
+                        EXPECT_EQ(r.out, clean.out);
+                    }
+                }
+            }
+        }
+    }
+}
+#endif
+
+TEST(ReportTool, VersionAndHelp) {
+    ScratchDir dir;
+    auto version = run_tool(dir, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("validator-report ", 0), 0u) << version.out;
+    auto help = run_tool(dir, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--version"), std::string::npos);
 }
 
 }  // namespace

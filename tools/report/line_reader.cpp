@@ -1,23 +1,75 @@
 #include "line_reader.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace report {
+namespace {
 
-LineReader::LineReader(const std::string& path) : in_(path, std::ios::binary), buf_(4 * kMaxLine) {}
+// Not an errno value: the file is there but is no regular file.
+constexpr int kNotRegular = -1;
+
+}  // namespace
+
+LineReader::LineReader(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) {
+        error_ = errno;
+        return;
+    }
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) {
+        error_ = errno;
+    } else if (S_ISDIR(st.st_mode)) {
+        error_ = EISDIR;
+    } else if (!S_ISREG(st.st_mode)) {
+        error_ = kNotRegular;
+    } else {
+        int flags = ::fcntl(fd_, F_GETFL);
+        if (flags == -1 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) == -1) error_ = errno;
+    }
+    if (error_ == 0) buf_.resize(4 * kMaxLine);
+}
+
+LineReader::~LineReader() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::string LineReader::failure() const {
+    if (error_ == kNotRegular) return "not a regular file";
+    return std::strerror(error_);
+}
+
+bool LineReader::missing() const {
+    return error_ == ENOENT;
+}
 
 bool LineReader::fill() {
-    if (!in_) return false;
+    if (eof_ || !ok()) return false;
     if (begin_ > 0) {
         std::memmove(buf_.data(), buf_.data() + begin_, end_ - begin_);
         end_ -= begin_;
         begin_ = 0;
     }
-    in_.read(buf_.data() + end_, static_cast<std::streamsize>(buf_.size() - end_));
-    const std::size_t got = static_cast<std::size_t>(in_.gcount());
-    end_ += got;
-    return got > 0;
+    for (;;) {
+        const ssize_t n = ::read(fd_, buf_.data() + end_, buf_.size() - end_);
+        if (n > 0) {
+            end_ += static_cast<std::size_t>(n);
+            return true;
+        }
+        if (n == 0) {
+            eof_ = true;
+            return false;
+        }
+        if (errno == EINTR) continue;
+        error_ = errno;
+        return false;
+    }
 }
 
 bool LineReader::next(std::string_view& line) {
@@ -47,12 +99,14 @@ bool LineReader::next(std::string_view& line) {
                 begin_ = end_;
                 if (!fill()) break;
             }
+            if (failed()) return false;
             cut_ = true;
             line = cut_line_;
             return true;
         }
         if (!fill()) {
-            if (avail == 0) return false;
+            // A read error is never the end of the file: the caller asks failed().
+            if (failed() || avail == 0) return false;
             line = std::string_view(buf_.data() + begin_, avail);  // fill may have moved it
             begin_ = end_;
             if (line.back() == '\r') line.remove_suffix(1);

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,23 +13,34 @@ public:
     // Lines longer than this are cut; no line the programs write comes near.
     static constexpr std::size_t kMaxLine = 64 * 1024;
 
+    // Only a regular file is opened: a FIFO or a device in a run's folder
+    // would block the read or never end.
     explicit LineReader(const std::string& path);
-    bool ok() const { return static_cast<bool>(in_); }
+    ~LineReader();
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    bool ok() const { return fd_ >= 0 && error_ == 0; }
 
     // The next line without its line end (a carriage return before the line
-    // feed is dropped); false at the end of the file.
+    // feed is dropped); false at the end of the file or on a read error.
     bool next(std::string& line);
     // The same as a view, valid until the next call.
     bool next(std::string_view& line);
     bool was_cut() const { return cut_; }
-    bool failed() const { return in_.bad(); }
+    bool failed() const { return error_ != 0; }
+    // Why the open or a read failed.
+    std::string failure() const;
+    bool missing() const;
 
 private:
     bool fill();  // more bytes after end_; false when there are none
 
-    std::ifstream in_;
+    int fd_ = -1;
+    int error_ = 0;
     std::vector<char> buf_;  // read in blocks: a character at a time is what made reports slow
     std::size_t begin_ = 0, end_ = 0;
+    bool eof_ = false;
     std::string cut_line_;
     bool cut_ = false;
 };

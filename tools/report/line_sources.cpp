@@ -35,8 +35,14 @@ void report_unreadable(LineVisitor& visitor, unsigned long long count, const std
         visitor.note(std::to_string(count) + " line(s) of " + file_name(path) + " could not be read as error lines");
 }
 
+const char* role_of(const LineSource& source) {
+    if (source.comma) return "error file";
+    return source.path.ends_with(".ERRORS") ? "errors file" : "warnings file";
+}
+
 void read_comma(LineSource& source, LineVisitor& visitor) {
     LineReader in(source.path);
+    require_open(in, source.path, role_of(source));
     std::string line;
     bool header = false;
     while (in.next(line)) {
@@ -44,6 +50,7 @@ void read_comma(LineSource& source, LineVisitor& visitor) {
         header = line.rfind("Record,ID,", 0) == 0;
         break;
     }
+    require_read(in, source.path, role_of(source));
     if (!header) throw LoadError("not an error file in the comma layout (run the validator with -uc): " + source.path);
     source.contract = line.rfind("Record,ID,Contract ID,", 0) == 0;
 
@@ -82,13 +89,14 @@ void read_comma(LineSource& source, LineVisitor& visitor) {
         if (!is_blank(line)) ++unparsed;
     }
     flush();
-    if (in.failed()) throw LoadError("cannot read error file: " + source.path);
+    require_read(in, source.path, role_of(source));
     report_unreadable(visitor, unparsed, source.path);
 }
 
 // An errors or warnings file of a batch run.
 void read_plain(LineSource& source, LineVisitor& visitor, bool errors_file) {
     LineReader in(source.path);
+    require_open(in, source.path, role_of(source));
     std::string line;
     std::optional<bool> contract;
     std::string message;  // lines of a data structure error
@@ -116,7 +124,7 @@ void read_plain(LineSource& source, LineVisitor& visitor, bool errors_file) {
             ++unparsed;
         }
     }
-    if (in.failed()) throw LoadError("cannot read " + source.path);
+    require_read(in, source.path, role_of(source));
     source.contract = contract.value_or(false);
     if (!message.empty()) {
         trim_message(message);
@@ -127,23 +135,21 @@ void read_plain(LineSource& source, LineVisitor& visitor, bool errors_file) {
 
 }  // namespace
 
-void require_readable(const std::string& path, const std::string& role) {
-    std::error_code ec;
-    if (!fs::exists(path, ec)) throw LoadError("missing " + role + ": " + path);
-    if (fs::is_directory(path, ec)) throw LoadError(role + " is a directory: " + path);
-    LineReader probe(path);
-    if (!probe.ok()) throw LoadError("cannot read " + role + ": " + path);
+void require_open(const LineReader& in, const std::string& path, const std::string& role) {
+    if (in.ok()) return;
+    if (in.missing()) throw LoadError("missing " + role + ": " + path);
+    throw LoadError("cannot open " + role + " " + path + ": " + in.failure());
+}
+
+void require_read(const LineReader& in, const std::string& path, const std::string& role) {
+    if (in.failed()) throw LoadError("cannot read " + role + " " + path + ": " + in.failure());
 }
 
 void read_source(LineSource& source, LineVisitor& visitor) {
-    if (source.comma) {
-        require_readable(source.path, "error file");
+    if (source.comma)
         read_comma(source, visitor);
-    } else {
-        bool errors_file = source.path.ends_with(".ERRORS");
-        require_readable(source.path, errors_file ? "errors file" : "warnings file");
-        read_plain(source, visitor, errors_file);
-    }
+    else
+        read_plain(source, visitor, source.path.ends_with(".ERRORS"));
 }
 
 }  // namespace report

@@ -19,7 +19,11 @@ struct LineVisitor {
 // batch file, source.contract is taken from its header.
 void read_source(LineSource& source, LineVisitor& visitor);
 
-// Opens a file for reading or throws LoadError naming its role.
-void require_readable(const std::string& path, const std::string& role);
+class LineReader;
+
+// Throw LoadError naming the file and its role: one that could not be
+// opened, or could not be read to its end.
+void require_open(const LineReader& in, const std::string& path, const std::string& role);
+void require_read(const LineReader& in, const std::string& path, const std::string& role);
 
 }  // namespace report

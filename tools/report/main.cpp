@@ -5,9 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <vector>
+#include <new>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "run_facts.hpp"
 #include "run_loader.hpp"
 #include "writers.hpp"
 
@@ -27,19 +30,35 @@ Options:
   --batch N    read batch run N (default: the only NNNNNNNN.INF in <run-dir>,
                when there is no 93042.INF or 93041.INF)
   --code CODE  read the normal run of program CODE, when both ran in <run-dir>
+  --version    show the version
   --help       show this text
 
 The page opens offline; the first 1,000 error lines are in its table and
 the others are paged through by its script. The JSON document (version 2)
 is described in the manual page, validator-report(1).
 
-Exit codes: 0 report written; 1 bad or missing input; 2 bad command line;
-3 the output file cannot be written.
+Exit codes, as validate-return's: 0 the run passed; 1 it found errors;
+2 bad command line; 3 a file could not be read or written, or the run
+could not check the file.
 )";
+
+// The exit codes of validate-return, so that scripts read both alike.
+enum Status { kPassed = 0, kErrors = 1, kUsage = 2, kCannot = 3 };
+
+struct Options {
+    bool json = false;
+    report::LoadOptions load;
+    std::string run_dir, output;
+};
 
 int usage_error(const std::string& message) {
     std::fprintf(stderr, "validator-report: %s\n(see validator-report --help)\n", message.c_str());
-    return 2;
+    return kUsage;
+}
+
+int failure(const std::string& message) {
+    std::fprintf(stderr, "validator-report: %s\n", message.c_str());
+    return kCannot;
 }
 
 bool parse_number(const std::string& text, unsigned long& value) {
@@ -48,29 +67,29 @@ bool parse_number(const std::string& text, unsigned long& value) {
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    bool json = false;
-    report::LoadOptions options;
+// The options, or the exit status when the command line says to stop.
+std::optional<int> parse_command_line(int argc, char** argv, Options& options) {
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
+        const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             std::fputs(kHelp, stdout);
-            return 0;
+            return kPassed;
+        } else if (arg == "--version") {
+            std::printf("validator-report %s\n", REPORT_VERSION);
+            return kPassed;
         } else if (arg == "--json") {
-            json = true;
+            options.json = true;
         } else if (arg == "--batch" || arg == "--code") {
             if (i + 1 >= argc) return usage_error(arg + " needs a value");
-            std::string value = argv[++i];
+            const std::string value = argv[++i];
             if (arg == "--code") {
                 if (value != "93042" && value != "93041") return usage_error("--code needs 93042 or 93041: " + value);
-                options.record_code = value;
+                options.load.record_code = value;
             } else {
                 unsigned long n = 0;
                 if (!parse_number(value, n)) return usage_error("--batch needs a number of up to 8 digits: " + value);
-                options.batch = n;
+                options.load.batch = n;
             }
         } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
             return usage_error("unknown option " + arg);
@@ -79,71 +98,99 @@ int main(int argc, char** argv) {
         }
     }
     if (positional.size() != 2) return usage_error("expected <run-dir> and <output-file>");
+    options.run_dir = positional[0];
+    options.output = positional[1];
+    return std::nullopt;
+}
 
-    report::RunReport run;
-    try {
-        run = report::load_run(positional[0], options);
-    } catch (const report::LoadError& e) {
-        std::fprintf(stderr, "validator-report: %s\n", e.what());
-        return 1;
+// The report must not take the place of a file it is made from.
+bool output_is_an_input(const report::RunReport& run, const std::string& output) {
+    if (output == "-") return false;
+    std::vector<std::string> inputs;
+    for (const auto& [role, path] : run.files) inputs.push_back(path);
+    if (run.data_file) inputs.push_back(run.data_file->path);
+    for (const std::string& input : inputs) {
+        std::error_code ec;
+        if (std::filesystem::equivalent(input, output, ec)) return true;
     }
+    return false;
+}
 
-    // The report must not take the place of a file it is made from.
-    if (positional[1] != "-") {
-        std::vector<std::string> inputs;
-        for (const auto& [role, path] : run.files) inputs.push_back(path);
-        if (run.data_file) inputs.push_back(run.data_file->path);
-        for (const std::string& input : inputs) {
-            std::error_code ec;
-            if (std::filesystem::equivalent(input, positional[1], ec))
-                return usage_error("the output file " + positional[1] + " is one of the run's files");
-        }
-    }
+void render(std::ostream& out, const report::RunReport& run, bool json) {
+    if (json)
+        report::write_json(out, run);
+    else
+        report::write_html(out, run);
+}
 
-    auto write = [&](std::ostream& out) {
-        if (json)
-            report::write_json(out, run);
-        else
-            report::write_html(out, run);
-    };
-    if (positional[1] == "-") {
-        try {
-            write(std::cout);
-        } catch (const report::LoadError& e) {
-            std::fprintf(stderr, "validator-report: %s\n", e.what());
-            return 1;
-        }
-        if (!std::cout.flush()) {
-            std::fprintf(stderr, "validator-report: cannot write the report to standard output\n");
-            return 3;
-        }
-        return 0;
-    }
-    // Written beside the target and renamed over it, so a failed write never
-    // leaves half a report under the expected name.
-    const std::string target = positional[1];
+int write_to_stdout(const report::RunReport& run, bool json) {
+    render(std::cout, run, json);
+    if (!std::cout.flush()) return failure("cannot write the report to standard output");
+    return kPassed;
+}
+
+// Written beside the target and renamed over it, so a failed write never
+// leaves half a report under the expected name.
+int write_to_file(const report::RunReport& run, bool json, const std::string& target) {
     const std::string temporary = target + ".partial";
     std::vector<char> buffer(1 << 16);
-    {
-        std::ofstream out;
-        out.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        out.open(temporary, std::ios::binary | std::ios::trunc);
-        if (out) {
-            try {
-                write(out);
-            } catch (const report::LoadError& e) {
-                std::fprintf(stderr, "validator-report: %s\n", e.what());
-                out.close();
-                std::remove(temporary.c_str());
-                return 1;
-            }
+    std::ofstream out;
+    out.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    out.open(temporary, std::ios::binary | std::ios::trunc);
+    if (out) {
+        try {
+            render(out, run, json);
+        } catch (...) {
             out.close();
-        }
-        if (!out || std::rename(temporary.c_str(), target.c_str()) != 0) {
             std::remove(temporary.c_str());
-            std::fprintf(stderr, "validator-report: cannot write %s\n", target.c_str());
-            return 3;
+            throw;
         }
+        out.close();
     }
-    return 0;
+    if (!out || std::rename(temporary.c_str(), target.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return failure("cannot write " + target);
+    }
+    return kPassed;
+}
+
+// A run that found errors is 1; one that could not check the file (an
+// internal error, or no figures at all) is 3, as validate-return's NOT CHECKED.
+int verdict_status(const report::RunReport& run) {
+    switch (run.verdict.result) {
+        case report::Result::passed:
+            return kPassed;
+        case report::Result::failed:
+            return kErrors;
+        case report::Result::incomplete:
+            break;
+    }
+    return report::found_errors(run) ? kErrors : kCannot;
+}
+
+int run_report(const Options& options) {
+    const report::RunReport run = report::load_run(options.run_dir, options.load);
+    if (output_is_an_input(run, options.output))
+        return usage_error("the output file " + options.output + " is one of the run's files");
+    const int written =
+        options.output == "-" ? write_to_stdout(run, options.json) : write_to_file(run, options.json, options.output);
+    return written != kPassed ? written : verdict_status(run);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (auto stop = parse_command_line(argc, argv, options)) return *stop;
+    // The error lines are read again while the report is written, so a run's
+    // file may fail at either step.
+    try {
+        return run_report(options);
+    } catch (const report::LoadError& e) {
+        return failure(e.what());
+    } catch (const std::bad_alloc&) {
+        return failure("out of memory");
+    } catch (const std::exception& e) {
+        return failure(e.what());
+    }
 }

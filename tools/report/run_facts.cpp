@@ -120,6 +120,11 @@ Verdict ended_early(const RunReport& r) {
 
 }  // namespace
 
+bool found_errors(const RunReport& r) {
+    return info_count(r, "Main", "NumberOfErrors").value_or(r.error_line_count) != 0 || r.structure_error_count != 0 ||
+           r.info_value("Flags", "DataStructureError").has_value();
+}
+
 Verdict judge(const RunReport& r) {
     if (!r.complete() || r.info_value("Flags", "InternalError")) return ended_early(r);
     const unsigned long long records = info_count(r, "Main", "NumberOfRecords").value_or(0);

@@ -28,6 +28,10 @@ std::optional<unsigned long long> info_count(const RunReport& report, const char
 
 Verdict judge(const RunReport& report);
 
+// The run counted errors or met a data structure error, whether or not it
+// checked the whole file.
+bool found_errors(const RunReport& report);
+
 // 1234567 -> "1,234,567"
 std::string with_commas(unsigned long long n);
 

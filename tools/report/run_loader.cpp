@@ -26,10 +26,10 @@ std::string batch_stem(unsigned long number) {
 }
 
 void read_info(RunReport& report, const fs::path& path) {
-    require_readable(path.string(), "information file");
     std::string text;
     {
         LineReader in(path.string());
+        require_open(in, path.string(), "information file");
         std::string line;
         // Information files are a few hundred bytes; a huge one is not one.
         while (in.next(line) && text.size() < (1u << 20)) {
@@ -38,6 +38,7 @@ void read_info(RunReport& report, const fs::path& path) {
             text += line;
             text += '\n';
         }
+        require_read(in, path.string(), "information file");
     }
     InfoFile info = InfoFile::parse(text);
     if (info.sections().empty()) throw LoadError("not an information file (no [section] lines): " + path.string());
@@ -139,9 +140,9 @@ private:
 };
 
 void read_batch_summary(RunReport& report, const fs::path& path) {
-    require_readable(path.string(), "summary file");
     report.files.emplace_back("summary", path.string());
     LineReader in(path.string());
+    require_open(in, path.string(), "summary file");
     std::string line, text;
     std::optional<std::pair<unsigned, std::string>> field;
     while (in.next(line)) {
@@ -156,6 +157,7 @@ void read_batch_summary(RunReport& report, const fs::path& path) {
         if (in.next(text)) hit.text = text;
         report.rules.push_back(hit);
     }
+    require_read(in, path.string(), "summary file");
 }
 
 // An error file left over from another run would otherwise go unnoticed.

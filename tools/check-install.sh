@@ -44,8 +44,12 @@ validate_samples() {  # validate_samples BIN_DIR SHARE_DIR
   done
   if [ -x "$bin/validator-report" ]; then
     "$bin/93042" contract-sample.csv -uc -q >/dev/null 2>&1 || true
-    "$bin/validator-report" --code 93042 . report.html >/dev/null \
-      || { echo "installed validator-report failed"; exit 1; }
+    # 1 is the sample's errors; 2 and 3 are failures of the tool.
+    set +e
+    "$bin/validator-report" --code 93042 . report.html >/dev/null
+    s=$?
+    set -e
+    [ "$s" -le 1 ] && [ -s report.html ] || { echo "installed validator-report failed ($s)"; exit 1; }
   fi
   # The front-end finds the programs and data of its own install.
   if [ -x "$bin/validate-return" ]; then

@@ -49,7 +49,9 @@ awk -v dir="$work/paged_run" 'BEGIN {
 for run in comma batch paged; do
     dir="$fixtures/${run}_run"
     [ "$run" = paged ] && dir="$work/paged_run"
-    if ! "$tool" "$dir" "$work/$run.html"; then
+    # Status 1 only says that the run found errors.
+    "$tool" "$dir" "$work/$run.html"
+    if [ $? -gt 1 ]; then
         echo "FAIL: validator-report failed on the $run run"
         exit 1
     fi

@@ -24,7 +24,8 @@ lines=$(($(wc -l < 93042.err) - 1))
 
 peak() {  # peak OUTPUT ARGS...: peak RSS in KiB and seconds of one report
     out=$1; shift
-    /usr/bin/time -v "$bin/tools/report/validator-report" "$@" . "$out" 2>time.log
+    # Status 1 is the run's errors, not a failure of the tool.
+    /usr/bin/time -v "$bin/tools/report/validator-report" "$@" . "$out" 2>time.log || [ $? -le 1 ]
     kib=$(sed -n 's/.*Maximum resident set size (kbytes): //p' time.log)
     wall=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' time.log)
     echo "$kib $wall"

@@ -1,103 +1,56 @@
-// The staff record: its field table, rule catalogue and file names.
+// The staff record: its field table, rule catalogue and file names, and the
+// one place its validators are compiled.
 #include "staff_record.hpp"
 
-#include "staff_checks.hpp"
-#include "staff_validators.hpp"
+#include "history_validators.hpp"
+#include "identity_validators.hpp"
+#include "leaving_validators.hpp"
+#include "personal_validators.hpp"
+#include "staff_fields.hpp"
 
 namespace staff {
 namespace {
 
-using engine::FLD;
-using engine::kText;
-using engine::kUntypedText;
-using engine::RULE;
+using engine::rule_on;
 
+constexpr engine::FieldListing kListing[] = {STAFF_FIELDS(ENGINE_FIELD_LISTING)};
+constexpr auto kFields = engine::field_table(kListing);
+
+// Grouped by field; within a field the order is the summary's, not the check
+// order. Every staff rule is an error.
 // clang-format off
-constexpr FLD kFields[] = {
-    { 1, "RECID",    kText,  5,  0, 1, validate_recid,    engine::default_condition},
-    { 2, "INSTID",   kText,  4,  5, 1, validate_instid,   engine::default_condition},
-    { 3, "STAFFID",  kText, 13,  9, 1, validate_staffid,  engine::default_condition},
-    { 4, "BIRTHDTE", kText,  8, 22, 1, validate_birthdte, engine::default_condition},
-    { 5, "GENDER",   kText,  1, 30, 1, validate_gender,   engine::default_condition},
-    { 6, "NATION",   kText,  4, 31, 1, validate_nation,   engine::default_condition},
-    { 7, "ETHNIC",   kUntypedText,  2, 35, 1, validate_ethnic,   engine::default_condition},
-    { 8, "NATID1",   kText,  1, 37, 1, validate_natid1,   engine::default_condition},
-    { 9, "NATID2",   kText,  1, 38, 1, validate_natid2,   engine::default_condition},
-    {10, "DISABLED", kText,  1, 39, 1, validate_disabled, engine::default_condition},
-    {11, "DATEFHEI", kText,  8, 40, 1, validate_datefhei, engine::default_condition},
-    {12, "PREVEMP",  kText,  2, 48, 1, validate_prevemp,  engine::default_condition},
-    {13, "PREVHEI",  kText,  4, 50, 1, validate_prevhei,  engine::default_condition},
-    {14, "HQHELD",   kText,  2, 54, 1, validate_hqheld,   engine::default_condition},
-    {15, "ACCDIS1",  kText,  4, 56, 1, validate_accdis1,  engine::default_condition},
-    {16, "ACCDIS2",  kText,  4, 60, 1, validate_accdis2,  engine::default_condition},
-    {17, "REGBODY",  kText,  2, 64, 1, validate_regbody,  engine::default_condition},
-    {18, "ABLWELSH", kText,  1, 66, 1, validate_ablwelsh, engine::default_condition},
-    {19, "DATELEFT", kText,  8, 67, 1, validate_dateleft, engine::default_condition},
-    {20, "LEDEST",   kText,  2, 75, 1, validate_ledest,   engine::default_condition},
-    {21, "RESACT",   kText,  1, 77, 1, validate_resact,   engine::default_condition},
-    {22, "UOA",      kText,  3, 78, 1, validate_uoa,      engine::default_condition},
-    {23, "TOTSAL",   kText,  7, 81, 1, validate_totsal,   engine::default_condition},
-};
-
-// The Field enum and the table must agree row for row.
-static_assert(sizeof kFields / sizeof kFields[0] == 23);
-static_assert(engine::field_row_is(kFields, RECID, "RECID") &&
-              engine::field_row_is(kFields, INSTID, "INSTID") &&
-              engine::field_row_is(kFields, STAFFID, "STAFFID") &&
-              engine::field_row_is(kFields, BIRTHDTE, "BIRTHDTE") &&
-              engine::field_row_is(kFields, GENDER, "GENDER") &&
-              engine::field_row_is(kFields, NATION, "NATION") &&
-              engine::field_row_is(kFields, ETHNIC, "ETHNIC") &&
-              engine::field_row_is(kFields, NATID1, "NATID1") &&
-              engine::field_row_is(kFields, NATID2, "NATID2") &&
-              engine::field_row_is(kFields, DISABLED, "DISABLED") &&
-              engine::field_row_is(kFields, DATEFHEI, "DATEFHEI") &&
-              engine::field_row_is(kFields, PREVEMP, "PREVEMP") &&
-              engine::field_row_is(kFields, PREVHEI, "PREVHEI") &&
-              engine::field_row_is(kFields, HQHELD, "HQHELD") &&
-              engine::field_row_is(kFields, ACCDIS1, "ACCDIS1") &&
-              engine::field_row_is(kFields, ACCDIS2, "ACCDIS2") &&
-              engine::field_row_is(kFields, REGBODY, "REGBODY") &&
-              engine::field_row_is(kFields, ABLWELSH, "ABLWELSH") &&
-              engine::field_row_is(kFields, DATELEFT, "DATELEFT") &&
-              engine::field_row_is(kFields, LEDEST, "LEDEST") &&
-              engine::field_row_is(kFields, RESACT, "RESACT") &&
-              engine::field_row_is(kFields, UOA, "UOA") &&
-              engine::field_row_is(kFields, TOTSAL, "TOTSAL"));
-
-// Grouped by field; within a field the order is the summary's, not the check order.
-constexpr RULE kRules[] = {
-    { 1, 33603, 99},
-    { 2, 33604, 99},
-    { 3, 33607, 99}, { 3, 33606, 99}, { 3, 33605, 99}, { 3, 33559, 99}, { 3, 33610, 99}, { 3, 33560, 99},
-    { 4, 33562, 99}, { 4, 33563, 99}, { 4, 33564, 99},
-    { 5, 33565, 99},
-    { 6, 33566, 99},
-    { 7, 33568, 99}, { 7, 33569, 99}, { 7, 33567, 99},
-    { 8, 33570, 99}, { 8, 33571, 99}, { 8, 33572, 99}, { 8, 33573, 99},
-    { 9, 33575, 99}, { 9, 33576, 99}, { 9, 33574, 99},
-    {10, 33577, 99},
-    {11, 33580, 99}, {11, 33579, 99}, {11, 33578, 99},
-    {12, 33581, 99}, {12, 33601, 99},
-    {13, 33602, 99}, {13, 33582, 99},
-    {14, 33583, 99},
-    {15, 33585, 99}, {15, 33584, 99},
-    {16, 33586, 99}, {16, 33587, 99}, {16, 33588, 99},
-    {17, 33589, 99},
-    {18, 33590, 99}, {18, 33591, 99},
-    {19, 33592, 99}, {19, 33595, 99}, {19, 33593, 99}, {19, 33594, 99},
-    {20, 33596, 99},
-    {21, 33597, 99},
-    {22, 33598, 99}, {22, 33599, 99},
-    {23, 33600, 99},
+constexpr engine::RULE kRules[] = {
+    rule_on(RECID, 33603),
+    rule_on(INSTID, 33604),
+    rule_on(STAFFID, 33607), rule_on(STAFFID, 33606), rule_on(STAFFID, 33605), rule_on(STAFFID, 33559), rule_on(STAFFID, 33610), rule_on(STAFFID, 33560),
+    rule_on(BIRTHDTE, 33562), rule_on(BIRTHDTE, 33563), rule_on(BIRTHDTE, 33564),
+    rule_on(GENDER, 33565),
+    rule_on(NATION, 33566),
+    rule_on(ETHNIC, 33568), rule_on(ETHNIC, 33569), rule_on(ETHNIC, 33567),
+    rule_on(NATID1, 33570), rule_on(NATID1, 33571), rule_on(NATID1, 33572), rule_on(NATID1, 33573),
+    rule_on(NATID2, 33575), rule_on(NATID2, 33576), rule_on(NATID2, 33574),
+    rule_on(DISABLED, 33577),
+    rule_on(DATEFHEI, 33580), rule_on(DATEFHEI, 33579), rule_on(DATEFHEI, 33578),
+    rule_on(PREVEMP, 33581), rule_on(PREVEMP, 33601),
+    rule_on(PREVHEI, 33602), rule_on(PREVHEI, 33582),
+    rule_on(HQHELD, 33583),
+    rule_on(ACCDIS1, 33585), rule_on(ACCDIS1, 33584),
+    rule_on(ACCDIS2, 33586), rule_on(ACCDIS2, 33587), rule_on(ACCDIS2, 33588),
+    rule_on(REGBODY, 33589),
+    rule_on(ABLWELSH, 33590), rule_on(ABLWELSH, 33591),
+    rule_on(DATELEFT, 33592), rule_on(DATELEFT, 33595), rule_on(DATELEFT, 33593), rule_on(DATELEFT, 33594),
+    rule_on(LEDEST, 33596),
+    rule_on(RESACT, 33597),
+    rule_on(UOA, 33598), rule_on(UOA, 33599),
+    rule_on(TOTSAL, 33600),
 };
 // clang-format on
 
 const engine::RecordDef kRecord = {
     "93041",
     41,
-    kFields,
-    sizeof kFields / sizeof kFields[0],
+    kFields.data(),
+    kFields.size(),
     STAFFID,
     kRules,
     sizeof kRules / sizeof kRules[0],

@@ -342,6 +342,19 @@ TEST_F(Dispatch, ExplanationIsCutTo511Characters) {
     EXPECT_EQ(c.severity(), 99u);
 }
 
+// A validator names the rule; its severity is the catalogue's.
+TEST_F(Dispatch, RaisedRuleTakesTheCatalogueSeverity) {
+    const struct {
+        uint32_t rule;
+        uint32_t severity;
+    } cases[] = {{31546, 99}, {33613, 9}, {31624, 9}, {99999, 99}};
+    for (const auto& k : cases) {
+        engine::CheckContext c(line(), kSpoint);
+        EXPECT_EQ(c.raise_rule(k.rule, "text"), k.rule);
+        EXPECT_EQ(c.severity(), k.severity) << k.rule;
+    }
+}
+
 TEST_F(Dispatch, RuleMissingFromCatalogueCountsOnlyInTheTotals) {
     settings().warning_level = 0;
     EXPECT_EQ(run(kInstid, {{99999, 99, "x"}}), 99999u);

@@ -57,12 +57,6 @@ struct RULE {
     uint32_t severity;
 };
 
-// Row index of a program's table is field index + 1 named name: lets each
-// program tie its field enum to its table at compile time.
-constexpr bool field_row_is(const FLD* table, uint32_t index, std::string_view name) {
-    return table[index].number == static_cast<int32_t>(index) + 1 && std::string_view(table[index].name) == name;
-}
-
 // What one program brings: its tables, file names and the few ways its
 // error lines differ from the other program's.
 struct RecordDef {

@@ -6,7 +6,14 @@
 namespace engine {
 
 struct LineContext;
-struct RunSettings;
+
+// The institution's country, as the -g switches set it.
+struct Countries {
+    bool england = false;
+    bool scotland = false;
+    bool wales = false;
+    bool northern_ireland = false;
+};
 
 // What a validator works through: the line it checks, its field, and the
 // breach it raises. A test can build one over a line of its own.
@@ -20,10 +27,14 @@ public:
     operator LineContext&() const { return line_; }
     LineContext& line() const { return line_; }
     uint32_t field() const { return field_; }
-    const RunSettings& settings() const;
+    // The one part of the settings a rule turns on.
+    Countries country() const;
 
-    // Raises rule with its severity and text unless -j ignores it; returns
-    // the rule, or 0 when ignored.
+    // Raises rule with its catalogue severity and text unless -j ignores it;
+    // returns the rule, or 0 when ignored. A rule the catalogue lacks is
+    // raised as an error.
+    uint32_t raise_rule(uint32_t rule, const char* text);
+    // The same with a severity of the caller's.
     uint32_t raise_rule(uint32_t rule, uint32_t severity, const char* text);
     bool rule_ignored(uint32_t rule) const;
 

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "engine/record_list.hpp"
 #include "line_context.hpp"
 
 namespace engine {
@@ -11,14 +12,26 @@ int32_t default_condition(int32_t value) {
     return value == 0 ? 1 : 0;
 }
 
-const RunSettings& CheckContext::settings() const {
-    return line_.run.settings;
+Countries CheckContext::country() const {
+    const RunSettings& s = line_.run.settings;
+    return Countries{s.england, s.scotland, s.wales, s.northern_ireland};
 }
 
 bool CheckContext::rule_ignored(uint32_t rule) const {
-    for (int32_t ignored : settings().ignored_rules)
+    for (int32_t ignored : line_.run.settings.ignored_rules)
         if (static_cast<uint32_t>(ignored) == rule) return true;
     return false;
+}
+
+uint32_t CheckContext::raise_rule(uint32_t rule, const char* text) {
+    const RecordDef& def = line_.run.def;
+    uint32_t severity = kError;
+    for (uint32_t k = 0; k < def.rule_count; ++k)
+        if (def.rules[k].rule == rule) {
+            severity = def.rules[k].severity;
+            break;
+        }
+    return raise_rule(rule, severity, text);
 }
 
 uint32_t CheckContext::raise_rule(uint32_t rule, uint32_t severity, const char* text) {

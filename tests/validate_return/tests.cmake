@@ -12,6 +12,15 @@ target_compile_definitions(validate_return_test PRIVATE
 add_dependencies(validate_return_test validate-return)
 gtest_discover_tests(validate_return_test DISCOVERY_TIMEOUT 60)
 
+add_executable(validate_return_signal_test ${CMAKE_CURRENT_LIST_DIR}/signal_test.cpp)
+target_link_libraries(validate_return_signal_test PRIVATE test_support GTest::gtest_main)
+target_compile_definitions(validate_return_signal_test PRIVATE VALIDATE_RETURN="$<TARGET_FILE:validate-return>")
+add_dependencies(validate_return_signal_test validate-return)
+if(TARGET datagen)
+  add_dependencies(validate_return_signal_test datagen)
+endif()
+gtest_discover_tests(validate_return_signal_test DISCOVERY_TIMEOUT 60)
+
 add_test(NAME validate_return_installed
          COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/installed_test.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(validate_return_installed PROPERTIES RUN_SERIAL TRUE)

@@ -2,10 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <mutex>
-#include <set>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,43 +31,9 @@ std::string errno_text(const char* what) {
     return std::string(what) + ": " + std::strerror(errno);
 }
 
-// The children running now, so that an interrupt can end them.
-struct Children {
-    std::mutex mutex;
-    std::set<pid_t> running;
-    bool stopped = false;
-};
-
-Children& children() {
-    static Children c;
-    return c;
-}
-
-void track(pid_t pid) {
-    Children& c = children();
-    std::lock_guard<std::mutex> lock(c.mutex);
-    if (c.stopped)
-        ::kill(pid, SIGTERM);
-    else
-        c.running.insert(pid);
-}
-
-void untrack(pid_t pid) {
-    Children& c = children();
-    std::lock_guard<std::mutex> lock(c.mutex);
-    c.running.erase(pid);
-}
-
 }  // namespace
 
-void stop_all_children() {
-    Children& c = children();
-    std::lock_guard<std::mutex> lock(c.mutex);
-    c.stopped = true;
-    for (pid_t pid : c.running) ::kill(pid, SIGTERM);
-}
-
-ChildResult run_child(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
+ChildResult run_child(Interrupt& interrupt, const std::vector<std::string>& argv, const std::filesystem::path& cwd,
                       const std::filesystem::path& stderr_file,
                       const std::function<void(std::string_view)>& on_output) {
     ChildResult result;
@@ -95,6 +60,7 @@ ChildResult run_child(const std::vector<std::string>& argv, const std::filesyste
     Fd status_read(status_ends[0]), status_write(status_ends[1]);
 
     const char* dir = cwd.c_str();
+    const pid_t parent = ::getpid();
     pid_t pid = ::fork();
     if (pid < 0) {
         result.failure = errno_text(("cannot start " + argv[0]).c_str());
@@ -108,8 +74,11 @@ ChildResult run_child(const std::vector<std::string>& argv, const std::filesyste
         struct sigaction standard = {};
         standard.sa_handler = SIG_DFL;
         ::sigaction(SIGPIPE, &standard, nullptr);
+        // A child must not outlive a validate-return that was killed.
         int failed = 0;
-        if (::chdir(dir) != 0 || ::dup2(in.get(), 0) < 0 || ::dup2(write_end.get(), 1) < 0 ||
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+            failed = ESRCH;
+        else if (::chdir(dir) != 0 || ::dup2(in.get(), 0) < 0 || ::dup2(write_end.get(), 1) < 0 ||
             ::dup2(err.get(), 2) < 0) {
             failed = errno;
         } else {
@@ -119,7 +88,7 @@ ChildResult run_child(const std::vector<std::string>& argv, const std::filesyste
         [[maybe_unused]] ssize_t w = ::write(status_write.get(), &failed, sizeof failed);
         ::_exit(127);
     }
-    track(pid);
+    interrupt.track_child(pid);
     write_end.reset();
     status_write.reset();
 
@@ -141,7 +110,7 @@ ChildResult run_child(const std::vector<std::string>& argv, const std::filesyste
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    untrack(pid);
+    interrupt.untrack_child(pid);
     if (got == static_cast<ssize_t>(sizeof failed)) {
         result.failure = std::string("cannot start ") + argv[0] + ": " + std::strerror(failed);
         return result;

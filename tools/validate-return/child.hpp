@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "interrupt.hpp"
+
 namespace vr {
 
 struct ChildResult {
@@ -17,11 +19,10 @@ struct ChildResult {
 };
 
 // Runs argv[0] in cwd with standard input from /dev/null, standard error to
-// stderr_file and standard output handed to on_output as it comes.
-// Ends every running child and any started later; for an interrupted run.
-void stop_all_children();
-
-ChildResult run_child(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
+// stderr_file and standard output handed to on_output as it comes. The
+// child ends with the run when it is interrupted, and dies with this
+// process when it is killed.
+ChildResult run_child(Interrupt& interrupt, const std::vector<std::string>& argv, const std::filesystem::path& cwd,
                       const std::filesystem::path& stderr_file, const std::function<void(std::string_view)>& on_output);
 
 }  // namespace vr

@@ -5,20 +5,19 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <deque>
 #include <iostream>
 #include <map>
 #include <mutex>
 #include <set>
-#include <signal.h>
 #include <thread>
 
-#include "child.hpp"
+#include "interrupt.hpp"
 #include "locate.hpp"
 #include "output.hpp"
 #include "progress.hpp"
+#include "temp_dir.hpp"
 #include "validate_file.hpp"
 #include "version.hpp"
 
@@ -27,26 +26,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kExitPassed = 0, kExitFailed = 1, kExitUsage = 2, kExitNotRun = 3;
-
-// Set by the signal watcher: an interrupt or termination ends the children
-// and then the program, with its temporary folders removed.
-std::atomic<int> g_interrupted{0};
-
-void watch_signals() {
-    sigset_t stops;
-    sigemptyset(&stops);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, sig);
-    ::pthread_sigmask(SIG_BLOCK, &stops, nullptr);  // every later thread inherits it
-    // A reader that stops early (| head) must not end us before the cleanup.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::thread([stops] {
-        int sig = 0;
-        if (::sigwait(&stops, &sig) == 0) {
-            g_interrupted = sig;
-            vr::stop_all_children();
-        }
-    }).detach();
-}
 
 struct Options {
     std::vector<std::string> files;
@@ -76,7 +55,7 @@ std::optional<fs::path> keep_for(const Options& o, const std::string& file) {
     return fs::path(o.keep) / fs::path(file).filename();
 }
 
-int run(const Options& o) {
+int run(const Options& o, vr::Interrupt& interrupt) {
     vr::Programs programs{vr::find_program(vr::Program::contract), vr::find_program(vr::Program::staff)};
     std::optional<fs::path> refs;
     std::error_code ec;
@@ -93,7 +72,7 @@ int run(const Options& o) {
         refs = vr::find_reference_dir();
     }
     if (o.version) {
-        vr::print_version(std::cout, programs, refs);
+        vr::print_version(std::cout, programs, refs, interrupt);
         return kExitPassed;
     }
     if (!refs)
@@ -124,9 +103,9 @@ int run(const Options& o) {
     std::atomic<std::size_t> next{0};
     auto worker = [&] {
         for (std::size_t i; (i = next++) < n;) {
-            if (!g_interrupted)
+            if (!interrupt.signal())
                 results[i] = vr::validate_file(o.files[i], setup, {keep_for(o, o.files[i]), page_for(o, o.files[i])},
-                                               progress[i]);
+                                               progress[i], interrupt);
             {
                 std::lock_guard<std::mutex> lock(done_mutex);
                 progress[i].done = true;
@@ -147,7 +126,7 @@ int run(const Options& o) {
             std::unique_lock<std::mutex> lock(done_mutex);
             done_cv.wait(lock, [&] { return progress[i].done.load(); });
         }
-        if (g_interrupted) continue;
+        if (interrupt.signal()) continue;
         const vr::FileResult& r = results[i];
         std::lock_guard<std::mutex> screen(terminal);
         bar.clear();
@@ -168,7 +147,7 @@ int run(const Options& o) {
     }
     for (std::thread& t : workers) t.join();
     bar.stop();
-    if (int sig = g_interrupted) {
+    if (int sig = interrupt.signal()) {
         std::fprintf(stderr, "validate-return: interrupted\n");
         return 128 + sig;
     }
@@ -260,9 +239,12 @@ int main(int argc, char** argv) {
             }
         }
     }
-    watch_signals();
     try {
-        return run(o);
+        vr::Interrupt interrupt;
+        vr::remove_orphaned_temp_dirs();
+        const int status = run(o, interrupt);
+        interrupt.finished();
+        return status;
     } catch (const std::exception& e) {
         return fail_setup(e.what());
     }

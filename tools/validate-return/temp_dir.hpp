@@ -3,11 +3,16 @@
 
 #include <filesystem>
 
+#include "interrupt.hpp"
+
 namespace vr {
 
 class TempDir {
 public:
-    TempDir();  // throws std::system_error when no directory can be made
+    // Named after this process, so that a later run can tell it was left
+    // by a run that was killed. Throws std::system_error when no directory
+    // can be made.
+    explicit TempDir(Interrupt& interrupt);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -15,7 +20,12 @@ public:
     const std::filesystem::path& path() const { return path_; }
 
 private:
+    Interrupt& interrupt_;
     std::filesystem::path path_;
 };
+
+// Removes the temporary directories of this user's runs whose process is
+// gone (killed, so they could not remove their own).
+void remove_orphaned_temp_dirs();
 
 }  // namespace vr

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "child.hpp"
+#include "input_copy.hpp"
 #include "kept_files.hpp"
 #include "locate.hpp"
 #include "report_page.hpp"
@@ -128,7 +129,7 @@ struct TitleCount {
 
 // The errors the line of column titles raises alone, so that --max-errors
 // counts only the records' errors.
-TitleCount title_errors(std::vector<std::string> argv, const fs::path& data, unsigned long title_line,
+TitleCount title_errors(Interrupt& interrupt, std::vector<std::string> argv, const fs::path& data, unsigned long title_line,
                         const fs::path& run_dir, const std::string& code) {
     std::ifstream in(data, std::ios::binary);
     std::string line;
@@ -146,7 +147,7 @@ TitleCount title_errors(std::vector<std::string> argv, const fs::path& data, uns
     }
     if (count.failure.empty()) {
         const fs::path console = run_dir / "titles.console";
-        ChildResult child = run_child(argv, run_dir, console, [](std::string_view) {});
+        ChildResult child = run_child(interrupt, argv, run_dir, console, [](std::string_view) {});
         count.failure = run_failure(child, console, argv[0], code);
     }
     if (count.failure.empty()) {
@@ -178,36 +179,21 @@ FileResult not_run(FileResult r, std::string why) {
 
 }  // namespace
 
-// Standard input and pipes can be read only once, so they are validated
-// from a copy.
-bool copy_stream(std::istream& in, const fs::path& to) {
-    std::ofstream out(to, std::ios::binary);
-    // Inserting an empty stream counts as a failed write; an empty input is
-    // an empty file, which the pre-check names.
-    if (in.peek() != std::char_traits<char>::eof()) out << in.rdbuf();
-    return !in.bad() && static_cast<bool>(out.flush());
-}
-
 FileResult validate_file(const std::string& file, const RunSetup& setup, const FileOutputs& outputs,
-                         FileProgress& progress) {
+                         FileProgress& progress, Interrupt& interrupt) {
     FileResult r;
     r.file = file;
     try {
-        auto kept_dir = std::make_shared<TempDir>();
+        auto kept_dir = std::make_shared<TempDir>(interrupt);
         TempDir& run_dir = *kept_dir;
         std::error_code ec;
         fs::path path = fs::absolute(file, ec);
         if (file == "-" ||
             (!ec && fs::exists(path, ec) && !fs::is_regular_file(path, ec) && !fs::is_directory(path, ec))) {
             const fs::path copy = run_dir.path() / "input.data";
-            bool copied = false;
-            if (file == "-") {
-                copied = copy_stream(std::cin, copy);
-            } else {
-                std::ifstream source(path, std::ios::binary);
-                copied = source && copy_stream(source, copy);
-            }
-            if (!copied) return not_run(r, "cannot read it");
+            const std::string failure =
+                file == "-" ? copy_input(0, copy, interrupt) : copy_named_input(path, copy, interrupt);
+            if (!failure.empty()) return not_run(r, failure);
             path = copy;
         }
         if (ec || !fs::exists(path, ec)) return not_run(r, "no such file");
@@ -263,7 +249,7 @@ FileResult validate_file(const std::string& file, const RunSetup& setup, const F
                                          "-y",
                                          *seen.layout == Layout::comma ? "-tc" : "-tf"};
         if (seen.header_line && setup.max_errors) {
-            const TitleCount counted = title_errors(argv, data, seen.header_line, run_dir.path(), program_code(program));
+            const TitleCount counted = title_errors(interrupt, argv, data, seen.header_line, run_dir.path(), program_code(program));
             if (!counted.failure.empty()) return not_run(r, counted.failure);
             const unsigned long titles = counted.errors;
             // The programs hold the limit in 32 bits and take more as their most.
@@ -274,7 +260,7 @@ FileResult validate_file(const std::string& file, const RunSetup& setup, const F
         }
         ProgressRows rows(progress.lines_done);
         const fs::path console = run_dir.path() / "console.txt";
-        ChildResult child = run_child(argv, run_dir.path(), console, [&](std::string_view t) { rows.feed(t); });
+        ChildResult child = run_child(interrupt, argv, run_dir.path(), console, [&](std::string_view t) { rows.feed(t); });
         if (std::string why = run_failure(child, console, argv[0], program_code(program)); !why.empty())
             return not_run(r, why);
 
@@ -302,7 +288,7 @@ FileResult validate_file(const std::string& file, const RunSetup& setup, const F
             r.output_failures.push_back(std::string("--keep: ") + e.what());
         }
         try {
-            if (outputs.html) write_report_page(*outputs.html, r, file);
+            if (outputs.html) write_report_page(*outputs.html, r, file, interrupt.wake_fd());
         } catch (const std::exception& e) {
             r.output_failures.push_back(std::string("--html: ") + e.what());
         }

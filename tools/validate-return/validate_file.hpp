@@ -8,6 +8,7 @@
 #include <string>
 
 #include "file_result.hpp"
+#include "interrupt.hpp"
 
 namespace vr {
 
@@ -35,6 +36,6 @@ struct FileOutputs {
 };
 
 FileResult validate_file(const std::string& file, const RunSetup& setup, const FileOutputs& outputs,
-                         FileProgress& progress);
+                         FileProgress& progress, Interrupt& interrupt);
 
 }  // namespace vr

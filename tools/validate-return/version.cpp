@@ -34,9 +34,9 @@ std::string after(const std::string& text, const std::string& label) {
 
 // The engine version is only written by a run, so the program validates an
 // empty file; the usage text still gives the rules when that cannot be done.
-ProgramVersion ask(const fs::path& program, Program which, const std::optional<fs::path>& refs) {
+ProgramVersion ask(Interrupt& interrupt, const fs::path& program, Program which, const std::optional<fs::path>& refs) {
     ProgramVersion v;
-    TempDir dir;
+    TempDir dir(interrupt);
     const fs::path console = dir.path() / "console.txt";
     auto ignore = [](std::string_view) {};
     if (refs) {
@@ -48,7 +48,7 @@ ProgramVersion ask(const fs::path& program, Program which, const std::optional<f
         }
         std::ofstream(dir.path() / "empty.csv").close();
         if (linked &&
-            run_child({program.string(), (dir.path() / "empty.csv").string(), "-q"}, dir.path(), console, ignore)
+            run_child(interrupt, {program.string(), (dir.path() / "empty.csv").string(), "-q"}, dir.path(), console, ignore)
                 .started) {
             report::InfoFile info =
                 report::InfoFile::parse(read_text(dir.path() / (std::string(program_code(which)) + ".INF")));
@@ -58,7 +58,7 @@ ProgramVersion ask(const fs::path& program, Program which, const std::optional<f
             if (v.rules != "unknown") return v;
         }
     }
-    if (run_child({program.string()}, dir.path(), console, ignore).started) {
+    if (run_child(interrupt, {program.string()}, dir.path(), console, ignore).started) {
         const std::string usage = read_text(console);
         v.rules = after(usage, "Validation Rules Version ");
         v.written = after(usage, "Date written: ");
@@ -68,7 +68,8 @@ ProgramVersion ask(const fs::path& program, Program which, const std::optional<f
 
 }  // namespace
 
-void print_version(std::ostream& out, const Programs& programs, const std::optional<fs::path>& refs) {
+void print_version(std::ostream& out, const Programs& programs, const std::optional<fs::path>& refs,
+                   Interrupt& interrupt) {
     out << "validate-return " << VR_VERSION << "\n";
     for (Program p : {Program::contract, Program::staff}) {
         out << program_code(p) << " (" << program_name(p) << " records): ";
@@ -77,7 +78,7 @@ void print_version(std::ostream& out, const Programs& programs, const std::optio
             out << "not found\n";
             continue;
         }
-        ProgramVersion v = ask(*path, p, refs);
+        ProgramVersion v = ask(interrupt, *path, p, refs);
         out << path->string() << ", engine " << v.engine << ", rules version " << v.rules << " written " << v.written
             << "\n";
     }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <ostream>
 
+#include "interrupt.hpp"
 #include "precheck.hpp"
 
 namespace vr {
@@ -16,6 +17,7 @@ struct Programs {
     }
 };
 
-void print_version(std::ostream& out, const Programs& programs, const std::optional<std::filesystem::path>& refs);
+void print_version(std::ostream& out, const Programs& programs, const std::optional<std::filesystem::path>& refs,
+                   Interrupt& interrupt);
 
 }  // namespace vr

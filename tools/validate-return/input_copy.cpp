@@ -1,0 +1,72 @@
+#include "input_copy.hpp"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace vr {
+namespace {
+
+std::string reason(const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+bool write_all(int fd, const char* data, std::size_t size) {
+    while (size) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string copy_input(int fd, const std::filesystem::path& to, const Interrupt& interrupt) {
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0) return reason("cannot make a copy to validate");
+    std::string failure;
+    char buffer[1 << 16];
+    pollfd waits[2] = {{fd, POLLIN, 0}, {interrupt.wake_fd(), POLLIN, 0}};
+    for (;;) {
+        if (::poll(waits, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            failure = reason("cannot read it");
+            break;
+        }
+        if (waits[1].revents) {
+            failure = "interrupted";
+            break;
+        }
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            if (!write_all(out, buffer, static_cast<std::size_t>(n))) {
+                failure = reason("cannot make a copy to validate");
+                break;
+            }
+            continue;
+        }
+        if (n == 0) break;
+        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+        failure = reason("cannot read it");
+        break;
+    }
+    if (::close(out) != 0 && failure.empty()) failure = reason("cannot make a copy to validate");
+    return failure;
+}
+
+std::string copy_named_input(const std::filesystem::path& from, const std::filesystem::path& to,
+                             const Interrupt& interrupt) {
+    const int fd = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return reason("cannot read it");
+    std::string failure = copy_input(fd, to, interrupt);
+    ::close(fd);
+    return failure;
+}
+
+}  // namespace vr

@@ -22,7 +22,7 @@ cat "$scratch/out" "$scratch/clean.out"
 [ "$clean" -eq 0 ] || { echo "clean file: exit status $clean, expected 0"; exit 1; }
 grep -qx "$share/contract-sample.csv: FAILED, 7 errors and 1 warning in 33 records" "$scratch/out"
 grep -qx "$share/staff-sample.asc: FAILED, 7 errors and 0 warnings in 30 records" "$scratch/out"
-grep -q "^$share/contract-sample.csv:6: STAFFID (04): rule 31552: " "$scratch/out"
+grep -q "^$share/contract-sample.csv:6:14: error: STAFFID (04) rule 31552: " "$scratch/out"
 grep -qx "$scratch/clean.csv: PASSED, 0 errors and 0 warnings in 5 records" "$scratch/clean.out"
 [ -z "$(ls -A)" ] || { echo "the folder received files:"; ls -A; exit 1; }
 echo "installed validate-return checks passed"

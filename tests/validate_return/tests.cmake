@@ -3,7 +3,7 @@
 include(GoogleTest)
 
 add_executable(validate_return_test ${CMAKE_CURRENT_LIST_DIR}/validate_return_test.cpp)
-target_link_libraries(validate_return_test PRIVATE test_support GTest::gtest_main)
+target_link_libraries(validate_return_test PRIVATE test_support contract_rules staff_rules GTest::gtest_main)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   target_compile_options(validate_return_test PRIVATE -Wno-restrict)
 endif()

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "contract_record.hpp"
+#include "staff_record.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -285,15 +287,18 @@ TEST(ValidateReturn, AFailedRunOfTheProgramIsNotAVerdict) {
 }
 #endif
 
-// Every line of the program's own error file is one breach line, in order.
+// Every line of the program's own error file is one breach line, in order,
+// in the form editors read, its column the field's first.
 TEST(ValidateReturn, BreachLinesAreTheErrorFileLines) {
     ScratchDir dir;
     for (const char* name : {"contract-sample.csv", "staff-sample.asc"}) {
         SCOPED_TRACE(name);
         RunResult r = tool(dir, {"--keep", "kept", (kData / name).string()});
         EXPECT_EQ(r.status, 1) << r.err;
-        const std::string code = std::string(name).rfind("contract", 0) == 0 ? "93042" : "93041";
+        const bool contract = std::string(name).rfind("contract", 0) == 0;
+        const std::string code = contract ? "93042" : "93041";
         std::vector<std::string> err = lines_of(dir.read("kept/" + std::string(name) + "/" + code + ".err"));
+        std::vector<std::string> data = lines_of(testsupport::read_file(kData / name));
         ASSERT_GT(err.size(), 1u);
         // 00000006,"0710110001270",B1,004,STAFFID,031552,0099,"<0710110001270>","text"
         const std::regex comma_line(
@@ -302,17 +307,49 @@ TEST(ValidateReturn, BreachLinesAreTheErrorFileLines) {
         for (std::size_t i = 1; i < err.size(); ++i) {
             std::smatch m;
             ASSERT_TRUE(std::regex_match(err[i], m, comma_line)) << err[i];
-            const bool warning = std::stoi(m[5]) < 10;
-            char head[64];
-            std::snprintf(head, sizeof head, ":%lu: %s (%02d): rule %lu%s: ", std::stoul(m[1]), m[3].str().c_str(),
-                          std::stoi(m[2]), std::stoul(m[4]), warning ? " (warning)" : "");
+            const unsigned long line = std::stoul(m[1]);
+            const unsigned field = static_cast<unsigned>(std::stoi(m[2]));
+            const engine::RecordDef& def = contract ? contract::record() : staff::record();
+            std::size_t column = static_cast<std::size_t>(def.fields[field - 1].start) + 1;
+            if (contract) {  // the comma sample: after the field's comma
+                const std::string& text = data.at(line - 1);
+                column = 1;
+                for (unsigned commas = 0; commas + 1 < field; ++column) commas += text[column - 1] == ',';
+            }
+            char head[96];
+            std::snprintf(head, sizeof head, ":%lu:%zu: %s: %s (%02u) rule %lu: ", line, column,
+                          std::stoi(m[5]) < 10 ? "warning" : "error", m[3].str().c_str(), field, std::stoul(m[4]));
             expected.push_back((kData / name).string() + head + m[7].str() + " [" + m[6].str() + "]");
         }
         std::vector<std::string> shown = lines_of(r.out);
-        shown.erase(shown.begin());  // the verdict
+        ASSERT_GT(shown.size(), expected.size() + 1);
+        shown.erase(shown.begin());                           // the verdict
+        shown.resize(expected.size());                        // the summary after the lines
         EXPECT_EQ(shown, expected);
         EXPECT_TRUE(dir.exists("kept/" + std::string(name) + "/" + code + ".INF"));
     }
+}
+
+// After the lines, the count of each rule, largest first, and the verdict
+// again last; a file with no lines has the verdict alone.
+TEST(ValidateReturn, TextSummaryAfterTheLines) {
+    ScratchDir dir;
+    const std::string records = sample_lines("contract-sample.csv", 1, 6);  // line 6 breaks 31552
+    dir.write("data.csv", records + sample_lines("contract-sample.csv", 6, 6) + sample_lines("contract-sample.csv", 6, 6) +
+                              sample_lines("contract-sample.csv", 12, 12));
+    RunResult r = tool(dir, {"data.csv"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::vector<std::string> l = lines_of(r.out);
+    ASSERT_EQ(l.size(), 8u) << r.out;
+    const std::string verdict = "data.csv: FAILED, 4 errors and 0 warnings in 9 records";
+    EXPECT_EQ(l[0], verdict);
+    EXPECT_EQ(l[1].substr(0, 27), "data.csv:6:14: error: STAFF");
+    EXPECT_EQ(l[5], "data.csv: rule 31552, STAFFID (04): 3 errors");
+    EXPECT_EQ(l[6], "data.csv: rule 31619, CCPROP1 (26): 1 error");
+    EXPECT_EQ(l[7], verdict);
+
+    dir.write("clean.csv", sample_lines("contract-sample.csv", 1, 5));
+    EXPECT_EQ(tool(dir, {"clean.csv"}).out, "clean.csv: PASSED, 0 errors and 0 warnings in 5 records\n");
 }
 
 TEST(ValidateReturn, JsonDocumentShape) {
@@ -518,7 +555,7 @@ TEST(ValidateReturn, OtherOutputs) {
         RunResult r = tool(dir, {option, "not-a-folder/out", sample});
         EXPECT_EQ(r.status, 3);
         EXPECT_EQ(lines_of(r.out).at(0), sample + ": FAILED, 7 errors and 1 warning in 33 records");
-        EXPECT_EQ(lines_of(r.out).size(), 9u);
+        EXPECT_EQ(lines_of(r.out).size(), 18u);  // verdict, 8 lines, 8 rules, verdict
         EXPECT_NE(r.err.find(sample + ": " + option + ": "), std::string::npos) << r.err;
     }
 }

@@ -1,6 +1,7 @@
 // What validating one file found.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +43,7 @@ struct FileResult {
     // which is read again to write them: a copy of millions would take gigabytes.
     std::optional<report::RunReport> report;
     std::shared_ptr<TempDir> run_dir;  // kept until the breaches are written
+    std::filesystem::path data_read;   // the file the program read, perhaps a cleaned copy in run_dir
 
     // Calls visit for each breach shown, in line order, from the error file.
     template <class Visit>

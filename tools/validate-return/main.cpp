@@ -163,6 +163,9 @@ int run(const Options& o, vr::Interrupt& interrupt) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Standard output is written only through std::cout: its own buffer is
+    // faster than one shared with stdio.
+    std::ios::sync_with_stdio(false);
     Options o;
     // The library's own range check words a failure as a floating-point range.
     const CLI::Validator kAtLeastOne(
@@ -175,7 +178,7 @@ int main(int argc, char** argv) {
         "");
     CLI::App app{
         "Validates contract (93042) and staff (93041) record files with the installed validator programs.\n"
-        "Prints a verdict per file and every breach as FILE:LINE: FIELD (NN): rule NNNNN: text [value].\n"
+        "Prints a verdict per file and every breach as FILE:LINE:COL: error: FIELD (NN) rule NNNNN: text [value].\n"
         "Exit status: 0 all passed, 1 some file failed, 2 bad command line, 3 a file could not be checked.",
         "validate-return"};
     app.add_option("FILE", o.files, "data files to validate (- for standard input)")->type_name("");

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <string_view>
 
+#include "field_columns.hpp"
 #include "text_escape.hpp"
 
 namespace vr {
@@ -24,21 +27,6 @@ std::string one_line(std::string s) {
     return s;
 }
 
-// Control characters from a data file must not reach a terminal as such.
-std::string visible(const std::string& s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (c < 32 || c == 127) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
 const char* verdict_word(const FileResult& r) {
     switch (r.outcome) {
         case Outcome::passed:
@@ -49,10 +37,6 @@ const char* verdict_word(const FileResult& r) {
             break;
     }
     return "NOT CHECKED";
-}
-
-std::string rule_label(const report::ErrorLine& b) {
-    return "rule " + std::to_string(b.rule) + (b.warning() ? " (warning)" : "");
 }
 
 // The records were still validated as if the mistake had been put right.
@@ -102,21 +86,65 @@ void csv_row(std::ostream& out, const std::vector<std::string>& cells) {
     out << "\r\n";
 }
 
+// Control characters from a data file must not reach a terminal as such.
+void put_visible(std::ostream& out, std::string_view s) {
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= 32 && c != 127) continue;
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\x%02X", c);
+        out.write(s.data() + from, static_cast<std::streamsize>(i - from)) << buf;
+        from = i + 1;
+    }
+    out.write(s.data() + from, static_cast<std::streamsize>(s.size() - from));
+}
+
+// Lines as compilers write them, FILE:LINE:COL: error: ..., so that editors'
+// problem lists jump to the field; then the count of each rule and the
+// verdict again, where a long list ends.
 void write_text(std::ostream& out, const FileResult& r, bool quiet) {
-    out << r.file << ": " << verdict_word(r) << ", " << verdict_text(r) << "\n";
+    const std::string verdict = r.file + ": " + verdict_word(r) + ", " + verdict_text(r) + "\n";
+    out << verdict;
     if (quiet) return;
+    std::optional<FieldColumns> columns;
+    if (r.validated && r.program && r.layout) columns.emplace(r.data_read, *r.program, *r.layout);
+    bool any = false;
     each_finding(r, true, [&](const Problem* p, const StructureFault* s, const report::ErrorLine* b) {
-        out << r.file << ":";
-        if (p) out << p->line << ": problem: " << p->text << "; fix: " << p->fix << worked_around(r, *p) << "\n";
-        if (s) out << s->line << ": data structure error: " << visible(one_line(s->message)) << "\n";
-        if (b)
-            out << b->line << ": " << b->field_name << " (" << two_digits(b->field) << "): " << rule_label(*b) << ": "
-                << visible(b->text) << " [" << visible(b->data) << "]\n";
+        any = true;
+        out << r.file << ':';
+        if (p)
+            out << p->line << ":1: error: " << p->text << "; fix: " << p->fix << worked_around(r, *p) << '\n';
+        if (s) {
+            out << s->line << ":1: error: data structure error: ";
+            put_visible(out, one_line(s->message));
+            out << '\n';
+        }
+        if (b) {
+            out << b->line << ':' << (columns ? columns->column(b->line, b->field) : 1)
+                << (b->warning() ? ": warning: " : ": error: ") << b->field_name << " (" << two_digits(b->field)
+                << ") rule " << b->rule << ": ";
+            put_visible(out, b->text);
+            out << " [";
+            put_visible(out, b->data);
+            out << "]\n";
+        }
     });
     if (r.hidden)
         out << r.file << ": note: " << count(r.hidden, "breach", "breaches")
             << " on lines with column titles or a data structure error not shown\n";
-    for (const std::string& n : r.notes) out << r.file << ": note: " << visible(n) << "\n";
+    for (const std::string& n : r.notes) {
+        out << r.file << ": note: ";
+        put_visible(out, n);
+        out << '\n';
+    }
+    if (!any) return;
+    if (r.report) {
+        for (const report::RuleHit& h : r.report->rules)
+            out << r.file << ": rule " << h.rule << ", " << h.field_name << " (" << two_digits(h.field)
+                << "): " << count(h.count, h.warning ? "warning" : "error", h.warning ? "warnings" : "errors") << '\n';
+    }
+    out << verdict;
 }
 
 void write_csv(std::ostream& out, const FileResult& r, bool quiet) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstring>
 
 namespace vr {
 namespace {
@@ -19,7 +20,21 @@ struct Captured {
 class LineScan {
 public:
     void feed(const char* data, std::size_t n, std::uintmax_t base) {
-        for (std::size_t i = 0; i < n; ++i) take(data[i], base + i);
+        // Most blocks hold neither carriage returns nor NUL bytes: their lines
+        // are found by memchr alone.
+        if (pending_cr_ || std::memchr(data, '\r', n) || std::memchr(data, '\0', n)) {
+            for (std::size_t i = 0; i < n; ++i) take(data[i], base + i);
+            return;
+        }
+        const char* const end = data + n;
+        for (const char* p = data; p < end;) {
+            const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            const char* stop = nl ? nl : end;
+            take_text(p, static_cast<std::size_t>(stop - p));
+            if (!nl) break;
+            end_line(base + static_cast<std::uintmax_t>(nl - data) + 1, false);
+            p = nl + 1;
+        }
     }
     void finish(std::uintmax_t end) {
         if (pending_cr_)
@@ -52,10 +67,18 @@ private:
             end_line(at + 1, false);
         } else {
             if (c == '\0') ++nul_bytes;
-            ++length_;
-            if (c != ' ' && c != '\t' && c != '\v' && c != '\f') blank_ = false;
-            if (captured < first.size() && text_.size() < kCaptureMax) text_.push_back(c);
+            take_text(&c, 1);
         }
+    }
+    // Characters of a line that are not line ends.
+    void take_text(const char* text, std::size_t n) {
+        length_ += n;
+        if (blank_) {
+            for (std::size_t i = 0; i < n && blank_; ++i)
+                blank_ = text[i] == ' ' || text[i] == '\t' || text[i] == '\v' || text[i] == '\f';
+        }
+        if (captured < first.size() && text_.size() < kCaptureMax)
+            text_.append(text, std::min(n, kCaptureMax - text_.size()));
     }
     void end_line(std::uintmax_t end, bool bare_cr_end) {
         ++lines;
@@ -208,7 +231,7 @@ const char* layout_name(Layout l) {
 Precheck precheck(std::istream& in, std::optional<Program> program, std::optional<Layout> layout) {
     Precheck r;
     LineScan scan;
-    std::array<char, 1 << 16> buf;
+    std::vector<char> buf(1 << 20);
     bool first = true;
     while (in) {
         in.read(buf.data(), buf.size());

@@ -277,6 +277,7 @@ FileResult validate_file(const std::string& file, const RunSetup& setup, const F
                 r, std::string("the ") + program_code(program) + " run failed" + (why.empty() ? "" : ": " + why));
         }
         r.validated = true;
+        r.data_read = data;
         take_run(r, std::move(run), seen.header_line, setup.strict);
 
         // The file was checked: a page or kept file that cannot be written

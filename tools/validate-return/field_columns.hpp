@@ -1,0 +1,36 @@
+// The column where a breached field starts, as an editor counts columns, so
+// that a problem list can jump to it.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "line_reader.hpp"
+#include "precheck.hpp"
+
+namespace vr {
+
+unsigned field_count(Program program);
+// The field's first column in a fixed-length line, from 1.
+unsigned fixed_column(Program program, unsigned field);
+// Where each field of a comma-separated line starts, from 0; a comma inside
+// quotes does not end a field.
+void comma_starts(std::string_view line, std::vector<std::size_t>& starts);
+
+class FieldColumns {
+public:
+    // data is the file the program read; lines are asked for in order.
+    FieldColumns(const std::filesystem::path& data, Program program, Layout layout);
+    unsigned long column(unsigned long line, unsigned field);  // 1 when it cannot be told
+
+private:
+    Program program_;
+    Layout layout_;
+    std::unique_ptr<report::LineReader> in_;
+    unsigned long at_ = 0;  // the line whose starts are known
+    std::vector<std::size_t> starts_;
+};
+
+}  // namespace vr

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "contract_record.hpp"
+#include "driver/failures.hpp"
 #include "engine_fixture.hpp"
 #include "reference/code_loaders.hpp"
 #include "reference/code_tables.hpp"
@@ -51,7 +52,7 @@ protected:
     template <typename Load>
     void expect_internal_error(Load load, uint32_t number) {
         try {
-            load(run());
+            engine::reporting_failures(run(), [&] { load(run()); });
             ADD_FAILURE() << "the loader returned";
         } catch (const RunEnd& end) {
             EXPECT_EQ(end.status, settings().batch_mode ? static_cast<int>(number) : -1);

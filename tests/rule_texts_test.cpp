@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "contract_record.hpp"
+#include "driver/failures.hpp"
 #include "engine_fixture.hpp"
 #include "reference/rule_texts.hpp"
 #include "staff_record.hpp"
@@ -57,7 +58,10 @@ protected:
     }
 
     engine::RunSettings& settings() { return run_->settings(); }
-    void load() { engine::load_rule_texts(run_->run()); }
+    // Loads the texts; a failure ends the run as the driver reports it.
+    void load() {
+        engine::reporting_failures(run_->run(), [&] { engine::load_rule_texts(run_->run()); });
+    }
     std::string short_text(uint32_t rule) { return engine::short_text(run_->run().shared, rule, buf_); }
     std::string long_text(uint32_t rule) { return engine::long_text(run_->run(), rule); }
     std::string out() { return run_->console_out(); }

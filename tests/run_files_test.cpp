@@ -6,6 +6,7 @@
 #include <string>
 
 #include "contract_record.hpp"
+#include "driver/failures.hpp"
 #include "driver/run_files.hpp"
 #include "driver/settings.hpp"
 #include "input/line_reader.hpp"
@@ -51,7 +52,7 @@ protected:
     // Opens the run files; true when the run went on.
     bool open() {
         try {
-            engine::open_run_files(run());
+            engine::reporting_failures(run(), [&] { engine::open_run_files(run()); });
             return true;
         } catch (const engine::RunEnd&) {
             return false;
@@ -194,7 +195,7 @@ TEST_F(RunFiles, DataFileChangedWhileReadEndsTheRun) {
         if (change) dir.write("d.csv", "line\nand one more\n");
         bool ended = false;
         try {
-            engine::finish_reading_data(run(), reader);
+            engine::reporting_failures(run(), [&] { engine::finish_reading_data(run(), reader); });
         } catch (const engine::RunEnd&) {
             ended = true;
         }
@@ -236,7 +237,7 @@ TEST_F(RunFiles, CloseOutputFlushesAndReportsAFailedWrite) {
     std::fputs("lost\n", full);
     bool ended = false;
     try {
-        engine::close_output(run(), full, "/dev/full");
+        engine::reporting_failures(run(), [&] { engine::close_output(run(), full, "/dev/full"); });
     } catch (const engine::RunEnd&) {
         ended = true;
     }

@@ -3,8 +3,6 @@
 
 #include <cstdarg>
 
-#include "driver/failures.hpp"
-
 namespace engine {
 
 namespace {
@@ -40,10 +38,6 @@ void Run::complain(const char* format, ...) const {
     va_start(args, format);
     std::vfprintf(con.err, format, args);
     va_end(args);
-}
-
-void Run::structure_error(const char* message) {
-    engine::structure_error(*this, message);
 }
 
 void Run::merge_line(LineContext& done) {

@@ -18,15 +18,6 @@
 
 namespace engine {
 
-enum InternalError : uint32_t {
-    IERR_USAGE = 1,
-    IERR_MINPUT = 2,
-    IERR_SWITCH = 3,
-    IERR_FINPUT = 4,
-    IERR_FOUTPUT = 5,
-    IERR_MEMORY = 6,
-};
-
 // Thrown to end the run early; engine_run turns it into the exit status
 // after every file has been flushed and closed.
 struct RunEnd {
@@ -69,7 +60,7 @@ struct RunTotals {
     uint8_t checksum = 0;
 };
 
-struct Run final : StructureErrors {
+struct Run {
     Run(const RecordDef& def, const Console& console);
 
     const RunSettings& settings() const { return shared.settings; }
@@ -77,7 +68,6 @@ struct Run final : StructureErrors {
     // mode serves a program, so it has none of it.
     [[gnu::format(printf, 2, 3)]] void tell(const char* format, ...) const;
     [[gnu::format(printf, 2, 3)]] void complain(const char* format, ...) const;
-    void structure_error(const char* message) override;
     // Adds a validated line's counts and output to the run's.
     void merge_line(LineContext& done);
 

@@ -1,7 +1,9 @@
-// The two early ends of a run: data structure errors and internal errors.
+// The two early ends of a run: data structure errors, and failures reported
+// as internal errors.
 #include "driver/failures.hpp"
 
 #include <cstdio>
+#include <iterator>
 
 #include "driver/run_files.hpp"
 #include "files/info_file.hpp"
@@ -12,10 +14,50 @@ namespace {
 constexpr const char* kInternalErrorMarker = "%08lu #############    ### ######## %u      ####   #\n";
 constexpr const char* kInternalErrorText = "%s- Internal Error: #%u\n";
 
+// What each failure says, the internal error it ends with, and whether
+// batch mode, which serves a program, shows the message.
+struct FailureRow {
+    FailureKind kind;  // the row's own kind, checked below
+    const char* format;  // takes the subject (%s) or the amount (%u); null for none
+    bool amount;
+    uint32_t error;
+    bool shown_in_batch;
+};
+
+using K = FailureKind;
+constexpr FailureRow kFailures[] = {
+    {K::too_many_inputs, "Too many input files: %s\n", false, IERR_MINPUT, false},
+    {K::unknown_switch, "Unknown command line switch: %s\n", false, IERR_SWITCH, false},
+    {K::field_out_of_range, "Field number out of range %s\n", false, IERR_SWITCH, false},
+    {K::too_many_ignored_rules, "Too many rules to ignore.", false, IERR_SWITCH, false},
+    {K::bad_thread_count, "Bad thread count (1 to 1024): %s\n", false, IERR_SWITCH, false},
+    {K::cannot_open, "Can't open: %s\n", false, IERR_FINPUT, true},
+    {K::cannot_open_output, "Can't open: %s\n", false, IERR_FOUTPUT, true},
+    {K::cannot_open_list, "Can't open: %s\n", false, IERR_FINPUT, false},
+    {K::batch_file_missing, nullptr, false, IERR_FINPUT, false},
+    {K::cannot_read, "Can't read: %s\n", false, IERR_FINPUT, false},
+    {K::cannot_read_info, "Can't read: %s\n", false, IERR_FINPUT, true},
+    {K::data_changed, "Data file changed while being read: %s\n", false, IERR_FINPUT, false},
+    {K::cannot_write, "Can't write: %s\n", false, IERR_FOUTPUT, true},
+    {K::info_file_in_use, "Information file in use by another run: %s\n", false, IERR_FOUTPUT, true},
+    {K::not_regular, "Not a regular file: %s\n", false, IERR_FOUTPUT, true},
+    {K::truncated_rule_texts, "Truncated rule text file: %s\n", false, IERR_FINPUT, true},
+    {K::out_of_memory, nullptr, false, IERR_MEMORY, false},
+    {K::pool_allocation, "stralloc Failed allocating %u bytes.\n", true, IERR_MEMORY, false},
+    {K::list_allocation, "Failed allocating %u bytes.\n", true, IERR_MEMORY, false},
+    {K::list_reallocation, "Failed reallocating %u bytes.\n", true, IERR_MEMORY, false},
+    {K::list_cleanup, "Failed reallocating %u bytes on Cleanup.\n", true, IERR_MEMORY, false},
+};
+
+constexpr bool rows_in_kind_order() {
+    for (size_t k = 0; k < std::size(kFailures); ++k)
+        if (static_cast<size_t>(kFailures[k].kind) != k) return false;
+    return std::size(kFailures) == static_cast<size_t>(K::list_cleanup) + 1;
+}
+static_assert(rows_in_kind_order(), "one row per failure kind, in the kinds' order");
+
 const char* internal_error_name(uint32_t number) {
     switch (number) {
-        case IERR_USAGE:
-            return "IERR_USAGE";
         case IERR_MINPUT:
             return "IERR_MINPUT";
         case IERR_SWITCH:
@@ -49,6 +91,18 @@ void wait_for_key(const Run& run) {
     if (run.settings().wait_for_key) std::getc(stdin);
 }
 
+[[noreturn]] void internal_error(Run& run, uint32_t number) {
+    if (run.settings().batch_mode) {
+        std::fprintf(run.con.err, kInternalErrorMarker, run.line_number, number);
+        set_info_if_possible(run, "Flags", "InternalError", internal_error_name(number));
+        throw RunEnd{static_cast<int>(number)};
+    }
+    std::fprintf(run.con.err, kInternalErrorText, run.program_name.c_str(), number);
+    std::fflush(run.con.err);
+    wait_for_key(run);
+    throw RunEnd{-1};
+}
+
 }  // namespace
 
 void structure_error(Run& run, const char* message) {
@@ -78,20 +132,8 @@ void structure_error(Run& run, const char* message) {
     throw RunEnd{0};
 }
 
-void info_file_failed(Run& run, const InfoFileError& failure) {
-    const char* format = "Can't write: %s\n";
-    uint32_t number = IERR_FOUTPUT;
-    if (failure.kind == InfoFileError::unreadable) {
-        format = "Can't read: %s\n";
-        number = IERR_FINPUT;
-    } else if (failure.kind == InfoFileError::not_regular) {
-        format = "Not a regular file: %s\n";
-    }
-    std::fprintf(run.con.err, format, failure.path.c_str());
-    internal_error(run, number);
-}
-
-int internal_error_before_run(const Console& con, int argc, char** argv, uint32_t number) noexcept {
+int out_of_memory_before_run(const Console& con, int argc, char** argv) noexcept {
+    const uint32_t number = IERR_MEMORY;
     bool batch = false;
     for (int i = 1; i < argc; ++i)
         if (argv[i] && argv[i][0] == '-' && (argv[i][1] == 'f' || argv[i][1] == 'F')) batch = true;
@@ -103,16 +145,15 @@ int internal_error_before_run(const Console& con, int argc, char** argv, uint32_
     return -1;
 }
 
-void internal_error(Run& run, uint32_t number) {
-    if (run.settings().batch_mode) {
-        std::fprintf(run.con.err, kInternalErrorMarker, run.line_number, number);
-        set_info_if_possible(run, "Flags", "InternalError", internal_error_name(number));
-        throw RunEnd{static_cast<int>(number)};
+void report_failure(Run& run, const Failure& failure) {
+    const FailureRow& row = kFailures[static_cast<size_t>(failure.kind)];
+    if (row.format && (row.shown_in_batch || !run.settings().batch_mode)) {
+        if (row.amount)
+            std::fprintf(run.con.err, row.format, static_cast<unsigned>(failure.amount));
+        else
+            std::fprintf(run.con.err, row.format, failure.subject.c_str());
     }
-    if (number != IERR_USAGE) std::fprintf(run.con.err, kInternalErrorText, run.program_name.c_str(), number);
-    std::fflush(run.con.err);
-    wait_for_key(run);
-    throw RunEnd{-1};
+    internal_error(run, row.error);
 }
 
 }  // namespace engine

@@ -79,15 +79,11 @@ int end_of_run(Run& run, int argc, char** argv) {
 int run_whole(Run& run, int argc, char** argv) {
     int status = -1;
     try {
-        try {
+        reporting_failures(run, [&] {
             start_up(run, argc, argv);
             main_loop(run);
             status = end_of_run(run, argc, argv);
-        } catch (const std::bad_alloc&) {
-            internal_error(run, IERR_MEMORY);
-        } catch (const InfoFileError& failure) {
-            info_file_failed(run, failure);
-        }
+        });
     } catch (const RunEnd& end) {
         status = end.status;
     }
@@ -106,7 +102,7 @@ int engine_run(const RecordDef& def, int argc, char** argv, const Console& conso
         status = run_whole(run, argc, argv);
     } catch (const std::bad_alloc&) {
         // Not even the run could be built: nothing is open yet.
-        status = internal_error_before_run(console, argc, argv, IERR_MEMORY);
+        status = out_of_memory_before_run(console, argc, argv);
     }
     std::fflush(console.out);
     std::fflush(console.err);

@@ -2,13 +2,12 @@
 #include "driver/run_files.hpp"
 
 #include <cstdio>
-#include <filesystem>
 #include <new>
-#include <system_error>
 
-#include "driver/failures.hpp"
+#include "failure.hpp"
 #include "files/file_rewrite.hpp"
 #include "files/platform_files.hpp"
+#include "files/text_file.hpp"
 #include "input/line_reader.hpp"
 #include "output/report.hpp"
 
@@ -32,21 +31,20 @@ FILE* open_output(Run& run, const std::string& name) {
 // it has touched any file of this one.
 void lock_info_file(Run& run) {
     RunFiles& files = run.files;
-    const char* refusal = nullptr;
+    FailureKind refusal = FailureKind::info_file_in_use;
     switch (files.info_lock.acquire(files.info_file)) {
         case LockResult::held:
         case LockResult::unavailable:  // nothing can be written there either
             return;
         case LockResult::busy:
-            refusal = "Information file in use by another run: %s\n";
             break;
         case LockResult::not_regular:
-            refusal = "Not a regular file: %s\n";
+            refusal = FailureKind::not_regular;
             break;
     }
-    std::fprintf(run.con.err, refusal, files.info_file.c_str());
+    std::string name = std::move(files.info_file);
     files.info_file.clear();  // the failure is not recorded in another run's file
-    internal_error(run, IERR_FOUTPUT);
+    raise_failure(refusal, std::move(name));
 }
 
 void note_data_facts(RunFiles& files) {
@@ -58,12 +56,12 @@ void open_plain_files(Run& run) {
     const RunSettings& set = run.settings();
     std::fprintf(run.con.out, "Processing data file %s.\n", set.data_file.c_str());
     files.data = open_for_reading(set.data_file, "rb");
-    if (!files.data) cannot_open(run, set.data_file, IERR_FINPUT);
+    if (!files.data) raise_failure(FailureKind::cannot_open, set.data_file);
     note_data_facts(files);
     files.info_file = std::string(run.shared.def.record_code) + ".INF";
     lock_info_file(run);
     files.error_out = open_output(run, set.error_file);
-    if (!files.error_out) cannot_open(run, set.error_file, IERR_FOUTPUT);
+    if (!files.error_out) raise_failure(FailureKind::cannot_open_output, set.error_file);
 }
 
 void open_batch_files(Run& run) {
@@ -79,20 +77,20 @@ void open_batch_files(Run& run) {
     lock_info_file(run);
 
     files.data = open_for_reading(set.data_file, "rb");
-    if (!files.data) internal_error(run, IERR_FINPUT);
+    if (!files.data) raise_failure(FailureKind::batch_file_missing);
     note_data_facts(files);
     files.error_out = run.con.err;
     files.dump = open_output(run, set.output_file);
-    if (!files.dump) internal_error(run, IERR_FINPUT);
+    if (!files.dump) raise_failure(FailureKind::batch_file_missing);
     const char* long_texts = run.shared.def.long_text_file;
     files.long_texts = std::fopen(long_texts, "r");
-    if (!files.long_texts) cannot_open(run, long_texts, IERR_FINPUT);
+    if (!files.long_texts) raise_failure(FailureKind::cannot_open, long_texts);
     files.summary = open_output(run, files.summary_name);
-    if (!files.summary) cannot_open(run, files.summary_name, IERR_FINPUT);
+    if (!files.summary) raise_failure(FailureKind::cannot_open, files.summary_name);
     files.errors = open_output(run, files.errors_name);
-    if (!files.errors) cannot_open(run, files.errors_name, IERR_FINPUT);
+    if (!files.errors) raise_failure(FailureKind::cannot_open, files.errors_name);
     files.warnings = open_output(run, files.warnings_name);
-    if (!files.warnings) cannot_open(run, files.warnings_name, IERR_FINPUT);
+    if (!files.warnings) raise_failure(FailureKind::cannot_open, files.warnings_name);
 }
 
 // Taken before fclose so the buffer outlives the final flush.
@@ -113,20 +111,6 @@ bool is_console(const Run& run, FILE* f) {
 }
 
 }  // namespace
-
-FILE* open_for_reading(const std::string& name, const char* mode) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(name, ec)) return nullptr;
-    return std::fopen(name.c_str(), mode);
-}
-
-void cannot_open(Run& run, const std::string& name, uint32_t error, InBatchMode batch) {
-    if (batch == InBatchMode::silent)
-        run.complain("Can't open: %s\n", name.c_str());
-    else
-        std::fprintf(run.con.err, "Can't open: %s\n", name.c_str());
-    internal_error(run, error);
-}
 
 void open_run_files(Run& run) {
     if (run.settings().batch_mode)
@@ -149,10 +133,7 @@ void delete_info_file(Run& run) {
     } else if (!platform::remove_file(name)) {
         failed = 1;
     }
-    if (failed) {
-        std::fprintf(run.con.err, "Can't write: %s\n", name.c_str());
-        internal_error(run, IERR_FOUTPUT);
-    }
+    if (failed) raise_failure(FailureKind::cannot_write, name);
 }
 
 void finish_reading_data(Run& run, const LineReader& reader) {
@@ -162,28 +143,19 @@ void finish_reading_data(Run& run, const LineReader& reader) {
 void finish_reading_data(Run& run, bool read_failed) {
     const RunSettings& set = run.settings();
     const RunFiles& files = run.files;
-    const char* failure = nullptr;
     platform::FileFacts now;
-    if (read_failed) {
-        failure = "Can't read: %s\n";
-    } else if (files.data_facts_known) {
-        // A file written while it was read gives a count of part of it.
-        if (!platform::facts_of(files.data, now) || now.size != files.data_facts.size ||
-            now.modified_ns != files.data_facts.modified_ns)
-            failure = "Data file changed while being read: %s\n";
-    }
-    if (!failure) return;
-    run.complain(failure, set.data_file.c_str());
-    internal_error(run, IERR_FINPUT);
+    if (read_failed) raise_failure(FailureKind::cannot_read, set.data_file);
+    // A file written while it was read gives a count of part of it.
+    if (files.data_facts_known && (!platform::facts_of(files.data, now) || now.size != files.data_facts.size ||
+                                   now.modified_ns != files.data_facts.modified_ns))
+        raise_failure(FailureKind::data_changed, set.data_file);
 }
 
 void check_console(Run& run) {
     const char* failed = nullptr;
     if (std::fflush(run.con.out) != 0 || std::ferror(run.con.out)) failed = "standard output";
     if (std::fflush(run.con.err) != 0 || std::ferror(run.con.err)) failed = "standard error";
-    if (!failed) return;
-    std::fprintf(run.con.err, "Can't write: %s\n", failed);
-    internal_error(run, IERR_FOUTPUT);
+    if (failed) raise_failure(FailureKind::cannot_write, failed);
 }
 
 void close_outputs(Run& run) {
@@ -222,10 +194,7 @@ void close_output(Run& run, FILE*& stream, const std::string& name) {
         std::unique_ptr<char[]> buffer = take_buffer(run.files, f);
         if (std::fclose(f) != 0) failed = true;
     }
-    if (failed) {
-        std::fprintf(run.con.err, "Can't write: %s\n", name.c_str());
-        internal_error(run, IERR_FOUTPUT);
-    }
+    if (failed) raise_failure(FailureKind::cannot_write, name);
 }
 
 void close_run_files(Run& run, bool failed) {

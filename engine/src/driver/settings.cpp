@@ -20,13 +20,13 @@ constexpr uint32_t kMaxThreads = 1024;
 // met, silently once batch mode is on.
 class Parser {
 public:
-    Parser(const RecordDef& def, const Console& con) : def_(def), con_(con) {
+    explicit Parser(const RecordDef& def) : def_(def) {
         set_.named_fields.assign(def.field_count, false);
     }
 
     void take(const char* arg) {
         if (arg[0] != '-') {
-            if (!set_.data_file.empty()) fail("Too many input files: %s\n", arg, IERR_MINPUT);
+            if (!set_.data_file.empty()) fail(FailureKind::too_many_inputs, arg);
             set_.data_file = arg;
             return;
         }
@@ -39,12 +39,9 @@ public:
     RunSettings& settings() { return set_; }
 
 private:
-    [[noreturn]] void fail(const char* format, const char* text, uint32_t error) {
-        if (!set_.batch_mode) std::fprintf(con_.err, format, text);
-        throw BadCommandLine{set_, error};
-    }
+    [[noreturn]] void fail(FailureKind kind, const char* text) { throw BadCommandLine{set_, Failure{kind, text}}; }
 
-    [[noreturn]] void bad_switch(const char* arg) { fail("Unknown command line switch: %s\n", arg, IERR_SWITCH); }
+    [[noreturn]] void bad_switch(const char* arg) { fail(FailureKind::unknown_switch, arg); }
 
     // Unsigned settings take the value modulo 2^32 (-e-1 is the largest limit).
     static uint32_t read_unsigned(const char* p) { return static_cast<uint32_t>(read_int(p)); }
@@ -94,13 +91,13 @@ private:
         if (n < 1 || n > def_.field_count) {
             char number[16];
             std::snprintf(number, sizeof number, "%u", n);
-            fail("Field number out of range %s\n", number, IERR_SWITCH);
+            fail(FailureKind::field_out_of_range, number);
         }
         set_.named_fields[n - 1] = true;
     }
 
     void ignore_rule(const char* arg) {
-        if (set_.ignored_rules.size() >= kMaxIgnoredRules) fail("%s", "Too many rules to ignore.", IERR_SWITCH);
+        if (set_.ignored_rules.size() >= kMaxIgnoredRules) fail(FailureKind::too_many_ignored_rules, "");
         set_.ignored_rules.push_back(read_int(arg + 2));
     }
 
@@ -113,7 +110,7 @@ private:
         const char* p = value;
         for (; is_digit_char(*p) && n <= kMaxThreads; ++p) n = n * 10 + static_cast<uint32_t>(*p - '0');
         if (p == value || *p != '\0' || n < 1 || n > kMaxThreads)
-            fail("Bad thread count (1 to 1024): %s\n", arg, IERR_SWITCH);
+            fail(FailureKind::bad_thread_count, arg);
         set_.threads = n;
     }
 
@@ -198,7 +195,6 @@ private:
     }
 
     const RecordDef& def_;
-    const Console& con_;
     RunSettings set_;
 };
 
@@ -235,7 +231,7 @@ void apply_implications(const RecordDef& def, RunSettings& set) {
 RunSettings parse_command_line(const RecordDef& def, int argc, char** argv, const Console& con,
                                const std::string& program_name) {
     if (argc < 2) show_usage(def, con, program_name);
-    Parser parser(def, con);
+    Parser parser(def);
     for (int i = 1; i < argc; ++i)
         if (argv[i]) parser.take(argv[i]);
     apply_implications(def, parser.settings());
@@ -247,11 +243,12 @@ void read_settings(Run& run, int argc, char** argv) {
         if (argc > 0 && argv[0]) run.program_name = argv[0];
         run.shared.settings = parse_command_line(run.shared.def, argc, argv, run.con, run.program_name);
     } catch (const BadCommandLine& bad) {
+        // The settings read so far decide how the failure is reported.
         run.shared.settings = bad.settings;
-        internal_error(run, bad.error);
+        report_failure(run, bad.failure);
     } catch (const std::bad_alloc&) {
         // The mode is not known yet; the command line tells it.
-        throw RunEnd{internal_error_before_run(run.con, argc, argv, IERR_MEMORY)};
+        throw RunEnd{out_of_memory_before_run(run.con, argc, argv)};
     }
     run.shared.sink = choose_error_sink(run.settings());
 }

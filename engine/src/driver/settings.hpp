@@ -4,15 +4,16 @@
 #include <cstdint>
 #include <string>
 
+#include "failure.hpp"
 #include "run.hpp"
 
 namespace engine {
 
 // A switch the run cannot take: the settings read so far (they decide how
-// the failure is reported) and the internal error it ends with.
+// the failure is reported) and the failure.
 struct BadCommandLine {
     RunSettings settings;
-    uint32_t error;
+    Failure failure;
 };
 
 // The settings the arguments ask for, every implication applied. Throws
@@ -21,7 +22,7 @@ RunSettings parse_command_line(const RecordDef& def, int argc, char** argv, cons
                                const std::string& program_name);
 
 // The run's settings and error layout from its command line; a bad switch
-// ends the run with its internal error.
+// is reported as its failure.
 void read_settings(Run& run, int argc, char** argv);
 
 // Every way one switch changes another, in one place.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "char_class.hpp"
+#include "failure.hpp"
 #include "files/file_rewrite.hpp"
 
 namespace engine {
@@ -60,9 +61,9 @@ InfoTree info_load(const std::string& path) {
         case ReadOutcome::unreadable:
             return tree;
         case ReadOutcome::not_regular:
-            throw InfoFileError{InfoFileError::not_regular, path};
+            raise_failure(FailureKind::not_regular, path);
         case ReadOutcome::failed:
-            throw InfoFileError{InfoFileError::unreadable, path};
+            raise_failure(FailureKind::cannot_read_info, path);
     }
     tree.usable = true;
     size_t pos = 0;
@@ -107,7 +108,7 @@ std::string tree_text(const InfoTree& tree) {
 // Never in place: a failed rewrite leaves the file as it was.
 void info_save(const std::string& path, const InfoTree& tree, FileLock* lock) {
     if (!tree.usable) return;
-    if (rewrite_file(path, tree_text(tree), lock) != 0) throw InfoFileError{InfoFileError::unwritable, path};
+    if (rewrite_file(path, tree_text(tree), lock) != 0) raise_failure(FailureKind::cannot_write, path);
 }
 
 }  // namespace

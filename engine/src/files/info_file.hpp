@@ -7,13 +7,9 @@ namespace engine {
 
 class FileLock;
 
-// A file that could be read or made but not read whole, or not rewritten;
-// the run ends on it. A file that can be neither read nor made is no
-// error: it reads as empty and takes no writes.
-struct InfoFileError {
-    enum Kind { unreadable, unwritable, not_regular } kind;
-    std::string path;
-};
+// A file that could be read or made but not read whole, or not rewritten,
+// raises a failure (failure.hpp). A file that can be neither read nor made
+// is no error: it reads as empty and takes no writes.
 
 // lock: held on the file at path, and moved to each new version of it.
 int info_set(const char* section, const char* key, const char* value, const std::string& path,

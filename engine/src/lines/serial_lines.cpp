@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "check/dispatch.hpp"
+#include "driver/failures.hpp"
 #include "input/line_steps.hpp"
 
 namespace engine {
@@ -16,7 +17,7 @@ public:
     explicit CountedErrors(Run& run) : run_(run) {}
     void structure_error(const char* message) override {
         ++count;
-        run_.structure_error(message);
+        engine::structure_error(run_, message);
     }
     uint64_t count = 0;
 

@@ -7,8 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "driver/failures.hpp"
-#include "driver/run_files.hpp"
+#include "failure.hpp"
 #include "files/text_file.hpp"
 #include "input/record.hpp"
 #include "reference/code_tables.hpp"
@@ -28,7 +27,7 @@ File open_list(const std::string& name) {
 // Reads every entry of the file and hands its Abbrev and Code texts to
 // `add`; the third column (Desc) is not used.
 template <typename Add>
-void read_entries(Run& run, FILE* f, const char* name, Add add) {
+void read_entries(FILE* f, const char* name, Add add) {
     std::string line;
     std::string buffer;
     while (read_text_line(f, line)) {
@@ -41,24 +40,18 @@ void read_entries(Run& run, FILE* f, const char* name, Add add) {
         if (found < 2) continue;  // no code column, or broken quoting
         add(buffer.data() + starts[0], buffer.data() + starts[1]);
     }
-    if (std::ferror(f)) {
-        run.complain("Can't read: %s\n", name);
-        internal_error(run, IERR_FINPUT);
-    }
+    if (std::ferror(f)) raise_failure(FailureKind::cannot_read, name);
 }
 
 void reset_statistics(CodeTables& codes) {
     codes.stat_entries = codes.stat_bytes = codes.stat_reallocations = 0;
 }
 
-void shrink(Run& run, CodeList& list) {
+void shrink(CodeList& list) {
     if (!list.codes || list.code_count == list.code_capacity) return;
     size_t bytes = size_t{list.code_count} * sizeof(const char*);
     void* shrunk = std::realloc(list.codes, bytes);
-    if (!shrunk) {
-        run.complain("Failed reallocating %u bytes on Cleanup.\n", static_cast<unsigned>(bytes));
-        internal_error(run, IERR_MEMORY);
-    }
+    if (!shrunk) raise_failure(FailureKind::list_cleanup, bytes);
     list.codes = static_cast<const char**>(shrunk);
     list.code_capacity = list.code_count;
 }
@@ -75,12 +68,12 @@ void report(const Run& run, const char* format) {
 int load_standalone(Run& run, CodeList& list, const char* name, const char* loading, const char* finished) {
     File f = open_list(name);
     if (!f) f = open_list(run.settings().reference_dir + name);
-    if (!f) cannot_open(run, name, IERR_FINPUT, InBatchMode::silent);
+    if (!f) raise_failure(FailureKind::cannot_open_list, name);
     run.tell("%s", loading);
     reset_statistics(run.shared.codes);
-    read_entries(run, f.get(), name, [&](const char*, const char* code) { add_code(run, list, code); });
+    read_entries(f.get(), name, [&](const char*, const char* code) { add_code(run, list, code); });
     f.reset();
-    shrink(run, list);
+    shrink(list);
     index_code_list(list);
     report(run, finished);
     return 1;
@@ -98,18 +91,18 @@ int load_valid_entries(Run& run) {
     const RecordDef& def = run.shared.def;
     const char* name = def.valid_entries_file;
     File f = open_list(name);
-    if (!f) cannot_open(run, name, IERR_FINPUT, InBatchMode::silent);
+    if (!f) raise_failure(FailureKind::cannot_open_list, name);
     run.tell("Loading Valid Entries\n");
     std::vector<CodeList>& lists = run.shared.codes.fields;
     reset_statistics(run.shared.codes);
-    read_entries(run, f.get(), name, [&](const char* abbrev, const char* code) {
+    read_entries(f.get(), name, [&](const char* abbrev, const char* code) {
         // The codes of a name the record does not have join the first field.
         uint32_t index = field_index(def, abbrev);
         if (index == kNoField) index = 0;
         if (index < lists.size()) add_code(run, lists[index], code);
     });
     f.reset();
-    for (CodeList& list : lists) shrink(run, list);
+    for (CodeList& list : lists) shrink(list);
     for (CodeList& list : lists) index_code_list(list);
     report(
         run,

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "driver/failures.hpp"
+#include "failure.hpp"
 
 namespace engine {
 namespace {
@@ -24,14 +24,7 @@ char* take_block(Run& run, uint32_t size) {
             delete[] block;
         }
     }
-    run.complain("stralloc Failed allocating %u bytes.\n", size);
-    internal_error(run, IERR_MEMORY);
-}
-
-// format takes the byte count.
-[[noreturn]] void list_failure(Run& run, const char* format, size_t bytes) {
-    run.complain(format, static_cast<unsigned>(bytes));
-    internal_error(run, IERR_MEMORY);
+    raise_failure(FailureKind::pool_allocation, size);
 }
 
 const CodeList kNoCodes{};
@@ -46,7 +39,7 @@ const char* stralloc(Run& run, const char* text) {
     if (n > block_size) {
         // Too long for a pool block: it gets a block of its own and the
         // current block stays open for the codes after it.
-        if (n > UINT32_MAX) list_failure(run, "stralloc Failed allocating %u bytes.\n", n);
+        if (n > UINT32_MAX) raise_failure(FailureKind::pool_allocation, n);
         copy = take_block(run, static_cast<uint32_t>(n));
     } else {
         if (!codes.pool_block || codes.pool_used + n >= block_size) {
@@ -67,14 +60,14 @@ int add_code(Run& run, CodeList& list, const char* text) {
     const uint32_t step = std::max<uint32_t>(run.settings().alloc_block, 1);
     if (list.code_count == 0 && !list.codes) {
         auto* array = static_cast<const char**>(std::calloc(step, sizeof(const char*)));
-        if (!array) list_failure(run, "Failed allocating %u bytes.\n", size_t{step} * sizeof(const char*));
+        if (!array) raise_failure(FailureKind::list_allocation, size_t{step} * sizeof(const char*));
         list.codes = array;
         list.code_capacity = step;
     } else if (list.code_count >= list.code_capacity) {
         uint64_t capacity = uint64_t{list.code_capacity} + step;
         size_t bytes = static_cast<size_t>(capacity) * sizeof(const char*);
         void* grown = capacity > UINT32_MAX ? nullptr : std::realloc(list.codes, bytes);
-        if (!grown) list_failure(run, "Failed reallocating %u bytes.\n", bytes);
+        if (!grown) raise_failure(FailureKind::list_reallocation, bytes);
         list.codes = static_cast<const char**>(grown);
         std::fill(list.codes + list.code_count, list.codes + capacity, nullptr);
         list.code_capacity = static_cast<uint32_t>(capacity);

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/failures.hpp"
-#include "driver/run_files.hpp"
+#include "failure.hpp"
 #include "files/text_file.hpp"
+#include "run.hpp"
 
 namespace engine {
 namespace {
@@ -21,10 +21,9 @@ uint32_t big_endian(const unsigned char* b) {
     return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | uint32_t(b[3]);
 }
 
-[[noreturn]] void refuse_truncated(Run& run, FILE* file, const char* name) {
+[[noreturn]] void refuse_truncated(FILE* file, const char* name) {
     std::fclose(file);
-    std::fprintf(run.con.err, "Truncated rule text file: %s\n", name);
-    internal_error(run, IERR_FINPUT);
+    raise_failure(FailureKind::truncated_rule_texts, name);
 }
 
 // The rule number at the very start of the line; false when there is none.
@@ -45,9 +44,9 @@ bool leading_number(const std::string& line, uint32_t& number) {
 void load_rule_texts(Run& run) {
     const char* name = run.shared.def.rule_text_file;
     FILE* file = std::fopen(name, "rb");
-    if (!file) cannot_open(run, name, IERR_FINPUT);
+    if (!file) raise_failure(FailureKind::cannot_open, name);
     unsigned char word[4];
-    if (std::fread(word, 1, 4, file) != 4) refuse_truncated(run, file, name);
+    if (std::fread(word, 1, 4, file) != 4) refuse_truncated(file, name);
     uint32_t count = big_endian(word);
     if (count == 0) {
         std::fclose(file);
@@ -56,9 +55,9 @@ void load_rule_texts(Run& run) {
 
     // The size check comes first so a bad count can never drive the allocation.
     uint64_t needed = 4 + uint64_t(count) * (4 + kShortTextSize);
-    if (std::fseek(file, 0, SEEK_END) != 0) refuse_truncated(run, file, name);
+    if (std::fseek(file, 0, SEEK_END) != 0) refuse_truncated(file, name);
     long size = std::ftell(file);
-    if (size < 0 || uint64_t(size) < needed || std::fseek(file, 4, SEEK_SET) != 0) refuse_truncated(run, file, name);
+    if (size < 0 || uint64_t(size) < needed || std::fseek(file, 4, SEEK_SET) != 0) refuse_truncated(file, name);
 
     run.tell("Loading %u Error Strings...", count);
 
@@ -70,11 +69,11 @@ void load_rule_texts(Run& run) {
         texts.index.resize(count);
     } catch (const std::bad_alloc&) {
         std::fclose(file);
-        internal_error(run, IERR_MEMORY);
+        raise_failure(FailureKind::out_of_memory);
     }
     if (std::fread(numbers.data(), 1, numbers.size(), file) != numbers.size() ||
         std::fread(texts.bytes.data(), 1, texts.bytes.size(), file) != texts.bytes.size())
-        refuse_truncated(run, file, name);
+        refuse_truncated(file, name);
     std::fclose(file);
 
     texts.base = 4 + 4 * count;

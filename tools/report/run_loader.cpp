@@ -168,7 +168,7 @@ void check_counts(RunReport& report) {
         report.notes.push_back(std::string(key) + " is " + *value + " but " + std::to_string(lines) + " " + what +
                                " line(s) were read");
     };
-    if (!report.complete()) return;
+    if (!report.complete() || !report.lines_read) return;
     compare("NumberOfErrors", report.error_line_count + report.left_out_errors, "error");
     // Batch runs stop writing warnings at their limit.
     if (report.mode == "comma")
@@ -257,7 +257,10 @@ RunReport load_comma(const fs::path& dir, const std::string& code, const LoadOpt
     Tally tally(report);
     if (report.info_found || fs::file_size(err, ec) != 0) {
         report.sources.push_back({err.string(), true, false});
-        read_source(report.sources.front(), tally);
+        if (options.read_lines)
+            read_source(report.sources.front(), tally);
+        else
+            report.lines_read = false;
     }
     tally.finish(false);
     finish(report, dir);

@@ -24,6 +24,9 @@ struct LoadOptions {
     std::optional<std::string> record_code;  // 93042 or 93041, when both ran here
     bool leave_out_explained = false;        // see RunReport
     unsigned long title_line = 0;
+    // False: the error lines are not read now (no counts, tables or structure
+    // errors from them), only by for_each_line.
+    bool read_lines = true;
 };
 
 RunReport load_run(const std::filesystem::path& dir, const LoadOptions& options);

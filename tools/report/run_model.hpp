@@ -103,6 +103,7 @@ struct RunReport {
     // When set, the error lines of a record that a data structure error or
     // the line of column titles explains are left out of the counts, the
     // tables and the lines, and counted apart.
+    bool lines_read = true;  // the counts, tables and structure errors come from the lines
     bool leave_out_explained = false;
     unsigned long title_line = 0;  // 0: none
     unsigned long long left_out_errors = 0, left_out_warnings = 0;

@@ -25,6 +25,11 @@ unsigned fixed_column(Program program, unsigned field) {
 void comma_starts(std::string_view line, std::vector<std::size_t>& starts) {
     starts.clear();
     starts.push_back(0);
+    if (line.find('"') == std::string_view::npos) {
+        for (std::size_t at = line.find(','); at != std::string_view::npos; at = line.find(',', at + 1))
+            starts.push_back(at + 1);
+        return;
+    }
     bool quoted = false;
     for (std::size_t i = 0; i < line.size(); ++i) {
         if (line[i] == '"')

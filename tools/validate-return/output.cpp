@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <string_view>
 
@@ -87,17 +88,17 @@ void csv_row(std::ostream& out, const std::vector<std::string>& cells) {
 }
 
 // Control characters from a data file must not reach a terminal as such.
-void put_visible(std::ostream& out, std::string_view s) {
+void put_visible(std::string& out, std::string_view s) {
     std::size_t from = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
         if (c >= 32 && c != 127) continue;
         char buf[8];
         std::snprintf(buf, sizeof buf, "\\x%02X", c);
-        out.write(s.data() + from, static_cast<std::streamsize>(i - from)) << buf;
+        out.append(s.data() + from, i - from).append(buf);
         from = i + 1;
     }
-    out.write(s.data() + from, static_cast<std::streamsize>(s.size() - from));
+    out.append(s.data() + from, s.size() - from);
 }
 
 // Lines as compilers write them, FILE:LINE:COL: error: ..., so that editors'
@@ -110,40 +111,49 @@ void write_text(std::ostream& out, const FileResult& r, bool quiet) {
     std::optional<FieldColumns> columns;
     if (r.validated && r.program && r.layout) columns.emplace(r.data_read, *r.program, *r.layout);
     bool any = false;
+    std::map<std::pair<unsigned long, bool>, report::RuleHit> rules;
+    std::string line;  // each line is written whole: a stream insertion per piece costs more than the line
     each_finding(r, true, [&](const Problem* p, const StructureFault* s, const report::ErrorLine* b) {
         any = true;
-        out << r.file << ':';
-        if (p)
-            out << p->line << ":1: error: " << p->text << "; fix: " << p->fix << worked_around(r, *p) << '\n';
+        line.assign(r.file).append(1, ':');
+        if (p) {
+            line.append(std::to_string(p->line)).append(":1: error: ").append(p->text).append("; fix: ");
+            line.append(p->fix).append(worked_around(r, *p)).append(1, '\n');
+        }
         if (s) {
-            out << s->line << ":1: error: data structure error: ";
-            put_visible(out, one_line(s->message));
-            out << '\n';
+            line.append(std::to_string(s->line)).append(":1: error: data structure error: ");
+            put_visible(line, one_line(s->message));
+            line.append(1, '\n');
         }
         if (b) {
-            out << b->line << ':' << (columns ? columns->column(b->line, b->field) : 1)
-                << (b->warning() ? ": warning: " : ": error: ") << b->field_name << " (" << two_digits(b->field)
-                << ") rule " << b->rule << ": ";
-            put_visible(out, b->text);
-            out << " [";
-            put_visible(out, b->data);
-            out << "]\n";
+            line.append(std::to_string(b->line)).append(1, ':');
+            line.append(std::to_string(columns ? columns->column(b->line, b->field) : 1));
+            line.append(b->warning() ? ": warning: " : ": error: ").append(b->field_name).append(" (");
+            line.append(two_digits(b->field)).append(") rule ").append(std::to_string(b->rule)).append(": ");
+            put_visible(line, b->text);
+            line.append(" [");
+            put_visible(line, b->data);
+            line.append("]\n");
+            report::RuleHit& hit = rules[{b->rule, b->warning()}];
+            if (hit.count++ == 0) hit = {b->rule, b->field, b->field_name, b->warning(), 1, {}};
         }
+        out.write(line.data(), static_cast<std::streamsize>(line.size()));
     });
     if (r.hidden)
         out << r.file << ": note: " << count(r.hidden, "breach", "breaches")
             << " on lines with column titles or a data structure error not shown\n";
     for (const std::string& n : r.notes) {
-        out << r.file << ": note: ";
-        put_visible(out, n);
-        out << '\n';
+        line.assign(r.file).append(": note: ");
+        put_visible(line, n);
+        out << line << '\n';
     }
     if (!any) return;
-    if (r.report) {
-        for (const report::RuleHit& h : r.report->rules)
-            out << r.file << ": rule " << h.rule << ", " << h.field_name << " (" << two_digits(h.field)
-                << "): " << count(h.count, h.warning ? "warning" : "error", h.warning ? "warnings" : "errors") << '\n';
-    }
+    std::vector<report::RuleHit> largest;
+    for (const auto& [key, hit] : rules) largest.push_back(hit);
+    std::stable_sort(largest.begin(), largest.end(), [](const auto& a, const auto& b) { return a.count > b.count; });
+    for (const report::RuleHit& h : largest)
+        out << r.file << ": rule " << h.rule << ", " << h.field_name << " (" << two_digits(h.field)
+            << "): " << count(h.count, h.warning ? "warning" : "error", h.warning ? "warnings" : "errors") << '\n';
     out << verdict;
 }
 
@@ -160,6 +170,45 @@ void write_csv(std::ostream& out, const FileResult& r, bool quiet) {
             csv_row(out, {r.file, std::to_string(b->line), "breach", b->field_name, std::to_string(b->field),
                           std::to_string(b->rule), b->warning() ? "warning" : "error", b->text, b->data});
     });
+}
+
+// A UTF-8 text as a JSON string, escaped as the JSON library escapes it.
+void json_string(std::string& out, std::string_view s) {
+    out += '"';
+    for (char c : s) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
+                    out += buf;
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
 }
 
 // Texts are made UTF-8 as the report tool makes them (other bytes read as
@@ -212,15 +261,20 @@ void write_json_file(std::ostream& out, const FileResult& r, bool quiet) {
     }
     out << "    " << head.substr(0, head.rfind('\n')) << ",\n      \"breaches\": [";
     bool any = false;
+    std::string text;  // one breach, as dump(2) would write it, without building a document
     r.each_breach([&](const report::ErrorLine& b) {
-        const Json j = {{"line", b.line},
-                        {"field", b.field_name},
-                        {"field_number", b.field},
-                        {"rule", b.rule},
-                        {"severity", b.warning() ? "warning" : "error"},
-                        {"text", report::valid_utf8(b.text)},
-                        {"value", report::valid_utf8(b.data)}};
-        out << (any ? ",\n        " : "\n        ") << dumped(j, "        ");
+        text.assign(any ? ",\n        {\n          \"line\": " : "\n        {\n          \"line\": ");
+        text.append(std::to_string(b.line)).append(",\n          \"field\": ");
+        json_string(text, report::valid_utf8(b.field_name));
+        text.append(",\n          \"field_number\": ").append(std::to_string(b.field));
+        text.append(",\n          \"rule\": ").append(std::to_string(b.rule));
+        text.append(b.warning() ? ",\n          \"severity\": \"warning\"" : ",\n          \"severity\": \"error\"");
+        text.append(",\n          \"text\": ");
+        json_string(text, report::valid_utf8(b.text));
+        text.append(",\n          \"value\": ");
+        json_string(text, report::valid_utf8(b.data));
+        text.append("\n        }");
+        out << text;
         any = true;
     });
     out << (any ? "\n      ]\n    }" : "]\n    }");

@@ -97,6 +97,14 @@ void take_run(FileResult& r, report::RunReport run, unsigned long header_line, b
     }
     r.errors = run.error_line_count + structure;
     r.warnings = run.warning_line_count;
+    if (!run.lines_read) {
+        auto figure = [&](const char* key) {
+            auto v = run.info_value("Main", key);
+            return v ? std::strtoul(v->c_str(), nullptr, 10) : 0ul;
+        };
+        r.errors = figure("NumberOfErrors");
+        r.warnings = figure("NumberOfWarnings");
+    }
     r.hidden = run.left_out_errors + run.left_out_warnings;
     r.notes = run.notes;
     if (auto n = run.info_value("Main", "NumberOfRecords")) r.records = std::strtoul(n->c_str(), nullptr, 10);
@@ -266,8 +274,14 @@ FileResult validate_file(const std::string& file, const RunSetup& setup, const F
 
         report::RunReport run;
         try {
-            run = report::load_run(run_dir.path(),
-                                   report::LoadOptions{std::nullopt, program_code(program), true, seen.header_line});
+            // Without titles, structure errors or a page, the information
+            // file has every count, and the lines are read once, to be written.
+            report::LoadOptions load{std::nullopt, program_code(program), true, seen.header_line, false};
+            run = report::load_run(run_dir.path(), load);
+            if (seen.header_line || outputs.html || run.info_value("Flags", "DataStructureError")) {
+                load.read_lines = true;
+                run = report::load_run(run_dir.path(), load);
+            }
         } catch (const report::LoadError&) {
             run = {};
         }

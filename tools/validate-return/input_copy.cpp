@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -26,6 +27,17 @@ bool write_all(int fd, const char* data, std::size_t size) {
 }
 
 }  // namespace
+
+std::optional<std::filesystem::path> named_standard_input() {
+    struct stat in {}, named {};
+    if (::fstat(0, &in) != 0 || !S_ISREG(in.st_mode) || ::lseek(0, 0, SEEK_CUR) != 0) return std::nullopt;
+    std::error_code ec;
+    const std::filesystem::path path = std::filesystem::canonical("/proc/self/fd/0", ec);
+    if (ec || ::stat(path.c_str(), &named) != 0 || named.st_dev != in.st_dev || named.st_ino != in.st_ino ||
+        ::access(path.c_str(), R_OK) != 0)
+        return std::nullopt;
+    return path;
+}
 
 std::string copy_input(int fd, const std::filesystem::path& to, const Interrupt& interrupt) {
     const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

@@ -3,11 +3,16 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "interrupt.hpp"
 
 namespace vr {
+
+// Standard input redirected from a whole regular file that can be opened by
+// its name: that name, so that no copy is needed.
+std::optional<std::filesystem::path> named_standard_input();
 
 // Copies what fd gives until its end into a new file `to`. Every wait for
 // more ends as soon as the run is interrupted. Empty on success, else why.

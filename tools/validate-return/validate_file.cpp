@@ -196,8 +196,11 @@ FileResult validate_file(const std::string& file, const RunSetup& setup, const F
         TempDir& run_dir = *kept_dir;
         std::error_code ec;
         fs::path path = fs::absolute(file, ec);
-        if (file == "-" ||
-            (!ec && fs::exists(path, ec) && !fs::is_regular_file(path, ec) && !fs::is_directory(path, ec))) {
+        const std::optional<fs::path> named_input = file == "-" ? named_standard_input() : std::nullopt;
+        if (named_input) {
+            path = *named_input;
+        } else if (file == "-" ||
+                   (!ec && fs::exists(path, ec) && !fs::is_regular_file(path, ec) && !fs::is_directory(path, ec))) {
             const fs::path copy = run_dir.path() / "input.data";
             const std::string failure =
                 file == "-" ? copy_input(0, copy, interrupt) : copy_named_input(path, copy, interrupt);

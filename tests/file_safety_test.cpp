@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -232,6 +233,51 @@ TEST_P(FileSafety, Behaves) {
 
 INSTANTIATE_TEST_SUITE_P(Runs, FileSafety, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<SafetyCase>& info) { return std::string(info.param.name); });
+
+#ifdef FAULTINJECT_LIBRARY
+// The information file is written whole at the end of start-up and at the
+// end; while lines are read, at most once a second, however many data
+// structure errors change it.
+TEST(Checkpoints, InformationFileIsWrittenAtStartUpAtTheEndAndOnceASecond) {
+    std::string short_lines;
+    for (int k = 0; k < 3000; ++k) short_lines += "93042,0011,A\n";
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        bool stale;  // an earlier run's information file is there
+    } runs[] = {
+        {"clean", {"clean.csv", "-q"}, false},
+        {"clean over an earlier run's file", {"clean.csv", "-q"}, true},
+        {"batch", {"clean.csv", "-f7", "-odump.txt"}, true},
+        {"a data structure error on every line", {"short.csv", "-q", "-y"}, true},
+    };
+    for (const auto& run : runs) {
+        ScratchDir dir;
+        reference_files(dir.path());
+        clean_data(dir.path());
+        dir.write("short.csv", short_lines);
+        if (run.stale) dir.write(run.args.size() > 2 && run.args[1] == "-f7" ? "00000007.INF" : "93042.INF", "[Old]\n\n");
+        std::vector<std::string> args{"93042"};
+        args.insert(args.end(), run.args.begin(), run.args.end());
+        const fs::path log = dir.path().string() + ".log";
+        const auto started = std::chrono::steady_clock::now();
+        RunResult r = testsupport::run_program(
+            dir.path(), CONTRACT_PROGRAM, args, "",
+            {std::string("LD_PRELOAD=") + FAULTINJECT_LIBRARY, "FAULT_LOG=" + log.string(),
+             "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"});
+        const auto seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
+        const std::string counts = read(log);
+        fs::remove(log);
+        const size_t at = counts.find(" rename=");
+        ASSERT_NE(at, std::string::npos) << run.name;
+        const unsigned long renames = std::stoul(counts.substr(at + 8));
+        EXPECT_LE(r.status, 1) << run.name << r.err;
+        EXPECT_GE(renames, 2u) << run.name;
+        EXPECT_LE(renames, 2u + static_cast<unsigned long>(seconds)) << run.name;
+    }
+}
+#endif
 
 // A second run in the directory, plain or batch, fails at once and
 // touches none of the first run's files.

@@ -35,7 +35,7 @@ protected:
         for (const auto& entry : testsupport::fs::directory_iterator(dir.path())) testsupport::fs::remove(entry.path());
         test_run = std::make_unique<enginetest::TestRun>(contract::record());
         engine::Run& r = run();
-        r.files.info_file = "93042.INF";
+        r.files.info.name("93042.INF");
         r.shared.settings.data_file = "1234_042.csv";
         r.line_number = 1000;
         r.start_time = 5000;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "files/info_file.hpp"
 #include "test_support.hpp"
@@ -119,6 +120,46 @@ TEST_F(InfoFile, FileThatCannotBeMadeGivesEmptyResultsAndNoWrite) {
     // An unnamed file (before the run has named it) drops the key too.
     EXPECT_EQ(info_set("Main", "K", "v", ""), 1);
     EXPECT_EQ(info_get("Main", "K", ""), "");
+}
+
+}  // namespace
+
+namespace {
+
+// One tree kept in memory gives, after every step, the bytes and the reads
+// that rereading and rewriting the file at every step gives.
+TEST(InfoTree, KeptInMemoryMatchesTheFileRewrittenAtEverySet) {
+    struct Step {
+        const char* section;
+        const char* key;
+        const char* value;  // nullptr: a read
+    };
+    const std::vector<Step> steps = {
+        {"Main", "Version", "2.27"},  {"Main", "RulesVersion", "1.3"}, {"main", "version", nullptr},
+        {"Flags", "DataStructureError", "\nOnly 31 fields\r\n"},       {"Time", "SecondsElapsed", "0"},
+        {"Contact", "Name", nullptr}, {"Flags", "DataStructureError", "again"}, {"Args", "Arg000", "93042"},
+        {"Args", "nArgs", "1"},       {"A", "x", nullptr},             {"A", "x", "3"},
+    };
+    const char* const starts[] = {
+        "",
+        "[Main]\nVersion=1\nVersion=2\n\n[main]\nOther=3\n\n",
+        "stray\n[A]junk\nx=1\r\nno equals\ny=a\rb\n[Contact]\nName= spaced \n[A]\nx=2",
+    };
+    testsupport::ScratchDir dir;
+    const std::string path = (dir / "f.INF").string();
+    for (const char* start : starts) {
+        dir.write("f.INF", start);
+        engine::InfoTree tree = engine::InfoTree::parse(start);
+        for (const Step& s : steps) {
+            if (s.value) {
+                info_set(s.section, s.key, s.value, path);
+                tree.set(s.section, s.key, s.value);
+                EXPECT_EQ(tree.text(), dir.read("f.INF")) << start << " after " << s.key;
+            } else {
+                EXPECT_EQ(tree.get(s.section, s.key), info_get(s.section, s.key, path)) << start << " " << s.key;
+            }
+        }
+    }
 }
 
 }  // namespace

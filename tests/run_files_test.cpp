@@ -83,7 +83,7 @@ TEST_F(RunFiles, PlainModeOpensDataAndErrorFile) {
     EXPECT_NE(files().data, nullptr);
     EXPECT_NE(files().error_out, nullptr);
     EXPECT_TRUE(dir.exists("93042.err"));
-    EXPECT_EQ(files().info_file, "93042.INF");
+    EXPECT_EQ(files().info.path(), "93042.INF");
 }
 
 TEST_F(RunFiles, VariantErrorFileIsTheOneCreated) {
@@ -120,7 +120,7 @@ TEST_F(RunFiles, BatchModeNamesFilesByBatchNumber) {
     ASSERT_TRUE(open());
     EXPECT_EQ(console_out(), "");
     EXPECT_EQ(console_err(), "");
-    EXPECT_EQ(files().info_file, "00000042.INF");
+    EXPECT_EQ(files().info.path(), "00000042.INF");
     EXPECT_EQ(files().error_out, err);
     for (const char* name : {"dump.txt", "00000042.SUMMARY", "00000042.ERRORS", "00000042.WARNINGS"})
         EXPECT_TRUE(dir.exists(name)) << name;
@@ -152,7 +152,7 @@ TEST_F(RunFiles, BatchModeFailuresAndTheirMessages) {
         c.arrange();
         EXPECT_FALSE(open());
         // Named before anything is opened, so the failure can be recorded.
-        EXPECT_EQ(files().info_file, "00000007.INF");
+        EXPECT_EQ(files().info.path(), "00000007.INF");
         std::string text = console_err();
         EXPECT_TRUE(text.starts_with(c.message)) << text;
         EXPECT_EQ(text.find("Can't open"), c.message.empty() ? std::string::npos : 0);
@@ -160,7 +160,7 @@ TEST_F(RunFiles, BatchModeFailuresAndTheirMessages) {
 }
 
 TEST_F(RunFiles, DeleteInfoFile) {
-    files().info_file = "93042.INF";
+    files().info.name("93042.INF");
     dir.write("93042.INF", "[Main]\n");
     engine::delete_info_file(run());
     EXPECT_FALSE(dir.exists("93042.INF"));
@@ -168,15 +168,15 @@ TEST_F(RunFiles, DeleteInfoFile) {
     EXPECT_FALSE(dir.exists("93042.INF"));
 }
 
-// The run's lock stays on the emptied file; a run that writes no key
-// leaves no file at all.
-TEST_F(RunFiles, StaleInfoFileIsEmptiedUnderTheLock) {
+// The run's lock stays on the stale file, which the run's first write
+// replaces; a run that writes no key leaves no file at all.
+TEST_F(RunFiles, StaleInfoFileIsReplacedUnderTheLock) {
     dir.write("93042.INF", "[Main]\nNumberOfErrors=99\n\n");
     settings().data_file = "d.csv";
     ASSERT_TRUE(open());
-    ASSERT_TRUE(files().info_lock.held());
+    ASSERT_TRUE(files().info.lock().held());
     engine::delete_info_file(run());
-    EXPECT_EQ(dir.read("93042.INF"), "");
+    EXPECT_EQ(dir.read("93042.INF"), "[Main]\nNumberOfErrors=99\n\n");
     engine::FileLock second;
     EXPECT_EQ(second.acquire("93042.INF"), engine::LockResult::busy);
     engine::close_run_files(run(), true);

@@ -32,8 +32,9 @@ void Run::tell(const char* format, ...) const {
     va_end(args);
 }
 
-void Run::complain(const char* format, ...) const {
+void Run::complain(const char* format, ...) {
     if (settings().batch_mode) return;
+    held_err.flush();
     va_list args;
     va_start(args, format);
     std::vfprintf(con.err, format, args);
@@ -58,6 +59,9 @@ void Run::merge_line(LineContext& done) {
     done.errors = done.warnings = 0;
     totals.checksum ^= done.checksum;
     done.checksum = 0;
+    // Only data structure errors change these while lines are read.
+    if (files.info.changed()) files.info.save_if_due();
+    held_err.flush_if_due();
 }
 
 }  // namespace engine

@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "engine/engine.hpp"
-#include "files/file_lock.hpp"
 #include "files/platform_files.hpp"
+#include "files/run_info_file.hpp"
 #include "line_context.hpp"
+#include "output/held_text.hpp"
 
 namespace engine {
 
@@ -37,8 +38,7 @@ struct RunFiles {
     FILE* summary = nullptr;
     FILE* errors = nullptr;
     FILE* warnings = nullptr;
-    std::string info_file;  // empty until named by open_run_files
-    FileLock info_lock;     // held on info_file from start to end
+    RunInfoFile info;  // locked from start to end
     std::string summary_name, errors_name, warnings_name;
     // Where "No errors" and "No Warnings" were written, so a run that fails
     // after writing them can take them back; -1 when not written.
@@ -67,11 +67,14 @@ struct Run {
     // Console text for a person, on the output and the error stream; batch
     // mode serves a program, so it has none of it.
     [[gnu::format(printf, 2, 3)]] void tell(const char* format, ...) const;
-    [[gnu::format(printf, 2, 3)]] void complain(const char* format, ...) const;
+    [[gnu::format(printf, 2, 3)]] void complain(const char* format, ...);
     // Adds a validated line's counts and output to the run's.
     void merge_line(LineContext& done);
 
     Console con;
+    // The error stream's text of data structure errors under -y; whatever
+    // else writes to that stream flushes it first.
+    HeldText held_err{con.err};
     std::string program_name;
     RunShared shared;
     RunFiles files;

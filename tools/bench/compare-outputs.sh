@@ -3,7 +3,8 @@
 # and compares every file each run leaves behind, and its console output,
 # byte for byte. Lines that carry the clock are left out.
 # Usage: tools/bench/compare-outputs.sh OLD_BIN_DIR NEW_BIN_DIR [records]
-#          two builds, each BIN_DIR holding 93042 and 93041 (and datagen, from the new one)
+#          two builds, each BIN_DIR holding 93042 and 93041 (and datagen, from the new one);
+#          a file with a line of every awkward kind is compared too
 #        tools/bench/compare-outputs.sh --threads BIN_DIR [records] [chunk-lines]
 #          one build: runs on several threads, cut into chunks of a few lines
 #          (default 7) so that chunk ends fall on every kind of line, against
@@ -55,8 +56,8 @@ for program in 93042 93041; do
   "$datagen" $program "$records" "$work/in/$program-clean.csv" --seed 11
   "$datagen" $program "$records" "$work/in/$program-breach.csv" --seed 12 --breach-percent 10
   "$datagen" $program "$records" "$work/in/$program-fixed.asc" --seed 13 --breach-percent 10 --fixed
+  awkward "$work/in/$program-breach.csv" "$work/in/$program-awkward.csv"
   if [ $mode = threads ]; then
-    awkward "$work/in/$program-breach.csv" "$work/in/$program-awkward.csv"
     sed "s/^$program/XXXXX/" "$work/in/$program-breach.csv" | sed 's/^XXXXX/93942/; 1s/^93942/93042/' \
       >"$work/in/$program-variant.csv"
   fi
@@ -82,7 +83,7 @@ run() {  # run BIN_DIR PROGRAM FILE OUT_DIR SWITCHES...
   cp "$work/in/$file" "$out"/
   # Both builds run from one path, since the program's own name is written
   # out; a link, since a program just ended may still hold its file busy.
-  prog=$(find "$bin" -maxdepth 2 -name "$program" -type f | head -1)
+  prog=$(find -L "$bin" -maxdepth 2 -name "$program" -type f | head -1)
   mkdir -p "$work/prog" && ln -sf "$prog" "$work/prog/$program"
   if [ "${PIPE:-}" = 1 ]; then
     (cd "$out" && cat "$file" | env $ENVIRONMENT "$work/prog/$program" /dev/stdin "$@" >console.out 2>console.err
@@ -142,9 +143,6 @@ for program in 93042 93041; do
         compare $program $program-warnings.csv $(echo "$s" | tr _ ' ')
       done
     fi
-    for s in $awkward_switches; do
-      compare $program $program-awkward.csv $(echo "$s" | tr _ ' ' | sed 's/^-$//')
-    done
     for s in -e0 -e5 -e0_-y -f7_-odump.txt; do
       PIPE=1
       compare $program $program-breach.csv $(echo "$s" | tr _ ' ')
@@ -152,6 +150,9 @@ for program in 93042 93041; do
       PIPE=
     done
   fi
+  for s in $awkward_switches; do
+    compare $program $program-awkward.csv $(echo "$s" | tr _ ' ' | sed 's/^-$//')
+  done
 done
 echo "$((runs - failures)) passed, $failures failed"
 [ "$failures" -eq 0 ]

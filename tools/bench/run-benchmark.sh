@@ -2,6 +2,8 @@
 # Times the validators against a floor on 1,000,000-record files, clean and
 # with 10% of the records in breach, in a Release build. Every run uses -e0
 # so that the default error limit does not end the breach runs early.
+# Every line a data structure error under -y costs at most 3 times a clean
+# file (x-clean), and a one-line run shows the fixed cost of a run.
 # The threads table compares one thread with the default (every hardware
 # thread) and shows how the rate grows with 1, 2, 4, 8 and all threads; on
 # a machine that others share the figures vary with their load.
@@ -24,6 +26,8 @@ cd "$work"
 "$bin/tools/datagen/datagen" 93042 "$records" contract-breach.csv --seed 2 --breach-percent 10
 "$bin/tools/datagen/datagen" 93041 "$records" staff-clean.csv --seed 3
 "$bin/tools/datagen/datagen" 93041 "$records" staff-breach.csv --seed 4 --breach-percent 10
+# An export that lacks its last column: every line a data structure error.
+sed 's/,[^,]*$//' contract-clean.csv >contract-short.csv
 
 measure="$bin/tools/bench/bench_measure"
 floor="$bin/tools/bench/bench_floor"
@@ -77,3 +81,16 @@ for kind in clean breach; do
     echo "$line" | awk -v one="$one" -v t="$t" '{ printf "%s %9.2f\n", $0, one / t }'
   done
 done
+
+echo
+echo "data structure errors: every line a column short, under -y, one thread, against the clean file"
+printf '%-28s %-8s %10s %12s %8s %9s\n' run file seconds records/s x-clean peak-MiB
+set -- $("$measure" "$runs" "$contract" contract-clean.csv -e0 -q --threads=1); clean=$1
+row "93042 -e0 -q --threads=1" clean "$clean" "$contract" contract-clean.csv -e0 -q --threads=1
+row "93042 -e0 -q -y --threads=1" short "$clean" "$contract" contract-short.csv -e0 -q -y --threads=1
+
+echo
+echo "fixed cost: a one-line file, median of 21 runs"
+head -n 1 contract-clean.csv >contract-one.csv
+set -- $("$measure" 21 "$contract" contract-one.csv -q)
+awk -v t="$1" 'BEGIN { printf "%-28s %-8s %10.4f\n", "93042 -q", "one", t }'

@@ -7,6 +7,7 @@
 
 #include "driver/run_files.hpp"
 #include "files/info_file.hpp"
+#include "files/run_info_file.hpp"
 
 namespace engine {
 namespace {
@@ -73,16 +74,11 @@ const char* internal_error_name(uint32_t number) {
     }
 }
 
-// Keys set before the information file is named are dropped.
-void set_info(Run& run, const char* section, const char* key, const char* value) {
-    if (!run.files.info_file.empty()) info_set(section, key, value, run.files.info_file, &run.files.info_lock);
-}
-
-// The run is failing already: a key that cannot be recorded (the file, or
-// the memory for its tree, is what failed) is left out.
+// The run is failing already: a key that cannot be recorded (the memory
+// for it is what failed) is left out.
 void set_info_if_possible(Run& run, const char* section, const char* key, const char* value) noexcept {
     try {
-        set_info(run, section, key, value);
+        run.files.info.set(section, key, value);
     } catch (...) {
     }
 }
@@ -114,8 +110,9 @@ void structure_error(Run& run, const char* message) {
         if (files.summary) std::fprintf(files.summary, "\n%s\n", message);
         // The exit code below says the files are complete.
         close_batch_outputs(run);
-        set_info(run, "Flags", "DataStructureError", message);
-        set_info(run, "Main", "ExitCode", "0");
+        files.info.set("Flags", "DataStructureError", message);
+        files.info.set("Main", "ExitCode", "0");
+        files.info.save();
         throw RunEnd{0};
     }
     if (files.error_out)
@@ -123,11 +120,20 @@ void structure_error(Run& run, const char* message) {
                      run.line_number, message);
     // Sends the user to the error file, so it must hold the report.
     if (!set.allow_structure_errors) close_output(run, files.error_out, set.error_file);
-    std::fprintf(run.con.err, "\n%-16s Line %08lu: Data Structure Error, please see error file. \n",
-                 set.data_file.c_str(), run.line_number);
-    set_info(run, "Flags", "DataStructureError", message);
+    const char* const told = "\n%-16s Line %08lu: Data Structure Error, please see error file. \n";
+    if (set.allow_structure_errors && !set.wait_for_key)
+        run.held_err.add(told, set.data_file.c_str(), run.line_number);
+    else
+        std::fprintf(run.con.err, told, set.data_file.c_str(), run.line_number);
+    files.info.set("Flags", "DataStructureError", message);
+    if (set.allow_structure_errors) {
+        // A run that waits for the user shows its file as it stands.
+        if (set.wait_for_key) files.info.save();
+        wait_for_key(run);
+        return;
+    }
+    files.info.save();
     wait_for_key(run);
-    if (set.allow_structure_errors) return;
     check_console(run);
     throw RunEnd{0};
 }
@@ -146,6 +152,7 @@ int out_of_memory_before_run(const Console& con, int argc, char** argv) noexcept
 }
 
 void report_failure(Run& run, const Failure& failure) {
+    run.held_err.flush();
     const FailureRow& row = kFailures[static_cast<size_t>(failure.kind)];
     if (row.format && (row.shown_in_batch || !run.settings().batch_mode)) {
         if (row.amount)

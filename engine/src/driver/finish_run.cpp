@@ -33,7 +33,7 @@ KeyText number_text(unsigned long value) {
 }
 
 void set_key(Run& run, const char* section, const char* key, unsigned long value) {
-    info_set(section, key, number_text(value).text, run.files.info_file, &run.files.info_lock);
+    run.files.info.set(section, key, number_text(value).text);
 }
 
 // The identifier names a file, so only letters and digits may reach it.
@@ -121,8 +121,7 @@ void write_advice(const Run& run, unsigned advice, const std::string& expected) 
 void finish_run(Run& run, char** argv, int argc) {
     const RunSettings& st = run.settings();
     const RunTotals& totals = run.totals;
-    const std::string& info = run.files.info_file;
-    FileLock* lock = &run.files.info_lock;
+    RunInfoFile& info = run.files.info;
     unsigned long lines = run.line_number;
     unsigned long elapsed = (unsigned long)(run.end_time - run.start_time);
     unsigned long rate = elapsed ? lines / elapsed : lines;
@@ -138,15 +137,18 @@ void finish_run(Run& run, char** argv, int argc) {
     set_key(run, "Main", "NumberOfRecords", lines);
     set_key(run, "Main", "NumberOfErrors", totals.errors);
     set_key(run, "Main", "NumberOfWarnings", totals.warnings);
-    info_set("Main", "Checksum", checksum, info, lock);
+    info.set("Main", "Checksum", checksum);
     set_key(run, "Time", "SecondsElapsed", elapsed);
     set_key(run, "Time", "SecondsPerRecord", rate);
     for (int i = 0; i < argc; ++i) {
         char key[24];
         std::snprintf(key, sizeof key, "Arg%03u", unsigned(i));
-        info_set("Args", key, argv[i] ? argv[i] : "", info, lock);
+        info.set("Args", key, argv[i] ? argv[i] : "");
     }
     set_key(run, "Args", "nArgs", (unsigned long)(unsigned)argc);
+    // Recorded before the control file is touched, as the batch exit code
+    // is recorded last.
+    if (!st.batch_mode) info.save();
 
     unsigned advice = 0;
     std::string expected;
@@ -162,7 +164,8 @@ void finish_run(Run& run, char** argv, int argc) {
     if (st.batch_mode) {
         // The exit code is the run's last word: everything before it is whole.
         check_console(run);
-        info_set("Main", "ExitCode", totals.errors == 0 ? "1" : "0", info, lock);
+        info.set("Main", "ExitCode", totals.errors == 0 ? "1" : "0");
+        info.save();
         return;
     }
     write_advice(run, advice, expected);

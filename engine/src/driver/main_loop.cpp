@@ -52,9 +52,10 @@ void start_up(Run& run, int argc, char** argv) {
     write_report_headers(run);
     const RecordDef& def = run.shared.def;
     RunFiles& files = run.files;
-    if (!set.batch_mode) info_set("Main", "Version", kProgramVersion, files.info_file, &files.info_lock);
-    info_set("Main", "RulesVersion", def.rules_version, files.info_file, &files.info_lock);
-    info_set("Main", "DateWritten", def.date_written, files.info_file, &files.info_lock);
+    if (!set.batch_mode) files.info.set("Main", "Version", kProgramVersion);
+    files.info.set("Main", "RulesVersion", def.rules_version);
+    files.info.set("Main", "DateWritten", def.date_written);
+    files.info.save();
 }
 
 void main_loop(Run& run) {
@@ -63,6 +64,7 @@ void main_loop(Run& run) {
     run.line_number = 1;
     const ThreadPlan plan = plan_threads(run);
     const LinesEnd end = plan.threads > 1 ? validate_in_parallel(run, source, plan) : validate_serially(run, source, 0);
+    run.held_err.flush();
     finish_reading_data(run, end == LinesEnd::input_end && source.failed());
 }
 

@@ -32,7 +32,7 @@ FILE* open_output(Run& run, const std::string& name) {
 void lock_info_file(Run& run) {
     RunFiles& files = run.files;
     FailureKind refusal = FailureKind::info_file_in_use;
-    switch (files.info_lock.acquire(files.info_file)) {
+    switch (files.info.lock().acquire(files.info.path())) {
         case LockResult::held:
         case LockResult::unavailable:  // nothing can be written there either
             return;
@@ -42,8 +42,8 @@ void lock_info_file(Run& run) {
             refusal = FailureKind::not_regular;
             break;
     }
-    std::string name = std::move(files.info_file);
-    files.info_file.clear();  // the failure is not recorded in another run's file
+    std::string name = files.info.path();
+    files.info.name({});  // the failure is not recorded in another run's file
     raise_failure(refusal, std::move(name));
 }
 
@@ -58,7 +58,7 @@ void open_plain_files(Run& run) {
     files.data = open_for_reading(set.data_file, "rb");
     if (!files.data) raise_failure(FailureKind::cannot_open, set.data_file);
     note_data_facts(files);
-    files.info_file = std::string(run.shared.def.record_code) + ".INF";
+    files.info.name(std::string(run.shared.def.record_code) + ".INF");
     lock_info_file(run);
     files.error_out = open_output(run, set.error_file);
     if (!files.error_out) raise_failure(FailureKind::cannot_open_output, set.error_file);
@@ -70,7 +70,7 @@ void open_batch_files(Run& run) {
     char batch[32];
     std::snprintf(batch, sizeof batch, "%08lu", static_cast<unsigned long>(set.batch_number));
     // Named first, so an internal error below is recorded in it.
-    files.info_file = std::string(batch) + ".INF";
+    files.info.name(std::string(batch) + ".INF");
     files.summary_name = std::string(batch) + ".SUMMARY";
     files.errors_name = std::string(batch) + ".ERRORS";
     files.warnings_name = std::string(batch) + ".WARNINGS";
@@ -120,18 +120,20 @@ void open_run_files(Run& run) {
 }
 
 // A stale file that stayed would mix its keys with this run's. The locked
-// file is emptied by a rewrite rather than removed, so the lock holds.
+// file is replaced by the first write rather than removed, so the lock
+// holds; that it can be replaced is known now, before the run goes on.
 void delete_info_file(Run& run) {
-    RunFiles& files = run.files;
-    const std::string& name = files.info_file;
+    RunInfoFile& info = run.files.info;
+    const std::string& name = info.path();
     if (name.empty()) return;
     platform::FileFacts facts;
     if (!platform::facts_of(name, facts)) return;  // nothing there
-    int failed = 0;
-    if (files.info_lock.held()) {
-        if (facts.size != 0) failed = rewrite_file(name, "", &files.info_lock);
-    } else if (!platform::remove_file(name)) {
-        failed = 1;
+    bool failed = false;
+    if (info.lock().held()) {
+        failed = info.prepare_replacement() != 0;
+        if (!failed && facts.size != 0) info.replace_stale();
+    } else {
+        failed = !platform::remove_file(name);
     }
     if (failed) raise_failure(FailureKind::cannot_write, name);
 }
@@ -152,6 +154,7 @@ void finish_reading_data(Run& run, bool read_failed) {
 }
 
 void check_console(Run& run) {
+    run.held_err.flush();
     const char* failed = nullptr;
     if (std::fflush(run.con.out) != 0 || std::ferror(run.con.out)) failed = "standard output";
     if (std::fflush(run.con.err) != 0 || std::ferror(run.con.err)) failed = "standard error";
@@ -213,8 +216,9 @@ void close_run_files(Run& run, bool failed) {
         for (const auto& [name, offset] : claims)
             if (offset >= 0) platform::cut_file(*name, static_cast<uint64_t>(offset));
     }
-    // A run that never wrote its information file leaves none behind.
-    files.info_lock.release(true);
+    run.held_err.flush();
+    files.info.save_if_possible();
+    files.info.release();
 }
 
 }  // namespace engine

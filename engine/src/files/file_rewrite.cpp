@@ -23,14 +23,6 @@ std::string temporary_name(const std::string& path, int attempt) {
     return name;
 }
 
-// Fails the rewrite with the step's errno, leaving nothing behind.
-int abandon(int fd, const std::string& temp) {
-    int error = errno ? errno : EIO;
-    if (fd >= 0) platform::close_file(fd);
-    platform::remove_file(temp);
-    return error;
-}
-
 }  // namespace
 
 ReadOutcome read_whole_file(const std::string& path, std::string& bytes) {
@@ -62,35 +54,77 @@ ReadOutcome read_whole_file(const std::string& path, std::string& bytes) {
     return ReadOutcome::read;
 }
 
-int rewrite_file(const std::string& path, std::string_view bytes, FileLock* lock) {
-    platform::FileFacts old;
-    bool replacing = platform::facts_of(path, old);
-    if (replacing && !old.regular) return EINVAL;
-
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
-        temp = temporary_name(path, attempt);
-        fd = platform::create_new(temp);
-        if (fd < 0 && errno != EEXIST) return errno;
+int NewVersion::make(const std::string& path) {
+    discard();
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        temp_ = temporary_name(path, attempt);
+        fd_ = platform::create_new(temp_);
+        if (fd_ >= 0) {
+            path_ = path;
+            made_ = true;
+            return 0;
+        }
+        if (errno != EEXIST) return errno;
     }
-    if (fd < 0) return EEXIST;
+    return EEXIST;
+}
 
+// Fails the replacement with the step's errno, leaving nothing behind.
+int NewVersion::fail() {
+    int error = errno ? errno : EIO;
+    discard();
+    return error;
+}
+
+void NewVersion::discard() {
+    if (!made_) return;
+    if (fd_ >= 0) platform::close_file(fd_);
+    fd_ = -1;
+    made_ = false;
+    platform::remove_file(temp_);
+}
+
+int NewVersion::replace(std::string_view bytes, FileLock* lock) {
+    if (!made_) return EBADF;
+    platform::FileFacts old;
+    const bool replacing = platform::facts_of(path_, old);
     errno = 0;
-    if (!platform::write_all(fd, bytes.data(), bytes.size())) return abandon(fd, temp);
-    if (replacing && !platform::take_mode_and_owner(fd, old)) return abandon(fd, temp);
-    if (!platform::sync_to_disk(fd)) return abandon(fd, temp);
+    if (replacing && !old.regular) {
+        errno = EINVAL;
+        return fail();
+    }
+    if (!platform::write_all(fd_, bytes.data(), bytes.size())) return fail();
+    if (replacing && !platform::take_mode_and_owner(fd_, old)) return fail();
+    if (!platform::sync_to_disk(fd_)) return fail();
     const bool locked = lock && lock->held();
     if (locked) {
-        if (!lock->lock_successor(fd)) return abandon(fd, temp);
+        if (!lock->lock_successor(fd_)) return fail();
     } else {
-        bool closed = platform::close_file(fd);
-        fd = -1;
-        if (!closed) return abandon(fd, temp);
+        const bool closed = platform::close_file(fd_);
+        fd_ = -1;
+        if (!closed) return fail();
     }
-    if (!platform::replace_file(temp, path)) return abandon(fd, temp);
-    if (locked) lock->adopt(fd);
+    if (!platform::replace_file(temp_, path_)) return fail();
+    if (locked) lock->adopt(fd_);
+    fd_ = -1;
+    made_ = false;
     return 0;
+}
+
+int rewrite_file(NewVersion& version, const std::string& path, std::string_view bytes, FileLock* lock) {
+    platform::FileFacts old;
+    if (platform::facts_of(path, old) && !old.regular) {
+        version.discard();
+        return EINVAL;
+    }
+    if (!version.made())
+        if (int error = version.make(path)) return error;
+    return version.replace(bytes, lock);
+}
+
+int rewrite_file(const std::string& path, std::string_view bytes, FileLock* lock) {
+    NewVersion version;
+    return rewrite_file(version, path, bytes, lock);
 }
 
 bool create_empty_file(const std::string& path) {

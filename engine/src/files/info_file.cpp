@@ -1,10 +1,8 @@
 // Sections and keys of an information-format file (also the control file).
-// Every call reads the whole file and, for info_set, rewrites it whole.
 #include "files/info_file.hpp"
 
-#include <cstdio>
-#include <list>
 #include <string>
+#include <utility>
 
 #include "char_class.hpp"
 #include "failure.hpp"
@@ -16,141 +14,166 @@ namespace {
 
 constexpr size_t kInfoGetMax = 31;
 
-struct InfoKey {
-    std::string key;
-    std::string value;
-};
-
-struct InfoSection {
-    std::string name;
-    std::list<InfoKey> keys;
-};
-
-// Items read are put at the front and written from the front, so every
-// rewrite reverses the file's order; a list keeps that exact.
-struct InfoTree {
-    std::list<InfoSection> sections;
-    bool usable = false;  // the file could be opened or created
-};
-
-void add_line(InfoTree& tree, const std::string& line) {
-    if (!line.empty() && line[0] == '[') {
-        size_t close = line.find(']');
-        if (close != std::string::npos) {
-            tree.sections.push_front(InfoSection{line.substr(1, close - 1), {}});
-            return;
-        }
-    }
-    if (tree.sections.empty()) return;
-    size_t eq = line.find('=');
-    if (eq == std::string::npos) return;
-    tree.sections.front().keys.push_front(InfoKey{line.substr(0, eq), line.substr(eq + 1)});
+// A value never spans lines, whatever it was given.
+void one_line(std::string& text) {
+    for (char& c : text)
+        if (c == '\r' || c == '\n') c = ' ';
 }
 
-// Read whole; a missing file is made empty, as a first rewrite would.
-InfoTree info_load(const std::string& path) {
+// Walks a list in the file's order (forwards) or in a read's (backwards),
+// whichever way round it is held.
+template <typename List, typename Visit>
+bool walk(List& list, bool backwards, Visit visit) {
+    if (backwards) {
+        for (auto it = list.rbegin(); it != list.rend(); ++it)
+            if (visit(*it)) return true;
+    } else {
+        for (auto& item : list)
+            if (visit(item)) return true;
+    }
+    return false;
+}
+
+// Puts item first in the order a list is read in from now on.
+template <typename List, typename Item>
+auto& put_first(List& list, bool held_reversed, Item&& item) {
+    if (held_reversed) {
+        list.push_back(std::forward<Item>(item));
+        return list.back();
+    }
+    list.push_front(std::forward<Item>(item));
+    return list.front();
+}
+
+}  // namespace
+
+InfoTree InfoTree::parse(std::string_view bytes) {
     InfoTree tree;
-    if (path.empty()) return tree;
+    tree.raw_values_ = true;
+    std::list<Section>& sections = tree.sections_;
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+        size_t end = bytes.find('\n', pos);
+        size_t next = end == std::string_view::npos ? bytes.size() : end + 1;
+        size_t stop = end == std::string_view::npos ? bytes.size() : end;
+        // A carriage return before the line feed is part of the line end.
+        if (end != std::string_view::npos && stop > pos && bytes[stop - 1] == '\r') --stop;
+        std::string_view line = bytes.substr(pos, stop - pos);
+        pos = next;
+        if (!line.empty() && line[0] == '[') {
+            size_t close = line.find(']');
+            if (close != std::string_view::npos) {
+                sections.push_back(Section{std::string(line.substr(1, close - 1)), {}});
+                continue;
+            }
+        }
+        if (sections.empty()) continue;
+        size_t eq = line.find('=');
+        if (eq == std::string_view::npos) continue;
+        sections.back().keys.push_back(Key{std::string(line.substr(0, eq)), std::string(line.substr(eq + 1))});
+    }
+    return tree;
+}
+
+void InfoTree::set(const char* section, const char* key, const char* value) {
+    if (raw_values_) {
+        // Written once, every value is on one line.
+        for (Section& s : sections_)
+            for (Key& k : s.keys) one_line(k.value);
+        raw_values_ = false;
+    }
+    // Read back in, the file's order turns round; the new order is the
+    // held one walked the other way.
+    reversed_ = !reversed_;
+    const bool backwards = reversed_;
+    Section* found = nullptr;
+    walk(sections_, backwards, [&](Section& s) {
+        if (!same_ignoring_case(s.name, section)) return false;
+        found = &s;
+        return true;
+    });
+    if (!found) found = &put_first(sections_, backwards, Section{section, {}});
+    Key* entry = nullptr;
+    walk(found->keys, backwards, [&](Key& k) {
+        if (!same_ignoring_case(k.key, key)) return false;
+        entry = &k;
+        return true;
+    });
+    if (!entry) entry = &put_first(found->keys, backwards, Key{key, {}});
+    entry->value = value ? value : "";
+    one_line(entry->value);
+}
+
+std::string InfoTree::get(const char* section, const char* key) const {
+    // A read puts the last of the file first.
+    std::string result;
+    walk(sections_, !reversed_, [&](const Section& s) {
+        if (!same_ignoring_case(s.name, section)) return false;
+        walk(s.keys, !reversed_, [&](const Key& k) {
+            if (!same_ignoring_case(k.key, key)) return false;
+            result = k.value.substr(0, kInfoGetMax);
+            return true;
+        });
+        return true;
+    });
+    return result;
+}
+
+std::string InfoTree::text() const {
+    std::string text;
+    walk(sections_, reversed_, [&](const Section& section) {
+        text += '[';
+        text += section.name;
+        text += "]\n";
+        walk(section.keys, reversed_, [&](const Key& key) {
+            text += key.key;
+            text += '=';
+            for (char c : key.value) text += c == '\r' || c == '\n' ? ' ' : c;
+            text += '\n';
+            return false;
+        });
+        text += '\n';
+        return false;
+    });
+    return text;
+}
+
+InfoOnDisk info_load(const std::string& path) {
+    InfoOnDisk on_disk;
+    if (path.empty()) return on_disk;
     std::string bytes;
     switch (read_whole_file(path, bytes)) {
         case ReadOutcome::read:
             break;
         case ReadOutcome::missing:
-            if (!create_empty_file(path)) return tree;
+            if (!create_empty_file(path)) return on_disk;
             break;
         case ReadOutcome::unreadable:
-            return tree;
+            return on_disk;
         case ReadOutcome::not_regular:
             raise_failure(FailureKind::not_regular, path);
         case ReadOutcome::failed:
             raise_failure(FailureKind::cannot_read_info, path);
     }
-    tree.usable = true;
-    size_t pos = 0;
-    std::string line;
-    while (pos < bytes.size()) {
-        size_t end = bytes.find('\n', pos);
-        size_t next = end == std::string::npos ? bytes.size() : end + 1;
-        size_t stop = end == std::string::npos ? bytes.size() : end;
-        // A carriage return before the line feed is part of the line end.
-        if (end != std::string::npos && stop > pos && bytes[stop - 1] == '\r') --stop;
-        line.assign(bytes, pos, stop - pos);
-        add_line(tree, line);
-        pos = next;
-    }
-    return tree;
+    on_disk.usable = true;
+    on_disk.tree = InfoTree::parse(bytes);
+    return on_disk;
 }
 
-// A value never spans lines, whatever it was given.
-std::string one_line(std::string text) {
-    for (char& c : text)
-        if (c == '\r' || c == '\n') c = ' ';
-    return text;
-}
-
-std::string tree_text(const InfoTree& tree) {
-    std::string text;
-    for (const InfoSection& section : tree.sections) {
-        text += '[';
-        text += section.name;
-        text += "]\n";
-        for (const InfoKey& key : section.keys) {
-            text += key.key;
-            text += '=';
-            text += one_line(key.value);
-            text += '\n';
-        }
-        text += '\n';
-    }
-    return text;
-}
-
-// Never in place: a failed rewrite leaves the file as it was.
 void info_save(const std::string& path, const InfoTree& tree, FileLock* lock) {
-    if (!tree.usable) return;
-    if (rewrite_file(path, tree_text(tree), lock) != 0) raise_failure(FailureKind::cannot_write, path);
+    if (rewrite_file(path, tree.text(), lock) != 0) raise_failure(FailureKind::cannot_write, path);
 }
-
-}  // namespace
 
 int info_set(const char* section, const char* key, const char* value, const std::string& path, FileLock* lock) {
-    InfoTree tree = info_load(path);
-    InfoSection* found = nullptr;
-    for (InfoSection& s : tree.sections) {
-        if (same_ignoring_case(s.name, section)) {
-            found = &s;
-            break;
-        }
-    }
-    if (!found) {
-        tree.sections.push_front(InfoSection{section, {}});
-        found = &tree.sections.front();
-    }
-    InfoKey* entry = nullptr;
-    for (InfoKey& k : found->keys) {
-        if (same_ignoring_case(k.key, key)) {
-            entry = &k;
-            break;
-        }
-    }
-    if (!entry) {
-        found->keys.push_front(InfoKey{key, {}});
-        entry = &found->keys.front();
-    }
-    entry->value = value ? value : "";
-    info_save(path, tree, lock);
+    InfoOnDisk file = info_load(path);
+    if (!file.usable) return 1;
+    file.tree.set(section, key, value);
+    info_save(path, file.tree, lock);
     return 1;
 }
 
 std::string info_get(const char* section, const char* key, const std::string& path) {
-    InfoTree tree = info_load(path);
-    for (const InfoSection& s : tree.sections) {
-        if (!same_ignoring_case(s.name, section)) continue;
-        for (const InfoKey& k : s.keys)
-            if (same_ignoring_case(k.key, key)) return k.value.substr(0, kInfoGetMax);
-        return {};
-    }
-    return {};
+    return info_load(path).tree.get(section, key);
 }
 
 }  // namespace engine

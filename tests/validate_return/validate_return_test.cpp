@@ -629,6 +629,49 @@ TEST(ValidateReturn, KeptFoldersAreMadeAfresh) {
     }
 }
 
+// A file that cannot be validated leaves no page or kept folder of an
+// earlier run: both say that this run did not validate it, and why.
+TEST(ValidateReturn, NoStaleVerdict) {
+    ScratchDir dir;
+    const std::string records = sample_lines("contract-sample.csv", 1, 5);
+    dir.write("ret.csv", records);
+    RunResult passed = tool(dir, {"--html", "ret.html", "--keep", "kept", "ret.csv"});
+    ASSERT_EQ(passed.status, 0) << passed.err;
+    EXPECT_NE(dir.read("ret.html").find("data-result=\"passed\""), std::string::npos);
+    EXPECT_TRUE(dir.exists("kept/ret.csv/93042.INF"));
+
+    std::string semicolons = records;
+    for (char& c : semicolons) {
+        if (c == ',') c = ';';
+    }
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int status;
+        const char* why;
+    } cases[] = {
+        {"semicolons", semicolons, 1, "not validated, 1 file problem: the fields are separated by semicolons"},
+        {"missing", "", 3, "not validated: no such file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("ret.csv", records);
+        ASSERT_EQ(tool(dir, {"--html", "ret.html", "--keep", "kept", "ret.csv"}).status, 0);
+        if (c.status == 3)
+            fs::remove(dir / "ret.csv");
+        else
+            dir.write("ret.csv", c.bytes);
+        RunResult r = tool(dir, {"--html", "ret.html", "--keep", "kept", "ret.csv"});
+        EXPECT_EQ(r.status, c.status) << r.err;
+        const std::string page = dir.read("ret.html");
+        EXPECT_EQ(page.find("data-result=\"passed\""), std::string::npos);
+        EXPECT_NE(page.find("data-reason=\"not_validated\"><strong>"), std::string::npos);
+        EXPECT_NE(page.find(c.why), std::string::npos) << page.substr(page.find("id=\"verdict\""), 300);
+        EXPECT_FALSE(dir.exists("kept/ret.csv/93042.INF"));
+        EXPECT_NE(dir.read("kept/ret.csv/not-validated.txt").find(c.why), std::string::npos);
+    }
+}
+
 // The page's verdict and title name what the verdict line does: the user's
 // file (not the cleaned copy the program read) and a failure that comes
 // from a file problem or --strict.

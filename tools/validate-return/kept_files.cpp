@@ -28,6 +28,7 @@ void discard(const fs::path& old) {
 
 // What a kept folder of either program holds.
 bool is_kept_name(const std::string& name) {
+    if (name == kNotValidatedName) return true;
     for (const char* code : {"93042", "93041"})
         for (const char* suffix : {".err", ".INF"})
             if (name == std::string(code) + suffix) return true;

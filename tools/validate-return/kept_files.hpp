@@ -7,6 +7,10 @@
 
 namespace vr {
 
+// What a kept folder holds in place of the programs' files when the file
+// was not validated.
+inline constexpr const char* kNotValidatedName = "not-validated.txt";
+
 // Puts copies of names (files of run_dir) in a new folder and swaps it in as
 // keep_dir in one step, so the folder holds this run's files and no other:
 // nothing planted in an old folder is followed, and nothing of an earlier

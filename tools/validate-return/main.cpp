@@ -140,8 +140,6 @@ int run(const Options& o, vr::Interrupt& interrupt) {
             std::fprintf(stderr, "validate-return: %s: %s\n", r.file.c_str(), why.c_str());
             status = kExitNotRun;
         }
-        if (!o.html.empty() && r.outcome != vr::Outcome::not_run && !r.validated)
-            std::fprintf(stderr, "validate-return: %s: no report page, the file was not validated\n", r.file.c_str());
         writer.file(r);
         results[i] = {};  // written: its breaches need no memory now
     }

@@ -296,6 +296,13 @@ std::string verdict_text(const FileResult& r) {
     return s;
 }
 
+std::string not_validated_text(const FileResult& r) {
+    if (r.outcome == Outcome::not_run) return "not validated: " + r.failure;
+    std::string why = verdict_text(r);
+    if (!r.problems.empty()) why += ": " + r.problems.front().text;
+    return why;
+}
+
 void ResultWriter::begin() {
     if (format_ == Format::csv)
         csv_row(out_, {"file", "line", "kind", "field", "field_number", "rule", "severity", "text", "value"});

@@ -13,6 +13,8 @@ enum class Format { text, json, csv };
 
 // "PASSED, 7 errors and 1 warning in 33 records" and the like.
 std::string verdict_text(const FileResult& r);
+// Why a file that was not validated was not, for its page and kept folder.
+std::string not_validated_text(const FileResult& r);
 
 class ResultWriter {
 public:

@@ -24,26 +24,50 @@ report::Verdict page_verdict(const FileResult& r) {
     return {r.outcome == Outcome::passed ? Result::passed : Result::failed, reason, verdict_text(r)};
 }
 
-}  // namespace
-
-void write_report_page(const std::filesystem::path& page, const FileResult& result,
-                       const std::filesystem::path& data_file, int cancel_fd) {
-    report::RunReport run = *result.report;
-    // The run's own files and names lived in a directory that is gone.
-    run.files.clear();
-    if (run.command_line.size() > 1) run.command_line[1] = data_file.string();
+// What the page says of the user's file and of what was found before the run.
+void describe_file(report::RunReport& run, const FileResult& result, const std::filesystem::path& data_file) {
     // The run read a private copy or link; the page describes the user's file.
     if (data_file == "-") {
         run.data_file = report::DataFile{"-", "standard input"};
     } else {
         run.data_file = report::look_up_data_file(std::filesystem::current_path(), data_file.string());
     }
+    for (const Problem& p : result.problems)
+        run.notes.push_back("line " + std::to_string(p.line) + ": " + p.text + ". Fix: " + p.fix + ".");
+}
+
+void write_page(const std::filesystem::path& page, const report::RunReport& run, int cancel_fd) {
+    common::AtomicOutput out(page, {cancel_fd});
+    report::write_html(out.stream(), run);
+    out.commit();
+}
+
+}  // namespace
+
+void write_report_page(const std::filesystem::path& page, const FileResult& result,
+                       const std::filesystem::path& data_file, int cancel_fd) {
+    if (!result.validated) {
+        // The page of an earlier run must not stand for this one.
+        report::RunReport run;
+        run.mode = "comma";
+        if (result.program) run.record_code = program_code(*result.program);
+        run.info_found = false;
+        describe_file(run, result, data_file);
+        const bool checked = result.outcome != Outcome::not_run;
+        run.verdict = {checked ? report::Result::failed : report::Result::incomplete, "not_validated",
+                       not_validated_text(result)};
+        write_page(page, run, cancel_fd);
+        return;
+    }
+    report::RunReport run = *result.report;
+    // The run's own files and names lived in a directory that is gone.
+    run.files.clear();
+    if (run.command_line.size() > 1) run.command_line[1] = data_file.string();
+    describe_file(run, result, data_file);
     run.info_older_than_data = run.data_file->found && run.info_modified && run.info_modified < run.data_file->modified;
     run.structure_errors.clear();
     for (const StructureFault& s : result.structure) run.structure_errors.push_back({s.line, s.message});
     run.structure_error_count = run.structure_errors.size();
-    for (const Problem& p : result.problems)
-        run.notes.push_back("line " + std::to_string(p.line) + ": " + p.text + ". Fix: " + p.fix + ".");
     if (result.hidden)
         run.notes.push_back(std::to_string(result.hidden) +
                             " breach(es) on lines with column titles or a data structure error are not shown");
@@ -52,10 +76,7 @@ void write_report_page(const std::filesystem::path& page, const FileResult& resu
     run.info["Main/NumberOfErrors"] = std::to_string(result.errors);
     run.info["Main/NumberOfWarnings"] = std::to_string(result.warnings);
     run.verdict = page_verdict(result);
-
-    common::AtomicOutput out(page, {cancel_fd});
-    report::write_html(out.stream(), run);
-    out.commit();
+    write_page(page, run, cancel_fd);
 }
 
 }  // namespace vr

@@ -1,4 +1,5 @@
-// The report tool's page for one validated file.
+// The report tool's page for one file: what its run found, or why it was
+// not validated.
 #pragma once
 
 #include <filesystem>

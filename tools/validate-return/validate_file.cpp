@@ -12,6 +12,7 @@
 #include "input_copy.hpp"
 #include "kept_files.hpp"
 #include "locate.hpp"
+#include "output.hpp"
 #include "report_page.hpp"
 #include "run_loader.hpp"
 #include "temp_dir.hpp"
@@ -187,8 +188,10 @@ FileResult not_run(FileResult r, std::string why) {
 
 }  // namespace
 
-FileResult validate_file(const std::string& file, const RunSetup& setup, const FileOutputs& outputs,
-                         FileProgress& progress, Interrupt& interrupt) {
+namespace {
+
+FileResult check_file(const std::string& file, const RunSetup& setup, const FileOutputs& outputs,
+                      FileProgress& progress, Interrupt& interrupt) {
     FileResult r;
     r.file = file;
     try {
@@ -316,6 +319,38 @@ FileResult validate_file(const std::string& file, const RunSetup& setup, const F
             r.report.reset();
     } catch (const std::exception& e) {
         return not_run(r, e.what());
+    }
+    return r;
+}
+
+// The kept folder of a file that was not validated says why, in place of
+// an earlier run's files.
+void keep_why_not(const FileResult& r, const fs::path& keep_dir, Interrupt& interrupt) {
+    TempDir dir(interrupt);
+    {
+        std::ofstream note(dir.path() / kNotValidatedName, std::ios::binary);
+        note << r.file << ": " << not_validated_text(r) << "\n";
+        for (const Problem& p : r.problems) note << r.file << ":" << p.line << ": " << p.text << "; fix: " << p.fix << "\n";
+        if (!note.flush()) throw std::runtime_error("cannot write " + (dir.path() / kNotValidatedName).string());
+    }
+    keep_run_files(dir.path(), {kNotValidatedName}, keep_dir);
+}
+
+}  // namespace
+
+FileResult validate_file(const std::string& file, const RunSetup& setup, const FileOutputs& outputs,
+                         FileProgress& progress, Interrupt& interrupt) {
+    FileResult r = check_file(file, setup, outputs, progress, interrupt);
+    if (r.validated || interrupt.signal()) return r;
+    try {
+        if (outputs.keep_dir) keep_why_not(r, *outputs.keep_dir, interrupt);
+    } catch (const std::exception& e) {
+        r.output_failures.push_back(std::string("--keep: ") + e.what());
+    }
+    try {
+        if (outputs.html) write_report_page(*outputs.html, r, file, interrupt.wake_fd());
+    } catch (const std::exception& e) {
+        r.output_failures.push_back(std::string("--html: ") + e.what());
     }
     return r;
 }

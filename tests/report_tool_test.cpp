@@ -609,7 +609,8 @@ TEST(ReportTool, UnreadableRunFilesAreNamed) {
     }
 }
 
-#ifdef FAULTINJECT_LIBRARY
+// Needs read and write faults, which the sanitized build does not inject.
+#if defined(FAULTINJECT_LIBRARY) && !defined(SANITIZED_PROGRAMS)
 // Each open and each read of each of a run's files failed in turn: the tool
 // gives the report of the fault-free run, or status 3 naming the file. It
 // never reads a file that failed as an empty one.

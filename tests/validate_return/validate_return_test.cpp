@@ -226,7 +226,8 @@ TEST(ValidateReturn, UnwrittenResultsAreAFailure) {
     }
 }
 
-#ifdef FAULTINJECT_LIBRARY
+// Needs read and write faults, which the sanitized build does not inject.
+#if defined(FAULTINJECT_LIBRARY) && !defined(SANITIZED_PROGRAMS)
 RunResult run_with_faults(const ScratchDir& dir, std::vector<std::string> args, std::vector<std::string> env) {
     env.push_back(std::string("LD_PRELOAD=") + FAULTINJECT_LIBRARY);
     args.insert(args.begin(), "validate-return");

@@ -7,14 +7,29 @@
 
 namespace engine {
 
+// The day number of a date, 01/01/1900 being day 0: the years from 1900
+// count 365 days and every fourth one more (so 1900 counts 366), a month
+// past December counts the whole year, and years before 1900 add nothing.
+constexpr int32_t day_number(int32_t day, int32_t month, int32_t year) {
+    constexpr int32_t kDaysBefore[13] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
+    int64_t n = 0;
+    if (year > 1900) n += (static_cast<int64_t>(year) - 1900) * 365 + (static_cast<int64_t>(year) - 1) / 4 - 1899 / 4;
+    const bool leap = year >= 0 && (year % 400 == 0 || (year % 4 == 0 && year % 100 != 0));
+    const int32_t months = month > 12 ? 12 : month - 1;
+    if (months > 0) n += kDaysBefore[months] + (months >= 2 && leap ? 1 : 0);
+    n += static_cast<int64_t>(day) - 1;
+    if (n > INT32_MAX) n = INT32_MAX;
+    if (n < INT32_MIN) n = INT32_MIN;
+    return static_cast<int32_t>(n);
+}
+
 class FixedDate {
 public:
     // Only a dd/mm/yyyy text compiles.
     consteval FixedDate(const char* text) : day_(day_of(text)) {}
     constexpr int32_t day() const { return day_; }
 
-    // The day number of a dd/mm/yyyy text, as day_number counts (01/01/1900
-    // is day 0).
+    // The day number of a dd/mm/yyyy text.
     static constexpr int32_t day_of(const char* t) {
         for (int k = 0; k < 10; ++k) {
             const bool slash = k == 2 || k == 5;
@@ -26,16 +41,6 @@ public:
     }
 
 private:
-    static constexpr bool leap(int32_t y) { return y % 400 == 0 || (y % 4 == 0 && y % 100 != 0); }
-    static constexpr int32_t day_number(int32_t day, int32_t month, int32_t year) {
-        constexpr int32_t kDaysBefore[13] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
-        int64_t n = 0;
-        if (year > 1900) n += (static_cast<int64_t>(year) - 1900) * 365 + (year - 1) / 4 - 1899 / 4;
-        const int32_t months = month > 12 ? 12 : month - 1;
-        if (months > 0) n += kDaysBefore[months] + (months >= 2 && leap(year) ? 1 : 0);
-        return static_cast<int32_t>(n + day - 1);
-    }
-
     int32_t day_;
 };
 

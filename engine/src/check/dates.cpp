@@ -94,25 +94,6 @@ int parse_date(LineContext& line, uint32_t index, Date* date) {
     return 1;
 }
 
-int32_t day_number(int32_t day, int32_t month, int32_t year) {
-    int64_t n = 0;
-    if (year > 1900) {
-        // Whole years 1900 .. year-1, every fourth one counting 366 days.
-        int64_t years = static_cast<int64_t>(year) - 1900;
-        int64_t fourths = (static_cast<int64_t>(year) - 1) / 4 - 1899 / 4;
-        n += years * 365 + fourths;
-    }
-    // A month past December counts the whole year, so the table is never
-    // read beyond its twelve entries.
-    static const int32_t kDaysBefore[13] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
-    int32_t months = month > 12 ? 12 : month - 1;
-    if (months > 0) n += kDaysBefore[months] + (months >= 2 && month_length(2, year) == 29 ? 1 : 0);
-    n += static_cast<int64_t>(day) - 1;
-    if (n > INT32_MAX) n = INT32_MAX;
-    if (n < INT32_MIN) n = INT32_MIN;
-    return static_cast<int32_t>(n);
-}
-
 // A text too short for dd/mm/yyyy reads its missing parts as 0, so the empty
 // text is day -1: before every real date and never 31/12/9999.
 int32_t days_between(const char* first, const char* second) {

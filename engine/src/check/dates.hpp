@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "engine/fixed_date.hpp"
 #include "line_context.hpp"
 
 namespace engine {
@@ -11,7 +12,6 @@ namespace engine {
 const char* format_date(LineContext& line, uint32_t index);
 
 int is_leap_year(uint32_t year);
-int32_t day_number(int32_t day, int32_t month, int32_t year);
 // The day difference of two dd/mm/yyyy texts.
 int32_t days_between(const char* first, const char* second);
 

@@ -11,7 +11,32 @@
 
 namespace {
 
-using engine::FieldBounds;
+using engine::kNeedsFullSplit;
+
+struct FieldBounds {
+    uint32_t start;
+    uint32_t end;  // column of the field's terminating NUL
+};
+
+// find_plain_commas with the cuts made, as the full splitter makes them:
+// each of the first row_count - 1 commas becomes a NUL, the last field runs
+// to the end, and fields the line does not reach are empty at its end. A
+// line with a double quote is left untouched.
+int split_plain_commas(char* text, uint32_t length, FieldBounds* bounds, int row_count) {
+    if (row_count <= 0) return 0;
+    std::vector<uint32_t> cuts(static_cast<size_t>(row_count));
+    const int found = engine::find_plain_commas(text, length, cuts.data(), row_count);
+    if (found == kNeedsFullSplit) return found;
+    uint32_t start = 0;
+    for (int k = 0; k + 1 < found; ++k) {
+        text[cuts[k]] = '\0';
+        bounds[k] = {start, cuts[k]};
+        start = cuts[k] + 1;
+    }
+    bounds[found - 1] = {start, length};
+    for (int k = found; k < row_count; ++k) bounds[k] = {length, length};
+    return found;
+}
 
 // Both splits of one line; the full splitter's result is the expectation.
 void expect_same_split(const std::string& line, int row_count) {
@@ -23,7 +48,7 @@ void expect_same_split(const std::string& line, int row_count) {
     std::vector<FieldBounds> bounds(static_cast<size_t>(row_count));
 
     const int got =
-        engine::split_plain_commas(fast.data(), static_cast<uint32_t>(line.size()), bounds.data(), row_count);
+        split_plain_commas(fast.data(), static_cast<uint32_t>(line.size()), bounds.data(), row_count);
     if (line.find('"') != std::string::npos) {
         EXPECT_EQ(got, engine::kNeedsFullSplit);
         EXPECT_EQ(std::string(fast.data(), line.size()), line) << "a refused line is left as it was";

@@ -217,24 +217,6 @@ TEST_F(Dispatch, DataIsCutTo127Characters) {
     EXPECT_EQ(out().find(std::string(128, 'D')), std::string::npos);
 }
 
-TEST(ShownData, KeepsAtMost41Characters) {
-    const struct {
-        size_t length;
-        std::string expected;
-    } cases[] = {
-        {0, "<>"},
-        {41, "<" + std::string(41, 'a') + ">"},
-        {42, "<" + std::string(41, 'a') + "...>"},
-        {45, "<" + std::string(41, 'a') + "...>"},
-        {127, "<" + std::string(41, 'a') + "...>"},
-    };
-    for (const auto& c : cases) {
-        char shown[engine::kShownDataSize];
-        engine::make_shown_data(std::string(c.length, 'a').c_str(), shown);
-        EXPECT_EQ(shown, c.expected) << c.length;
-    }
-}
-
 TEST_F(Dispatch, FixedLayoutShowsLongDataCut) {
     settings().output_format = engine::OutputFormat::fixed;
     set_value(kConfte, std::string(45, 'x'));

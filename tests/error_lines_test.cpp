@@ -21,9 +21,16 @@ std::string printf_text(const char* format, Args... args) {
 
 constexpr char kFiller[] = "    ";
 
+// The data as the fixed and comma layouts show it: "<" + data + ">", or
+// "<" + its first 41 characters + "...>".
+std::string shown_data(const char* data) {
+    const std::string text(data);
+    return text.size() > 41 ? "<" + text.substr(0, 41) + "...>" : "<" + text + ">";
+}
+
 void expect_all_layouts(const ErrorLine& e, unsigned long batch, uint32_t record_number) {
-    char shown[engine::kShownDataSize];
-    engine::make_shown_data(e.data, shown);
+    const std::string shown_text = shown_data(e.data);
+    const char* shown = shown_text.c_str();
     struct Layout {
         const char* name;
         std::string want;
@@ -103,6 +110,26 @@ TEST(ErrorLineFormat, MatchesThePrintfFormats) {
         expect_all_layouts(e, 0, 42);
         expect_all_layouts(e, 99999999, 41);
         expect_all_layouts(e, 12345678901234ul, 7);
+    }
+}
+
+TEST(ErrorLineFormat, ShownDataKeepsAtMost41Characters) {
+    const struct {
+        size_t length;
+        std::string expected;
+    } cases[] = {
+        {0, "<>"},
+        {41, "<" + std::string(41, 'a') + ">"},
+        {42, "<" + std::string(41, 'a') + "...>"},
+        {45, "<" + std::string(41, 'a') + "...>"},
+        {127, "<" + std::string(41, 'a') + "...>"},
+    };
+    for (const auto& c : cases) {
+        const std::string data(c.length, 'a');
+        const ErrorLine e{1, "S", "C", 1, "F", 1, 10, data.c_str(), "", ""};
+        std::string out;
+        engine::write_fixed_line(out, e, false);
+        EXPECT_NE(out.find(" " + c.expected + " "), std::string::npos) << c.length << ": " << out;
     }
 }
 

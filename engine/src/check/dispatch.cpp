@@ -113,10 +113,6 @@ void dump_field(LineContext& line, uint32_t index, uint32_t result) {
     line.out.dump += out;
 }
 
-void validate_line(LineContext& line) {
-    validate_line(line, every_field_validated(line.run.settings));
-}
-
 void validate_line(LineContext& line, bool every_field) {
     const RunSettings& set = line.run.settings;
     const uint32_t n = line.run.def.field_count;

@@ -1,7 +1,6 @@
 #include "input/comma_split.hpp"
 
 #include <cstring>
-#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -66,22 +65,6 @@ int find_plain_commas(const char* text, uint32_t length, uint32_t* cuts, int row
         take_commas(m.commas, pos, cuts, found, wanted);
     }
     return static_cast<int>(found + 1);
-}
-
-int split_plain_commas(char* text, uint32_t length, FieldBounds* bounds, int row_count) {
-    if (row_count <= 0) return 0;
-    std::vector<uint32_t> cuts(static_cast<size_t>(row_count));
-    const int found = find_plain_commas(text, length, cuts.data(), row_count);
-    if (found == kNeedsFullSplit) return found;
-    uint32_t start = 0;
-    for (int k = 0; k + 1 < found; ++k) {
-        text[cuts[k]] = '\0';
-        bounds[k] = {start, cuts[k]};
-        start = cuts[k] + 1;
-    }
-    bounds[found - 1] = {start, length};
-    for (int k = found; k < row_count; ++k) bounds[k] = {length, length};
-    return found;
 }
 
 }  // namespace engine

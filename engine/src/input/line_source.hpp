@@ -34,7 +34,6 @@ public:
 
     // Lines to be read again before any not yet read.
     void hand_back(LineBatch&& lines);
-    size_t handed_back() const { return back_.size() - next_back_; }
 
 private:
     LineReader& reader_;

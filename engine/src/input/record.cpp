@@ -238,10 +238,6 @@ int split_csv_line(char* line, int32_t* starts, int count) {
     return split_csv(line, starts, count, nullptr);
 }
 
-int split_tab_line(char* line, uint32_t line_length, int32_t* starts, int count) {
-    return split_tab(line, line_length, starts, count, nullptr);
-}
-
 int trim_fixed_line(char* line, uint32_t line_length, const FLD* rows, int row_count) {
     int full = 0;
     for (; full < row_count; ++full) {

@@ -14,7 +14,6 @@ void split_record(LineContext& line, StructureErrors& errors);
 // The splitters write each field's start column into starts; they return
 // the number of fields found (-1 for a stray quote in comma input).
 int split_csv_line(char* line, int32_t* starts, int count);
-int split_tab_line(char* line, uint32_t line_length, int32_t* starts, int count);
 // Clears the blanks that end each full fixed-length field; returns the
 // number of full fields.
 int trim_fixed_line(char* line, uint32_t line_length, const FLD* rows, int count);

@@ -28,16 +28,6 @@ void append_format(std::string& out, const char* format, ...) {
     out.resize(at + static_cast<size_t>(n));
 }
 
-void make_shown_data(const char* data, char (&shown)[kShownDataSize]) {
-    constexpr size_t kKept = 41;
-    size_t n = std::strlen(data);
-    bool cut = n > kKept;
-    if (cut) n = kKept;
-    shown[0] = '<';
-    std::memcpy(shown + 1, data, n);
-    std::strcpy(shown + 1 + n, cut ? "...>" : ">");
-}
-
 // Error lines are the most frequent output, so each layout is appended
 // without a format call, byte for byte as its printf format quoted above it.
 namespace {

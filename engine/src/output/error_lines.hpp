@@ -38,10 +38,6 @@ void copy_cut(char (&buf)[N], const char* text, size_t max) {
 // printf onto the end of out.
 [[gnu::format(printf, 2, 3)]] void append_format(std::string& out, const char* format, ...);
 
-constexpr uint32_t kShownDataSize = 140;
-// "<" + data + ">", or "<" + its first 41 characters + "...>".
-void make_shown_data(const char* data, char (&shown)[kShownDataSize]);
-
 void write_machine_line(std::string& out, unsigned long batch_number, const ErrorLine& e);
 void write_plain_line(std::string& out, const ErrorLine& e, bool with_contract);
 void write_database_line(std::string& out, const ErrorLine& e);

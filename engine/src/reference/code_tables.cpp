@@ -97,8 +97,4 @@ const CodeList& subject_codes(LineContext& line) {
     return line.run.codes.subjects;
 }
 
-const CodeList& postcodes(LineContext& line) {
-    return line.run.codes.postcodes;
-}
-
 }  // namespace engine

@@ -7,6 +7,5 @@ namespace engine {
 
 const char* stralloc(Run& run, const char* text);
 int add_code(Run& run, CodeList& list, const char* text);
-const CodeList& postcodes(LineContext& line);
 
 }  // namespace engine

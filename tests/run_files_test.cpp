@@ -159,12 +159,12 @@ TEST_F(RunFiles, BatchModeFailuresAndTheirMessages) {
     }
 }
 
-TEST_F(RunFiles, DeleteInfoFile) {
+TEST_F(RunFiles, InfoFileWithoutTheLockIsRemoved) {
     files().info.name("93042.INF");
     dir.write("93042.INF", "[Main]\n");
-    engine::delete_info_file(run());
+    engine::discard_stale_info_file(run());
     EXPECT_FALSE(dir.exists("93042.INF"));
-    engine::delete_info_file(run());  // missing is no error
+    engine::discard_stale_info_file(run());  // missing is no error
     EXPECT_FALSE(dir.exists("93042.INF"));
 }
 
@@ -175,7 +175,7 @@ TEST_F(RunFiles, StaleInfoFileIsReplacedUnderTheLock) {
     settings().data_file = "d.csv";
     ASSERT_TRUE(open());
     ASSERT_TRUE(files().info.lock().held());
-    engine::delete_info_file(run());
+    engine::discard_stale_info_file(run());
     EXPECT_EQ(dir.read("93042.INF"), "[Main]\nNumberOfErrors=99\n\n");
     engine::FileLock second;
     EXPECT_EQ(second.acquire("93042.INF"), engine::LockResult::busy);
@@ -195,7 +195,7 @@ TEST_F(RunFiles, DataFileChangedWhileReadEndsTheRun) {
         if (change) dir.write("d.csv", "line\nand one more\n");
         bool ended = false;
         try {
-            engine::reporting_failures(run(), [&] { engine::finish_reading_data(run(), reader); });
+            engine::reporting_failures(run(), [&] { engine::finish_reading_data(run(), reader.failed()); });
         } catch (const engine::RunEnd&) {
             ended = true;
         }

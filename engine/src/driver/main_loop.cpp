@@ -29,22 +29,14 @@ namespace {
 // The project's version, written to the information file.
 constexpr char kProgramVersion[] = VALIDATOR_VERSION;
 
-void write_banner(const Run& run) {
-    FILE* err = run.con.err;
-    std::fputs("TELO Record Validation Program\n", err);
-    std::fprintf(err, "%s.\n", run.program_name.c_str());
-    std::fprintf(err, "Validation Rules Version %s\n", run.shared.def.rules_version);
-    std::fprintf(err, "Date written: %s\n", run.shared.def.date_written);
-}
-
 void start_up(Run& run, int argc, char** argv) {
     run.start_time = std::time(nullptr);
     read_settings(run, argc, argv);
     const RunSettings& set = run.settings();
-    if (!set.batch_mode) write_banner(run);
+    if (!set.batch_mode) write_banner(run.shared.def, run.con.err, run.program_name.c_str());
     if (set.debug_level >= 1) std::fprintf(run.con.out, "Sizeof FLD:%u\n\n", static_cast<unsigned>(sizeof(FLD)));
     open_run_files(run);
-    delete_info_file(run);
+    discard_stale_info_file(run);
     if (set.explain) load_rule_texts(run);
     load_postcodes(run);
     load_subject_codes(run);

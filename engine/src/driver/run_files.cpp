@@ -122,7 +122,7 @@ void open_run_files(Run& run) {
 // A stale file that stayed would mix its keys with this run's. The locked
 // file is replaced by the first write rather than removed, so the lock
 // holds; that it can be replaced is known now, before the run goes on.
-void delete_info_file(Run& run) {
+void discard_stale_info_file(Run& run) {
     RunInfoFile& info = run.files.info;
     const std::string& name = info.path();
     if (name.empty()) return;
@@ -136,10 +136,6 @@ void delete_info_file(Run& run) {
         failed = !platform::remove_file(name);
     }
     if (failed) raise_failure(FailureKind::cannot_write, name);
-}
-
-void finish_reading_data(Run& run, const LineReader& reader) {
-    finish_reading_data(run, reader.failed());
 }
 
 void finish_reading_data(Run& run, bool read_failed) {

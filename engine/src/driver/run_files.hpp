@@ -8,17 +8,15 @@
 
 namespace engine {
 
-class LineReader;
-
 void open_run_files(Run& run);
-// Empties the information file at the start; one that cannot be emptied
-// ends the run.
-void delete_info_file(Run& run);
-// After the last line: a read error or a data file that changed while it
-// was read raises a failure.
-void finish_reading_data(Run& run, const LineReader& reader);
-// The same, told whether a read failed before the run stopped reading (a
-// failure met only by reading ahead of the error limit does not count).
+// At the start: what an earlier run left in the information file goes,
+// replaced by this run's first write under its lock (removed when the run
+// could not lock it); a file that cannot be replaced ends the run.
+void discard_stale_info_file(Run& run);
+// After the last line, told whether a read failed before the run stopped
+// reading (a failure met only by reading ahead of the error limit does not
+// count): a read error or a data file that changed while it was read
+// raises a failure.
 void finish_reading_data(Run& run, bool read_failed);
 // Closes an output stream; a failed write raises cannot_write.
 void close_output(Run& run, FILE*& stream, const std::string& name);

@@ -46,7 +46,9 @@ private:
     // Unsigned settings take the value modulo 2^32 (-e-1 is the largest limit).
     static uint32_t read_unsigned(const char* p) { return static_cast<uint32_t>(read_int(p)); }
 
-    void country_switch(const char* arg) {
+    // -g1 to -g4 name the institution's country; -g5 and -g6 choose the
+    // variants: a dump of the -g5 fields only, the -g6 error file.
+    void country_or_variant_switch(const char* arg) {
         switch (arg[2]) {
             case '1':
                 set_.england = true;
@@ -140,7 +142,7 @@ private:
                 break;
             case 'g':
             case 'l':
-                country_switch(arg);
+                country_or_variant_switch(arg);
                 break;
             case 'h':
                 set.database_format = true;
@@ -253,11 +255,20 @@ void read_settings(Run& run, int argc, char** argv) {
     run.shared.sink = choose_error_sink(run.settings());
 }
 
-void show_usage(const RecordDef& def, const Console& con, const std::string& program_name) {
-    FILE* err = con.err;
-    std::fputs("TELO Record Validation Program. \n", err);
+void write_banner(const RecordDef& def, FILE* err, const char* program_name) {
+    if (program_name) {
+        std::fputs("TELO Record Validation Program\n", err);
+        std::fprintf(err, "%s.\n", program_name);
+    } else {
+        std::fputs("TELO Record Validation Program. \n", err);
+    }
     std::fprintf(err, "Validation Rules Version %s\n", def.rules_version);
     std::fprintf(err, "Date written: %s\n", def.date_written);
+}
+
+void show_usage(const RecordDef& def, const Console& con, const std::string& program_name) {
+    FILE* err = con.err;
+    write_banner(def, err, nullptr);
     std::fprintf(err, "Usage: %s <filename> [switches]\n\n", program_name.c_str());
     std::fputs(
         "Switches are:\n"

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "failure.hpp"
@@ -27,6 +28,10 @@ void read_settings(Run& run, int argc, char** argv);
 
 // Every way one switch changes another, in one place.
 void apply_implications(const RecordDef& def, RunSettings& set);
+
+// The program's title and the rules it validates by: a run names its
+// program, the usage text (program_name null) does not.
+void write_banner(const RecordDef& def, FILE* err, const char* program_name);
 
 [[noreturn]] void show_usage(const RecordDef& def, const Console& con, const std::string& program_name);
 

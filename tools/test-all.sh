@@ -59,7 +59,7 @@ unset ASAN_OPTIONS UBSAN_OPTIONS
 echo "== build-tsan (the threaded tests)"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVALIDATOR_TSAN=ON -DVALIDATOR_REQUIRE_TESTS=ON
 cmake --build build-tsan -j "$jobs" --target chunk_pipeline_test threads_test
-ctest --test-dir build-tsan --output-on-failure --no-tests=error -j "$jobs" -R "^(ChunkPipeline|Threads)\."
+ctest --test-dir build-tsan --output-on-failure --no-tests=error -j "$jobs" -L '^threads$'
 
 # The suites skip these tests themselves; the reasons are gathered here.
 command -v chromium >/dev/null 2>&1 || command -v chromium-browser >/dev/null 2>&1 \

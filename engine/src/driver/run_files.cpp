@@ -8,7 +8,6 @@
 #include "files/file_rewrite.hpp"
 #include "files/platform_files.hpp"
 #include "files/text_file.hpp"
-#include "input/line_reader.hpp"
 #include "output/report.hpp"
 
 namespace engine {

@@ -5,9 +5,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "html_values.hpp"
@@ -651,6 +655,111 @@ TEST(ReportTool, EveryFailedOpenOrReadOfARunFileIsNamed) {
     }
 }
 #endif
+
+// The page of a target as the tool leaves it: the file a link points at, a
+// FIFO read while it is written; the old file or a planted link stay as they were.
+TEST(ReportTool, OutputsAreReplacedWholeOrWrittenThrough) {
+    const std::string run = (kFixtures / "comma_run").string();
+    struct Case {
+        const char* name;
+        std::function<void(const ScratchDir&)> make;
+        std::function<void(const ScratchDir&, const std::string& page)> check;
+    } cases[] = {
+        {"a link planted at the temporary name",
+         [](const ScratchDir& d) {
+             d.write("outside", "keep me");
+             fs::create_symlink(d / "outside", d / "out.html.partial");
+         },
+         [](const ScratchDir& d, const std::string& page) {
+             EXPECT_EQ(d.read("outside"), "keep me");
+             EXPECT_EQ(d.read("out.html"), page);
+         }},
+        {"a symlinked target",
+         [](const ScratchDir& d) {
+             fs::create_directory(d / "real");
+             d.write("real/page.html", "old");
+             fs::create_symlink("real/page.html", d / "out.html");
+         },
+         [](const ScratchDir& d, const std::string& page) {
+             EXPECT_TRUE(fs::is_symlink(d / "out.html"));
+             EXPECT_EQ(d.read("real/page.html"), page);
+         }},
+        {"an old page",
+         [](const ScratchDir& d) { d.write("out.html", "old"); },
+         [](const ScratchDir& d, const std::string& page) { EXPECT_EQ(d.read("out.html"), page); }},
+    };
+    ScratchDir solo;
+    const std::string epoch = "SOURCE_DATE_EPOCH=1700000000";
+    auto write_page = [&](const ScratchDir& d) {
+        return testsupport::run_program(d.path(), REPORT_TOOL, {"validator-report", run, "out.html"}, "", {epoch});
+    };
+    ASSERT_EQ(write_page(solo).status, 1);
+    const std::string page = solo.read("out.html");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        c.make(dir);
+        auto r = write_page(dir);
+        EXPECT_EQ(r.status, 1) << r.err;
+        c.check(dir, page);
+    }
+
+    // A FIFO is written into, not replaced by a regular file.
+    ScratchDir dir;
+    ASSERT_EQ(mkfifo((dir / "out.html").c_str(), 0600), 0);
+    // A writer of our own holds the FIFO open, so that the reader ends even
+    // if the tool never writes into it.
+    const int in = open((dir / "out.html").c_str(), O_RDONLY | O_NONBLOCK);
+    const int keep = open((dir / "out.html").c_str(), O_WRONLY);
+    ASSERT_GE(in, 0);
+    ASSERT_GE(keep, 0);
+    fcntl(in, F_SETFL, 0);
+    std::string read_back;
+    std::thread reader([&] {
+        char buf[1 << 16];
+        for (ssize_t n; (n = read(in, buf, sizeof buf)) > 0;) read_back.append(buf, static_cast<std::size_t>(n));
+    });
+    auto r = write_page(dir);
+    close(keep);
+    reader.join();
+    close(in);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(read_back, page);
+    struct stat st;
+    ASSERT_EQ(lstat((dir / "out.html").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// Runs writing the same page at once never tear it.
+TEST(ReportTool, ConcurrentRunsGiveAWholePage) {
+    ScratchDir dir;
+    std::string err = kContractHeader;
+    for (int i = 1; i <= 20000; ++i) {
+        char buf[128];
+        std::snprintf(buf, sizeof buf, "%08d,\"S%d\",C,009,CONFTE,031560,0099,\"<1.5>\",\"T\"\n", i, i);
+        err += buf;
+    }
+    fs::create_directory(dir / "run");
+    dir.write("run/93042.err", err);
+    dir.write("run/93042.INF", info_file("NumberOfRecords=20000\nNumberOfErrors=20000\nNumberOfWarnings=0",
+                                         "Arg001=d.csv\nArg002=-e0\nnArgs=3"));
+    const std::vector<std::string> env = {"SOURCE_DATE_EPOCH=1700000000"};
+    auto write_page = [&] {
+        return testsupport::run_program(dir.path(), REPORT_TOOL, {"validator-report", "run", "out.html"}, "", env);
+    };
+    ASSERT_EQ(write_page().status, 1);
+    const std::string page = dir.read("out.html");
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::thread> writers;
+        std::vector<int> status(4, -2);
+        for (std::size_t i = 0; i < status.size(); ++i)
+            writers.emplace_back([&, i] { status[i] = write_page().status; });
+        for (auto& t : writers) t.join();
+        for (int s : status) EXPECT_EQ(s, 1);
+        EXPECT_TRUE(dir.read("out.html") == page) << "round " << round;
+    }
+    EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(dir.path()), {}).size(), 2u);
+}
 
 TEST(ReportTool, VersionAndHelp) {
     ScratchDir dir;

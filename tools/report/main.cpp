@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "atomic_output.hpp"
 #include "run_facts.hpp"
 #include "run_loader.hpp"
 #include "writers.hpp"
@@ -56,8 +56,9 @@ int usage_error(const std::string& message) {
     return kUsage;
 }
 
-int failure(const std::string& message) {
-    std::fprintf(stderr, "validator-report: %s\n", message.c_str());
+// Takes no std::string: it must not allocate when memory has run out.
+int failure(const char* message) {
+    std::fprintf(stderr, "validator-report: %s\n", message);
     return kCannot;
 }
 
@@ -129,28 +130,12 @@ int write_to_stdout(const report::RunReport& run, bool json) {
     return kPassed;
 }
 
-// Written beside the target and renamed over it, so a failed write never
-// leaves half a report under the expected name.
+// A named file is replaced whole or not at all; a device or FIFO is
+// written straight through.
 int write_to_file(const report::RunReport& run, bool json, const std::string& target) {
-    const std::string temporary = target + ".partial";
-    std::vector<char> buffer(1 << 16);
-    std::ofstream out;
-    out.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    out.open(temporary, std::ios::binary | std::ios::trunc);
-    if (out) {
-        try {
-            render(out, run, json);
-        } catch (...) {
-            out.close();
-            std::remove(temporary.c_str());
-            throw;
-        }
-        out.close();
-    }
-    if (!out || std::rename(temporary.c_str(), target.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return failure("cannot write " + target);
-    }
+    common::AtomicOutput out(target);
+    render(out.stream(), run, json);
+    out.commit();
     return kPassed;
 }
 
@@ -180,13 +165,15 @@ int run_report(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options options;
-    if (auto stop = parse_command_line(argc, argv, options)) return *stop;
     // The error lines are read again while the report is written, so a run's
     // file may fail at either step.
     try {
+        Options options;
+        if (auto stop = parse_command_line(argc, argv, options)) return *stop;
         return run_report(options);
     } catch (const report::LoadError& e) {
+        return failure(e.what());
+    } catch (const common::OutputError& e) {
         return failure(e.what());
     } catch (const std::bad_alloc&) {
         return failure("out of memory");

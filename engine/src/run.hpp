@@ -68,8 +68,6 @@ struct Run {
     // mode serves a program, so it has none of it.
     [[gnu::format(printf, 2, 3)]] void tell(const char* format, ...) const;
     [[gnu::format(printf, 2, 3)]] void complain(const char* format, ...);
-    // Adds a validated line's counts and output to the run's.
-    void merge_line(LineContext& done);
 
     Console con;
     // The error stream's text of data structure errors under -y; whatever

@@ -15,6 +15,7 @@
 #include "check/dispatch.hpp"
 #include "driver/settings.hpp"
 #include "input/record.hpp"
+#include "lines/line_merge.hpp"
 #include "output/breach_lines.hpp"
 #include "run.hpp"
 
@@ -116,7 +117,12 @@ public:
 
     // Hands the line's output and counts to the run, as the main loop does
     // after each line.
-    void finish_line() { run_->merge_line(line()); }
+    void finish_line() {
+        engine::RunMerge merge(*run_);
+        merge.take(engine::line_result(line()));
+        merge.flush();
+        line().begin(line().number, run_->totals.warnings, run_->totals.warnings_notice);
+    }
 
     // The error layout follows the settings, as a run decides it at start-up.
     void settle() { run_->shared.sink = engine::choose_error_sink(run_->shared.settings); }

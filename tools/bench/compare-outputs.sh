@@ -7,7 +7,8 @@
 #          a file with a line of every awkward kind is compared too
 #        tools/bench/compare-outputs.sh --threads BIN_DIR [records] [chunk-lines]
 #          one build: runs on several threads, cut into chunks of a few lines
-#          (default 7) so that chunk ends fall on every kind of line, against
+#          (default 7; "default" leaves the programs' own chunks) so that
+#          chunk ends fall on every kind of line, against
 #          --threads=1; files with structure errors, NUL bytes, CR LF, over-long
 #          lines and a data file read from a pipe are added
 set -eu
@@ -72,7 +73,7 @@ fi
 # Masks the clock in console and information-file lines, and the thread
 # count, which the information file keeps with the command line.
 scrub() {
-  sed -E 's/[0-9]{2}:[0-9]{2}:[0-9]{2}/TIME/g; s/(Time|Date)[A-Za-z]*=.*/\1=/; s/(Seconds[A-Za-z]*)=.*/\1=/; s/[0-9]+ second/N second/g; s/ ?--threads=[0-9]+//g' "$1"
+  sed -E 's/[0-9]{2}:[0-9]{2}:[0-9]{2}/TIME/g; s/(Time|Date)[A-Za-z]*=.*/\1=/; s/(Seconds[A-Za-z]*)=.*/\1=/; s/[0-9]+ second/N second/g; s/[0-9]+ records\/second/N records\/second/g; s/ ?--threads=[0-9]+//g' "$1"
 }
 
 run() {  # run BIN_DIR PROGRAM FILE OUT_DIR SWITCHES...
@@ -107,6 +108,7 @@ compare() {  # compare PROGRAM FILE SWITCHES...
     ENVIRONMENT=
     run "$old" $program $file "$work/old/$name" "$@" --threads=1
     ENVIRONMENT="VALIDATOR_CHUNK_LINES=$chunk"
+    [ "$chunk" != default ] || ENVIRONMENT=
     run "$new" $program $file "$work/new/$name" "$@" --threads=4
   else
     ENVIRONMENT=

@@ -11,10 +11,8 @@ namespace engine {
 uint32_t validate_field(LineContext& line, uint32_t index);
 // One field of the batch dump, given what validate_field returned for it.
 void dump_field(LineContext& line, uint32_t index, uint32_t result);
-// Every field of the line, as the settings ask.
-void validate_line(LineContext& line);
-// The same for a loop that has worked out once whether the settings name
-// no field with -i or -n.
+// Every field of the line, as the settings ask; every_field is
+// every_field_validated(settings), worked out once per loop.
 void validate_line(LineContext& line, bool every_field);
 bool every_field_validated(const RunSettings& set);
 

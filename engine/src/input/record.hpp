@@ -11,8 +11,8 @@ void copy_record_type(LineContext& line);
 int is_main_type(const char* record_type);
 void split_record(LineContext& line, StructureErrors& errors);
 
-// The splitters write each field's start column into starts; they return
-// the number of fields found (-1 for a stray quote in comma input).
+// The comma splitter writes each field's start column into starts; it returns
+// the number of fields found (-1 for a stray quote).
 int split_csv_line(char* line, int32_t* starts, int count);
 // Clears the blanks that end each full fixed-length field; returns the
 // number of full fields.

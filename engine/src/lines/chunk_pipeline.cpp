@@ -1,18 +1,44 @@
 #include "lines/chunk_pipeline.hpp"
 
 #include <condition_variable>
-#include <deque>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 namespace engine {
 namespace {
+
+// Chunks in order, in room set aside at the start: once threads run, a
+// failed allocation can no longer strand one of them.
+class ChunkQueue {
+public:
+    explicit ChunkQueue(size_t room) : slots_(room ? room : 1) {}
+    bool empty() const { return size_ == 0; }
+    size_t size() const { return size_; }
+    Chunk* front() const { return slots_[head_]; }
+    Chunk* operator[](size_t k) const { return slots_[(head_ + k) % slots_.size()]; }
+    void push_back(Chunk* c) { slots_[(head_ + size_++) % slots_.size()] = c; }
+    void pop_front() {
+        head_ = (head_ + 1) % slots_.size();
+        --size_;
+    }
+
+private:
+    std::vector<Chunk*> slots_;
+    size_t head_ = 0;
+    size_t size_ = 0;
+};
 
 class Pipeline {
 public:
     Pipeline(LineSource& source, unsigned long first_line, const PipelineOptions& options)
         : source_(source), options_(options), next_line_(first_line) {
         const uint32_t count = options.chunks_in_flight ? options.chunks_in_flight : 1;
+        free_ = ChunkQueue(count);
+        in_order_ = ChunkQueue(count);
+        to_work_ = ChunkQueue(count);
         chunks_.resize(count);
         for (auto& c : chunks_) {
             c = std::make_unique<Chunk>();
@@ -22,23 +48,41 @@ public:
 
     PipelineEnd run(const std::vector<ChunkWorker*>& workers, ChunkMerger& merger) {
         std::vector<std::thread> threads;
-        PipelineEnd end = PipelineEnd::input_end;
+        threads.reserve(workers.size() + 1);
+        PipelineEnd end = PipelineEnd::no_threads;
         std::exception_ptr failure;
         try {
-            threads.emplace_back([this] { read_chunks(); });
-            for (ChunkWorker* w : workers) threads.emplace_back([this, w] { work_chunks(*w); });
-            end = merge_chunks(merger);
+            size_t working = 0;
+            if (start(threads, [this] { read_chunks(); }))
+                for (ChunkWorker* w : workers) working += start(threads, [this, w] { work_chunks(*w); });
+            if (working != 0)
+                end = merge_chunks(merger);
+            else
+                stop();
         } catch (...) {
             failure = std::current_exception();
             stop();
         }
         for (std::thread& t : threads) t.join();
         if (failure) std::rethrow_exception(failure);
-        if (end == PipelineEnd::stopped) hand_back_unmerged();
+        if (end != PipelineEnd::input_end) hand_back_unmerged();
         return end;
     }
 
 private:
+    // A thread the system cannot start leaves its work to the others.
+    template <class Body>
+    static bool start(std::vector<std::thread>& threads, Body body) {
+        try {
+            threads.emplace_back(std::move(body));
+            return true;
+        } catch (const std::system_error&) {
+            return false;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+
     void wake_all() {
         chunk_freed_.notify_all();
         chunk_read_.notify_all();
@@ -126,23 +170,9 @@ private:
                 }
             }
             std::lock_guard<std::mutex> lock(mutex_);
-            done_.push_back(c);
+            c->done = true;
             if (c == in_order_.front()) chunk_done_.notify_one();
         }
-    }
-
-    bool is_done(const Chunk* c) const {
-        for (const Chunk* d : done_)
-            if (d == c) return true;
-        return false;
-    }
-
-    void forget_done(const Chunk* c) {
-        for (auto it = done_.begin(); it != done_.end(); ++it)
-            if (*it == c) {
-                done_.erase(it);
-                return;
-            }
     }
 
     PipelineEnd merge_chunks(ChunkMerger& merger) {
@@ -150,7 +180,7 @@ private:
             Chunk* c = nullptr;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                chunk_done_.wait(lock, [this] { return !in_order_.empty() && is_done(in_order_.front()); });
+                chunk_done_.wait(lock, [this] { return !in_order_.empty() && in_order_.front()->done; });
                 c = in_order_.front();
             }
             if (c->failure) std::rethrow_exception(c->failure);
@@ -163,7 +193,7 @@ private:
             if (c->last) return PipelineEnd::input_end;
             std::lock_guard<std::mutex> lock(mutex_);
             in_order_.pop_front();
-            forget_done(c);
+            c->done = false;
             free_.push_back(c);
             chunk_freed_.notify_one();
         }
@@ -174,7 +204,8 @@ private:
     void hand_back_unmerged() {
         LineBatch back;
         size_t from = stopped_at_;
-        for (Chunk* c : in_order_) {
+        for (size_t n = 0; n < in_order_.size(); ++n) {
+            const Chunk* c = in_order_[n];
             for (size_t k = from; k < c->lines.size(); ++k) back.add(c->line_text(k), c->lines[k]);
             from = 0;
         }
@@ -190,10 +221,9 @@ private:
     std::condition_variable chunk_freed_;  // the reader waits for a free chunk
     std::condition_variable chunk_read_;   // workers wait for a chunk to validate
     std::condition_variable chunk_done_;   // the merger waits for the next chunk in order
-    std::deque<Chunk*> free_;
-    std::deque<Chunk*> in_order_;  // read and not yet merged
-    std::deque<Chunk*> to_work_;
-    std::vector<Chunk*> done_;
+    ChunkQueue free_{1};
+    ChunkQueue in_order_{1};  // read and not yet merged
+    ChunkQueue to_work_{1};
     bool stopping_ = false;
     bool reading_done_ = false;
     size_t stopped_at_ = 0;

@@ -28,6 +28,7 @@ struct Chunk {
     bool last = false;                      // no line follows (end of input or a read failure)
     std::unique_ptr<ChunkResults> results;  // kept from chunk to chunk for reuse
     std::exception_ptr failure;             // thrown by the worker, rethrown at the merge
+    bool done = false;                      // validated (pipeline's lock)
 
     const char* line_text(size_t k) const { return text.data() + offsets[k]; }
 };
@@ -60,6 +61,7 @@ struct PipelineOptions {
 enum class PipelineEnd {
     input_end,  // every line was merged; source.failed() tells a read failure
     stopped,    // the merger stopped; the lines it did not take are handed back to source
+    no_threads,  // no thread could be started; any line read is handed back to source
 };
 
 // Runs one parallel stretch from the source's next line, which is line

@@ -6,15 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "check/dispatch.hpp"
-#include "input/line_steps.hpp"
 #include "lines/chunk_pipeline.hpp"
+#include "lines/line_merge.hpp"
+#include "lines/line_step.hpp"
 
 namespace engine {
 namespace {
@@ -39,14 +38,13 @@ public:
     void structure_error(const char*) override { throw Deferred{}; }
 };
 
-enum Stream { kErrorLines, kErrorsFile, kWarningsFile, kDump, kConsole, kStreams };
-
 struct LineDone {
     size_t ends[kStreams];  // where the line's bytes end in each stream's buffer
     size_t hits_end;
     uint32_t errors;
     uint32_t warnings;
     uint8_t checksum;
+    bool warnings_notice;
 };
 
 struct ChunkDone final : ChunkResults {
@@ -55,11 +53,30 @@ struct ChunkDone final : ChunkResults {
     std::vector<LineDone> lines;
     size_t deferred_at = 0;  // the first line left to the single-threaded loop
     char institution[5] = {};
+
+    // Line k as the merge takes it.
+    LineResult result(size_t k, unsigned long first_line) const {
+        const LineDone& d = lines[k];
+        LineResult r;
+        for (int s = 0; s < kStreams; ++s) {
+            const size_t from = k == 0 ? 0 : lines[k - 1].ends[s];
+            r.bytes[s] = std::string_view(bytes[s]).substr(from, d.ends[s] - from);
+        }
+        const size_t hits_from = k == 0 ? 0 : lines[k - 1].hits_end;
+        r.hits = hits.data() + hits_from;
+        r.hit_count = d.hits_end - hits_from;
+        r.errors = d.errors;
+        r.warnings = d.warnings;
+        r.checksum = d.checksum;
+        r.warnings_notice = d.warnings_notice;
+        if (first_line + k == 1) r.institution = institution;
+        return r;
+    }
 };
 
 class LineWorker final : public ChunkWorker {
 public:
-    explicit LineWorker(const RunShared& shared) : line_(shared) {}
+    explicit LineWorker(const RunShared& shared) : line_(shared), step_(line_) {}
 
     // The run's warnings count and notice the chunk's lines are validated
     // with; the merge takes a line only where they give what the run's own
@@ -76,48 +93,39 @@ public:
         done.hits.clear();
         done.lines.clear();
         done.deferred_at = chunk.lines.size();
-        const RunSettings& set = line_.run.settings;
-        const bool every_field = every_field_validated(set);
         for (size_t k = 0; k < chunk.lines.size(); ++k) {
             const LineRead& read = chunk.lines[k];
-            std::memset(line_.text, 0, dirty_);
-            std::memcpy(line_.text, chunk.line_text(k), read.length);
-            dirty_ = read.length;
-            line_.begin(chunk.first_line + k, warnings_, notice_);
+            std::memcpy(step_.fresh_text(), chunk.line_text(k), read.length);
             try {
-                prepare_line(line_, read, defer_);
+                step_.run(chunk.first_line + k, warnings_, notice_, read, defer_);
             } catch (const Deferred&) {
                 done.deferred_at = k;
                 return;
             }
-            if (line_.number == 1) take_institution(line_, done.institution);
-            validate_line(line_, every_field);
-            if (!set.quiet) add_progress(line_);
-            keep(done);
+            keep(done, step_.result());
         }
     }
 
 private:
-    void keep(ChunkDone& done) {
-        const LineOutput& out = line_.out;
-        done.bytes[kErrorLines] += out.error_lines;
-        done.bytes[kErrorsFile] += out.errors;
-        done.bytes[kWarningsFile] += out.warnings;
-        done.bytes[kDump] += out.dump;
-        done.bytes[kConsole] += out.console;
-        done.hits.insert(done.hits.end(), line_.hits.begin(), line_.hits.end());
+    static void keep(ChunkDone& done, const LineResult& r) {
         LineDone d{};
-        for (int s = 0; s < kStreams; ++s) d.ends[s] = done.bytes[s].size();
+        for (int s = 0; s < kStreams; ++s) {
+            done.bytes[s] += r.bytes[s];
+            d.ends[s] = done.bytes[s].size();
+        }
+        done.hits.insert(done.hits.end(), r.hits, r.hits + r.hit_count);
         d.hits_end = done.hits.size();
-        d.errors = line_.errors;
-        d.warnings = line_.warnings;
-        d.checksum = line_.checksum;
+        d.errors = r.errors;
+        d.warnings = r.warnings;
+        d.checksum = r.checksum;
+        d.warnings_notice = r.warnings_notice;
+        if (r.institution) std::memcpy(done.institution, r.institution, sizeof done.institution);
         done.lines.push_back(d);
     }
 
     LineContext line_;
+    LineStep step_;
     DeferErrors defer_;
-    uint32_t dirty_ = kLineBufferSize;
     uint64_t warnings_ = 0;
     bool notice_ = false;
 };
@@ -127,41 +135,24 @@ private:
 class LineMerger final : public ChunkMerger {
 public:
     LineMerger(Run& run, bool notice_written, std::atomic<uint32_t>* lines_per_chunk, uint32_t most_lines)
-        : run_(run), notice_written_(notice_written), lines_per_chunk_(lines_per_chunk), most_lines_(most_lines) {}
+        : run_(run), merge_(run), notice_written_(notice_written), lines_per_chunk_(lines_per_chunk),
+          most_lines_(most_lines) {}
 
     bool error_limit_reached() const { return error_limit_; }
 
     size_t merge(Chunk& chunk) override {
         const auto& done = static_cast<const ChunkDone&>(*chunk.results);
-        const RunSettings& set = run_.settings();
-        RunTotals& totals = run_.totals;
-        size_t from[kStreams] = {};  // bytes not yet written
-        size_t to[kStreams] = {};
-        size_t hit = 0;
         size_t taken = 0;
         for (; taken < done.deferred_at; ++taken) {
-            if (set.max_errors != 0 && totals.errors >= set.max_errors) {
+            if (merge_.limit_reached()) {
                 error_limit_ = true;
                 break;
             }
-            const LineDone& d = done.lines[taken];
-            if (set.batch_mode && !warnings_as_assumed(d, to[kErrorLines])) break;
-            totals.errors += d.errors;
-            totals.warnings += d.warnings;
-            totals.checksum ^= d.checksum;
-            for (; hit < d.hits_end; ++hit) {
-                totals.rule_hits[done.hits[hit].row] += 1;
-                totals.rule_severity[done.hits[hit].row] = done.hits[hit].severity;
-            }
-            if (run_.line_number == 1) std::memcpy(run_.institution, done.institution, sizeof run_.institution);
-            ++run_.line_number;
-            std::copy(d.ends, d.ends + kStreams, to);
-            if (set.max_errors != 0 && totals.errors > set.max_errors) {
-                write(kConsole, done, from, to);
-                run_.tell("\nThe maximum number of errors has been exceeded.\nProcessing will be terminated.\n");
-            }
+            const LineResult line = done.result(taken, chunk.first_line);
+            if (run_.settings().batch_mode && !warnings_as_assumed(line)) break;
+            merge_.take(line);
         }
-        for (int s = 0; s < kStreams; ++s) write(static_cast<Stream>(s), done, from, to);
+        merge_.flush();
         size_chunks(done);
         return taken;
     }
@@ -170,31 +161,10 @@ private:
     // In batch mode a line with a breach consults the warnings limit; the
     // worker assumed the run's count was 0 (or, once the notice is written,
     // that every later warning is past the limit).
-    bool warnings_as_assumed(const LineDone& d, size_t error_lines_before) const {
-        if (d.ends[kErrorLines] == error_lines_before) return true;  // no breach: the limit was not read
+    bool warnings_as_assumed(const LineResult& line) const {
+        if (line.bytes[kErrorLines].empty()) return true;  // no breach: the limit was not read
         if (notice_written_) return true;
-        return run_.totals.warnings + d.warnings < run_.settings().max_warnings;
-    }
-
-    FILE* stream(Stream s) const {
-        switch (s) {
-            case kErrorLines:
-                return run_.files.error_out;
-            case kErrorsFile:
-                return run_.files.errors;
-            case kWarningsFile:
-                return run_.files.warnings;
-            case kDump:
-                return run_.files.dump;
-            default:
-                return run_.con.out;
-        }
-    }
-
-    void write(Stream s, const ChunkDone& done, size_t (&from)[kStreams], const size_t (&to)[kStreams]) const {
-        FILE* out = stream(s);
-        if (out && to[s] > from[s]) std::fwrite(done.bytes[s].data() + from[s], 1, to[s] - from[s], out);
-        from[s] = to[s];
+        return run_.totals.warnings + line.warnings < run_.settings().max_warnings;
     }
 
     // The next chunks' lines from this one's output per line.
@@ -211,6 +181,7 @@ private:
     }
 
     Run& run_;
+    RunMerge merge_;
     const bool notice_written_;
     std::atomic<uint32_t>* const lines_per_chunk_;
     const uint32_t most_lines_;
@@ -246,10 +217,8 @@ ThreadPlan plan_threads(const Run& run) {
             return plan;
         }
     }
-    std::error_code ec;
-    const std::filesystem::path path(set.data_file);
-    if (std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) < kParallelFromBytes)
-        return plan;
+    const RunFiles& files = run.files;
+    if (files.data_facts_known && files.data_facts.size < kParallelFromBytes) return plan;
     plan.threads = threads;
     return plan;
 }
@@ -272,11 +241,12 @@ LinesEnd validate_in_parallel(Run& run, LineSource& source, const ThreadPlan& pl
         const bool notice = run.totals.warnings_notice;
         for (auto& w : workers) w->assume(notice ? run.settings().max_warnings : 0, notice);
         LineMerger merger(run, notice, plan.fixed_chunks ? nullptr : &lines_per_chunk, plan.chunk_lines);
-        if (run_pipeline(source, run.line_number, options, pointers, merger) == PipelineEnd::input_end)
-            return LinesEnd::input_end;
+        const PipelineEnd end = run_pipeline(source, run.line_number, options, pointers, merger);
+        if (end == PipelineEnd::input_end) return LinesEnd::input_end;
+        if (end == PipelineEnd::no_threads) return validate_serially(run, source, 0);
         if (merger.error_limit_reached()) return LinesEnd::error_limit;
-        const LinesEnd end = validate_serially(run, source, plan.chunk_lines);
-        if (end != LinesEnd::go_parallel) return end;
+        const LinesEnd serial_end = validate_serially(run, source, plan.chunk_lines);
+        if (serial_end != LinesEnd::go_parallel) return serial_end;
     }
 }
 

@@ -18,6 +18,14 @@ using engine::rule_on;
 constexpr engine::FieldListing kListing[] = {CONTRACT_FIELDS(ENGINE_FIELD_LISTING)};
 constexpr auto kFields = engine::field_table(kListing);
 
+static_assert(kFieldCount <= engine::PassCheck::kMaxFields);
+
+uint64_t pass_test(engine::PassCheck& p) {
+    uint64_t exact = 0;
+    CONTRACT_FIELDS(ENGINE_FIELD_PASS)
+    return exact;
+}
+
 // Grouped by field; within a field the order is the summary's, not the check order.
 // clang-format off
 constexpr engine::RULE kRules[] = {
@@ -72,6 +80,7 @@ const engine::RecordDef kRecord = {
     "2008-07-31 16:38:15",
     CONTID,
     "93142.err",
+    pass_test,
 };
 
 }  // namespace

@@ -16,6 +16,14 @@ using engine::rule_on;
 constexpr engine::FieldListing kListing[] = {STAFF_FIELDS(ENGINE_FIELD_LISTING)};
 constexpr auto kFields = engine::field_table(kListing);
 
+static_assert(kFieldCount <= engine::PassCheck::kMaxFields);
+
+uint64_t pass_test(engine::PassCheck& p) {
+    uint64_t exact = 0;
+    STAFF_FIELDS(ENGINE_FIELD_PASS)
+    return exact;
+}
+
 // Grouped by field; within a field the order is the summary's, not the check
 // order. Every staff rule is an error.
 // clang-format off
@@ -62,6 +70,7 @@ const engine::RecordDef kRecord = {
     "2008-08-11 09:49:33",
     engine::kNoField,
     "93141.err",
+    pass_test,
 };
 
 }  // namespace

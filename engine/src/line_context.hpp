@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/engine.hpp"
+#include "engine/pass_check.hpp"
 #include "limits.hpp"
 #include "reference/code_list.hpp"
 
@@ -17,7 +18,7 @@ namespace engine {
 
 // Every loaded code list and the pool their texts live in.
 struct CodeTables {
-    explicit CodeTables(size_t field_count) : fields(field_count) {}
+    explicit CodeTables(size_t field_count) : fields(field_count), field_keys(field_count) {}
     ~CodeTables();
     CodeTables(const CodeTables&) = delete;
     CodeTables& operator=(const CodeTables&) = delete;
@@ -25,6 +26,11 @@ struct CodeTables {
     std::vector<CodeList> fields;  // by field index
     CodeList subjects;
     CodeList postcodes;
+    // The packed keys of each field's list and of the subject codes, for
+    // the pass tests; taken whenever a loader indexes its lists, empty
+    // where a list has none.
+    std::vector<CodeKeys> field_keys;
+    CodeKeys subject_keys;
 
     std::vector<std::unique_ptr<char[]>> pool_blocks;
     char* pool_block = nullptr;
@@ -70,14 +76,6 @@ struct RunShared {
 
     bool contract_layout() const { return def.contract_id_field < def.field_count; }
     bool fixed_input() const { return settings.input_format == InputFormat::fixed; }
-};
-
-// One field of the line: its text (NUL-terminated) and length, and the text
-// as field_text gives it (cut to kFieldTextMax characters).
-struct FieldSpan {
-    const char* text;
-    uint32_t length;
-    const char* shown;
 };
 
 // A breach counted against a catalogue row (its index in def.rules).

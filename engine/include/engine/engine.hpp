@@ -24,6 +24,8 @@ struct CodeList;     // the loaded codes of one list (engine-internal)
 // only through its context and the field operations below.
 using FieldValidator = uint32_t (*)(CheckContext&);
 using FieldCondition = int32_t (*)(int32_t);
+class PassCheck;
+using RecordPass = uint64_t (*)(PassCheck&);
 
 // 1 for 0, else 0: every shipped field applies to every record.
 int32_t default_condition(int32_t value);
@@ -77,6 +79,10 @@ struct RecordDef {
     uint32_t contract_id_field = kNoField;
     // The error file -g6 writes instead of error_file; null keeps error_file.
     const char* g6_error_file = nullptr;
+    // Every field's pass test over one record; returns the fields (bit k for
+    // field k) whose validator may raise, to be run on the exact path. Null:
+    // every validator takes the exact path.
+    RecordPass pass_test = nullptr;
 };
 
 enum class InputFormat : int32_t { comma = 1, tab = 2, fixed = 3 };
@@ -141,6 +147,15 @@ int parse_date(LineContext& line, uint32_t index, Date* date);
 int staffid_check_digit(LineContext& line, uint32_t index);
 int percent_in_range(LineContext& line, uint32_t index, uint32_t lo);
 int printable_within(LineContext& line, uint32_t index, uint32_t n);
+
+// The same checks on a text, for a field of width characters where the
+// check depends on it: each primitive above is the one below applied to
+// the field's text, so a pass test that reads the text gives its answers.
+int digits_in_range(const char* text, int32_t width, uint32_t lo, uint32_t hi);
+int parse_date_text(const char* text, Date* date);
+int staffid_text_check_digit(const char* text, int32_t width);
+int percent_text_in_range(const char* text, uint32_t lo);
+int printable_text_within(const char* text, uint32_t n);
 
 // The program's entry point: runs and ends the process.
 [[noreturn]] void engine_main(const RecordDef& def, int argc, char** argv);

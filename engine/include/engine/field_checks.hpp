@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "engine/engine.hpp"
+#include "engine/pass_check.hpp"
 
 namespace engine {
 

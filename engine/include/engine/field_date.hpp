@@ -8,6 +8,7 @@
 namespace engine {
 
 struct LineContext;
+class PassCheck;
 
 // A field's date compared with fixed dates (dd/mm/yyyy) by day counts, as
 // days_between compares its formatted date. A field without a date is never
@@ -15,6 +16,9 @@ struct LineContext;
 class FieldDate {
 public:
     FieldDate(LineContext& line, uint32_t index);
+    // The same from the field's text.
+    explicit FieldDate(const char* text);
+    FieldDate(PassCheck& check, uint32_t index);  // in engine/pass_check.hpp
     bool none() const { return !parsed_; }
     bool open_end() const { return is("31/12/9999"); }
     bool is(FixedDate fixed) const { return parsed_ && days_after(fixed) == 0; }

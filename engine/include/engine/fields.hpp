@@ -12,6 +12,8 @@ struct LineContext;  // one line being validated (engine-internal)
 const char* field_text(LineContext& line, uint32_t index);
 const char* field_fixed(LineContext& line, uint32_t index);
 int32_t field_long(LineContext& line, uint32_t index);
+// The whole number field_long reads from a field's text.
+int32_t whole_number(const char* text);
 const char* field_part(LineContext& line, uint32_t index, uint32_t offset, uint32_t count);
 // The field's text (as field_text gives it) equals text exactly.
 int field_is(LineContext& line, uint32_t index, const char* text);

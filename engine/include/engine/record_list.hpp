@@ -11,12 +11,18 @@
 #include <type_traits>
 
 #include "engine/engine.hpp"
+#include "engine/pass_check.hpp"
 
 // Expanders for a program's list, used inside its own namespace.
 #define ENGINE_FIELD_NAME(name, type, width) name,
 #define ENGINE_FIELD_VALIDATOR(name, type, width) \
     template <class Check>                        \
     uint32_t validate(Check& c, of<name>);
+// The pass test of the list: each field's validator over the pass context
+// p, in table order, adding to exact the fields to run on the exact path.
+#define ENGINE_FIELD_PASS(name, type, width) \
+    p.start_field();                          \
+    if (validate(p, of<name>{}) != 0 || p.gave_up()) exact |= uint64_t{1} << name;
 #define ENGINE_FIELD_LISTING(name, type, width) \
     {#name, engine::type, width, [](engine::CheckContext& c) { return validate(c, of<name>{}); }},
 

@@ -6,6 +6,7 @@
 namespace engine {
 
 struct LineContext;
+class PassCheck;
 
 // The character tests both programs make on a staff identifier, read from
 // the field's own text: a position past its end holds no character, so a
@@ -13,6 +14,9 @@ struct LineContext;
 class StaffIdentifier {
 public:
     StaffIdentifier(LineContext& line, uint32_t index);
+    // The same from the field's text.
+    explicit StaffIdentifier(const char* text);
+    StaffIdentifier(PassCheck& check, uint32_t index);  // in engine/pass_check.hpp
     // Characters 1 and 2 are digits, or both "X".
     bool prefix_ok() const;
     // Characters 3 to 6 are a historic institution identifier plus 1000, or

@@ -80,8 +80,12 @@ const char* from_column(const char* text, size_t at) {
 }  // namespace
 
 int parse_date(LineContext& line, uint32_t index, Date* date) {
+    return parse_date_text(field_text(line, index), date);
+}
+
+int parse_date_text(const char* text, Date* date) {
     int32_t day, month, year;
-    if (!read_layout(field_text(line, index), day, month, year)) return 0;
+    if (!read_layout(text, day, month, year)) return 0;
     if (date) *date = Date{0, 0, 0};
 
     bool open_end = day == 99 && month == 99 && year == 9999;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "check/dates.hpp"
+#include "engine/pass_check.hpp"
 #include "check/primitives.hpp"
 #include "input/record.hpp"
 #include "output/breach_lines.hpp"
@@ -72,7 +73,43 @@ namespace {
     return report(line, check, rule, severity);
 }
 
+
+// Every field validated and nothing written but breaches: the pass test
+// first, and the exact path, in table order, for the fields it leaves.
+void validate_by_pass_test(LineContext& line) {
+    const FLD* fields = line.run.def.fields;
+    for (uint64_t left = fields_left_by_pass_test(line); left != 0; left &= left - 1) {
+        const uint32_t k = static_cast<uint32_t>(__builtin_ctzll(left));
+        run_validator(line, fields[k], k, false);
+    }
+}
+
 }  // namespace
+
+uint64_t fields_left_by_pass_test(LineContext& line) {
+    const RunShared& run = line.run;
+    if (line.ready_spans == 0) take_spans(line);
+    const RunSettings& s = run.settings;
+    PassCheck pass(line.spans.data(), run.def.fields, run.codes.field_keys.data(), run.codes.subject_keys,
+                   Countries{s.england, s.scotland, s.wales, s.northern_ireland}, kFieldTextMax);
+    return run.def.pass_test(pass);
+}
+
+bool pass_test_applies(const RecordDef& def) {
+    return def.pass_test != nullptr && def.field_count <= PassCheck::kMaxFields;
+}
+
+uint32_t pass_disagreement(LineContext& line) {
+    const RecordDef& def = line.run.def;
+    if (!pass_test_applies(def)) return kNoField;
+    const uint64_t left = fields_left_by_pass_test(line);
+    for (uint32_t k = 0; k < def.field_count; ++k) {
+        if (left >> k & 1u) continue;
+        CheckContext check(line, k);
+        if ((def.fields[k].validate ? def.fields[k].validate(check) : 0) != 0 || check.severity() != 0) return k;
+    }
+    return kNoField;
+}
 
 // No -i and no -n: every field is validated, with no test per field.
 bool every_field_validated(const RunSettings& set) {
@@ -122,7 +159,9 @@ void validate_line(LineContext& line, bool every_field) {
         for (uint32_t k = 0; k < n; ++k) dump_field(line, k, validate_field(line, k));
         line.out.dump += '\n';
     } else if (!set.skip_validation) {
-        if (every_field) {
+        if (every_field && !set.verbose && pass_test_applies(line.run.def)) {
+            validate_by_pass_test(line);
+        } else if (every_field) {
             const FLD* fields = line.run.def.fields;
             const bool verbose = set.verbose;
             for (uint32_t k = 0; k < n; ++k) run_validator(line, fields[k], k, verbose);

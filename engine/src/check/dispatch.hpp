@@ -16,4 +16,12 @@ void dump_field(LineContext& line, uint32_t index, uint32_t result);
 void validate_line(LineContext& line, bool every_field);
 bool every_field_validated(const RunSettings& set);
 
+bool pass_test_applies(const RecordDef& def);
+// The fields of the split line whose pass test fails (bit k for field k),
+// for a record whose pass test applies.
+uint64_t fields_left_by_pass_test(LineContext& line);
+// For the tests: the first field whose pass test lets it through although
+// its exact validator raises a rule, or kNoField when there is none.
+uint32_t pass_disagreement(LineContext& line);
+
 }  // namespace engine

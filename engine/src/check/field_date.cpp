@@ -7,9 +7,11 @@ namespace engine {
 
 // The date is parsed once; its day number is what days_between would read
 // back from format_date's text, so every comparison gives the same answer.
-FieldDate::FieldDate(LineContext& line, uint32_t index) {
+FieldDate::FieldDate(LineContext& line, uint32_t index) : FieldDate(field_text(line, index)) {}
+
+FieldDate::FieldDate(const char* text) {
     Date d{};
-    parsed_ = parse_date(line, index, &d) != 0;
+    parsed_ = parse_date_text(text, &d) != 0;
     if (parsed_) day_ = day_number(d.day, d.month, d.year);
 }
 

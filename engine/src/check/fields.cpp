@@ -62,7 +62,10 @@ const char* field_fixed(LineContext& line, uint32_t index) {
 }
 
 int32_t field_long(LineContext& line, uint32_t index) {
-    const char* p = field_fixed(line, index);
+    return whole_number(field_fixed(line, index));
+}
+
+int32_t whole_number(const char* p) {
     while (is_space_char(*p)) ++p;
     bool negative = false;
     if (*p == '+' || *p == '-') negative = *p++ == '-';

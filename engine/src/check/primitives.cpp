@@ -20,8 +20,11 @@ int32_t field_width(const LineContext& line, uint32_t index) {
 
 int numeric_in_range(LineContext& line, uint32_t index, uint32_t lo, uint32_t hi) {
     const int32_t width = field_width(line, index);
+    return width <= 0 ? 0 : digits_in_range(field_text(line, index), width, lo, hi);
+}
+
+int digits_in_range(const char* t, int32_t width, uint32_t lo, uint32_t hi) {
     if (width <= 0) return 0;
-    const char* t = field_text(line, index);
     // Exactly width digits: a NUL before them fails as a non-digit, and the
     // character after them is read only once they are all there. Saturate
     // rather than wrap so that a long digit string never lands in the range.
@@ -138,7 +141,10 @@ int match_marked_mask(const char* mask, const char* text) {
 }  // namespace
 
 int staffid_check_digit(LineContext& line, uint32_t index) {
-    const char* t = field_fixed(line, index);
+    return staffid_text_check_digit(field_fixed(line, index), field_width(line, index));
+}
+
+int staffid_text_check_digit(const char* t, int32_t width) {
     // One pass: every digit is weighted, and the last one's share taken back
     // once the end is found. The weights repeat every four positions.
     static const unsigned kWeights[4] = {1, 3, 7, 9};
@@ -154,7 +160,6 @@ int staffid_check_digit(LineContext& line, uint32_t index) {
             return 0;
         }
     }
-    const int32_t width = field_width(line, index);
     if (len == 0 || width < 0 || len != static_cast<size_t>(width)) return 0;
     sum -= share;
     unsigned r = sum % 10;
@@ -164,7 +169,10 @@ int staffid_check_digit(LineContext& line, uint32_t index) {
 }
 
 int percent_in_range(LineContext& line, uint32_t index, uint32_t lo) {
-    const char* t = field_text(line, index);
+    return percent_text_in_range(field_text(line, index), lo);
+}
+
+int percent_text_in_range(const char* t, uint32_t lo) {
     if (!(is_digit_char(t[0]) && is_digit_char(t[1]) && is_digit_char(t[2]) && t[3] == '.' && is_digit_char(t[4]) &&
           t[5] == '\0'))
         return 0;
@@ -173,7 +181,10 @@ int percent_in_range(LineContext& line, uint32_t index, uint32_t lo) {
 }
 
 int printable_within(LineContext& line, uint32_t index, uint32_t n) {
-    const char* t = field_text(line, index);
+    return printable_text_within(field_text(line, index), n);
+}
+
+int printable_text_within(const char* t, uint32_t n) {
     size_t len = 0;
     for (; t[len]; ++len) {
         unsigned char c = static_cast<unsigned char>(t[len]);

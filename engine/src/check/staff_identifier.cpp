@@ -7,8 +7,9 @@
 
 namespace engine {
 
-StaffIdentifier::StaffIdentifier(LineContext& line, uint32_t index) {
-    const char* text = field_text(line, index);
+StaffIdentifier::StaffIdentifier(LineContext& line, uint32_t index) : StaffIdentifier(field_text(line, index)) {}
+
+StaffIdentifier::StaffIdentifier(const char* text) {
     for (uint32_t k = 0; k < 13 && text[k] != '\0'; ++k) c_[k + 1] = text[k];
 }
 

@@ -50,6 +50,11 @@ void index_code_list(CodeList& list) {
     list.indexed_count = list.code_count;
 }
 
+CodeKeys fresh_keys(const CodeList& list) {
+    if (list.indexed_codes != list.codes || list.indexed_count != list.code_count) return CodeKeys{};
+    return list.packed.keys();
+}
+
 int indexed_lookup(const CodeList& list, const char* text) {
     if (list.indexed_codes != list.codes || list.indexed_count != list.code_count) return -1;
     // A packed set is only built beside a full index.

@@ -30,6 +30,8 @@ struct CodeList {
 
 // Builds (or rebuilds) the index of one list.
 void index_code_list(CodeList& list);
+// The list's packed keys while its index is up to date, else none.
+CodeKeys fresh_keys(const CodeList& list);
 // 1/0 when the list has an up-to-date index, -1 when it has none.
 int indexed_lookup(const CodeList& list, const char* text);
 

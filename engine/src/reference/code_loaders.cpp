@@ -104,6 +104,7 @@ int load_valid_entries(Run& run) {
     f.reset();
     for (CodeList& list : lists) shrink(list);
     for (CodeList& list : lists) index_code_list(list);
+    for (size_t k = 0; k < lists.size(); ++k) run.shared.codes.field_keys[k] = fresh_keys(lists[k]);
     report(
         run,
         "Finished Reading %lu Valid Entries.\nValid Entries need %lu bytes of memory. %lu Reallocations were made\n\n");
@@ -111,9 +112,13 @@ int load_valid_entries(Run& run) {
 }
 
 int load_subject_codes(Run& run) {
-    return load_standalone(
+    CodeTables& codes = run.shared.codes;
+    codes.subject_keys = CodeKeys{};
+    load_standalone(
         run, run.shared.codes.subjects, "subjcode.csv", "Loading SUBJCODEs\n",
         "Finished Reading %lu SUBJCODEs.\nSUBJCODEs need %lu bytes of memory. %lu Reallocations were made\n\n");
+    codes.subject_keys = fresh_keys(codes.subjects);
+    return 1;
 }
 
 int load_postcodes(Run& run) {

@@ -1,5 +1,7 @@
 #include "reference/packed_codes.hpp"
 
+#include <cstring>
+
 namespace engine {
 
 bool PackedCodes::build(const char* const* codes, uint32_t count) {
@@ -10,14 +12,15 @@ bool PackedCodes::build(const char* const* codes, uint32_t count) {
     uint32_t bits = 3;
     while ((1u << bits) < count * 2u && bits < 31) ++bits;
     keys_.assign(size_t{1} << bits, 0);
-    mask_ = (1u << bits) - 1;
-    shift_ = 64 - bits;
+    CodeKeys view{keys_.data(), (1u << bits) - 1, 64 - bits};
     for (uint32_t k = 0; k < count; ++k) {
         const uint64_t key = pack(codes[k], std::strlen(codes[k]));
-        uint32_t h = slot_of(key);
-        while (keys_[h] != 0 && keys_[h] != key) h = (h + 1) & mask_;
+        uint32_t h = view.slot_of(key);
+        while (keys_[h] != 0 && keys_[h] != key) h = (h + 1) & view.mask;
         keys_[h] = key;
     }
+    mask_ = view.mask;
+    shift_ = view.shift;
     return true;
 }
 

@@ -1,0 +1,57 @@
+// Membership of a code list whose codes are all short: each code of at
+// most 7 characters is packed with its length into one 64-bit key, so a
+// lookup is one load, one multiply and, mostly, one compare. This is a view
+// of keys held elsewhere; the empty view answers nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace engine {
+
+struct CodeKeys {
+    static constexpr uint32_t kMaxLength = 7;
+
+    const uint64_t* keys = nullptr;  // open addressing, 0 marking an empty slot
+    uint32_t mask = 0;
+    uint32_t shift = 63;
+
+    bool usable() const { return keys != nullptr; }
+
+    // The text (length characters, none of them NUL) is one of the codes.
+    bool contains(const char* text, size_t length) const {
+        return length <= kMaxLength && contains_key(pack(text, length));
+    }
+
+    // The same for a NUL-terminated text, packed as it is read: no character
+    // past the one after the longest code is looked at.
+    bool contains_text(const char* text) const {
+        uint64_t key = 0;
+        uint32_t n = 0;
+        for (; text[n] != '\0'; ++n) {
+            if (n == kMaxLength) return false;
+            key |= static_cast<uint64_t>(static_cast<unsigned char>(text[n])) << (8 * n);
+        }
+        return contains_key(key | static_cast<uint64_t>(n + 1) << 56);
+    }
+
+    bool contains_key(uint64_t key) const {
+        for (uint32_t h = slot_of(key);; h = (h + 1) & mask) {
+            if (keys[h] == key) return true;
+            if (keys[h] == 0) return false;
+        }
+    }
+
+    uint32_t slot_of(uint64_t key) const { return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> shift); }
+
+    // Characters in the low bytes, the length in the top byte, so no key is
+    // 0 (the empty slot) and texts of different lengths never collide.
+    static uint64_t pack(const char* text, size_t length) {
+        uint64_t key = 0;
+        std::memcpy(&key, text, length);
+        return key | static_cast<uint64_t>(length + 1) << 56;
+    }
+};
+
+}  // namespace engine

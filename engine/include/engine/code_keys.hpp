@@ -47,9 +47,22 @@ struct CodeKeys {
 
     // Characters in the low bytes, the length in the top byte, so no key is
     // 0 (the empty slot) and texts of different lengths never collide.
+    // Two overlapping loads of fixed size, so no call to copy a length.
     static uint64_t pack(const char* text, size_t length) {
         uint64_t key = 0;
-        std::memcpy(&key, text, length);
+        if (length >= 4) {
+            uint32_t head, tail;
+            std::memcpy(&head, text, 4);
+            std::memcpy(&tail, text + length - 4, 4);
+            key = head | static_cast<uint64_t>(tail) << (8 * (length - 4));
+        } else if (length >= 2) {
+            uint16_t head, tail;
+            std::memcpy(&head, text, 2);
+            std::memcpy(&tail, text + length - 2, 2);
+            key = head | static_cast<uint64_t>(tail) << (8 * (length - 2));
+        } else if (length == 1) {
+            key = static_cast<unsigned char>(text[0]);
+        }
         return key | static_cast<uint64_t>(length + 1) << 56;
     }
 };

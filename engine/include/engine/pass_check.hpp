@@ -89,25 +89,26 @@ private:
 };
 
 // ---- the field operations, as the exact ones answer ----
-inline const char* field_text(PassCheck& c, uint32_t index) {
+[[gnu::always_inline]] inline const char* field_text(PassCheck& c, uint32_t index) {
     return c.span(index).shown;
 }
 
-inline int field_is(PassCheck& c, uint32_t index, const char* text) {
+// Inlined so that the text's length is known where it is a literal.
+[[gnu::always_inline]] inline int field_is(PassCheck& c, uint32_t index, const char* text) {
     const size_t n = std::strlen(text);
     return c.shown_length(index) == n && std::memcmp(c.span(index).shown, text, n) == 0 ? 1 : 0;
 }
 
 // A field longer than its width would be cut into a buffer: left to the
 // exact path.
-inline const char* field_fixed(PassCheck& c, uint32_t index) {
+[[gnu::always_inline]] inline const char* field_fixed(PassCheck& c, uint32_t index) {
     const FieldSpan& sp = c.span(index);
     if (sp.length > c.width(index)) [[unlikely]]
         c.give_up();
     return sp.text;
 }
 
-inline int32_t field_long(PassCheck& c, uint32_t index) {
+[[gnu::always_inline]] inline int32_t field_long(PassCheck& c, uint32_t index) {
     return whole_number(field_fixed(c, index));
 }
 
@@ -137,26 +138,26 @@ inline void keep_line_fact(PassCheck& c, uint32_t slot, int32_t value) {
 }
 
 // Membership by the packed keys; a list without them is left to the exact path.
-inline bool known_code(PassCheck& c, const CodeKeys& keys, const char* text, size_t length) {
+[[gnu::always_inline]] inline bool known_code(PassCheck& c, const CodeKeys& keys, const char* text, size_t length) {
     if (!keys.usable()) [[unlikely]] {
         c.give_up();
         return false;
     }
     return keys.contains(text, length);
 }
-inline bool valid_code(PassCheck& c, uint32_t field) {
+[[gnu::always_inline]] inline bool valid_code(PassCheck& c, uint32_t field) {
     return known_code(c, c.codes(field), c.span(field).shown, c.shown_length(field));
 }
-inline bool code_in(PassCheck& c, uint32_t field, const char* text) {
+[[gnu::always_inline]] inline bool code_in(PassCheck& c, uint32_t field, const char* text) {
     return known_code(c, c.codes(field), text, std::strlen(text));
 }
-inline bool subject_code(PassCheck& c, uint32_t field) {
+[[gnu::always_inline]] inline bool subject_code(PassCheck& c, uint32_t field) {
     return known_code(c, c.subjects(), c.span(field).shown, c.shown_length(field));
 }
 
 // ---- the field-check primitives, each the text-level one the exact
 // primitive applies ----
-inline int numeric_in_range(PassCheck& c, uint32_t index, uint32_t lo, uint32_t hi) {
+[[gnu::always_inline]] inline int numeric_in_range(PassCheck& c, uint32_t index, uint32_t lo, uint32_t hi) {
     return digits_in_range(field_text(c, index), c.declared_width(index), lo, hi);
 }
 inline int parse_date(PassCheck& c, uint32_t index, Date* date) {
@@ -165,7 +166,7 @@ inline int parse_date(PassCheck& c, uint32_t index, Date* date) {
 inline int staffid_check_digit(PassCheck& c, uint32_t index) {
     return staffid_text_check_digit(field_fixed(c, index), c.declared_width(index));
 }
-inline int percent_in_range(PassCheck& c, uint32_t index, uint32_t lo) {
+[[gnu::always_inline]] inline int percent_in_range(PassCheck& c, uint32_t index, uint32_t lo) {
     return percent_text_in_range(field_text(c, index), lo);
 }
 inline int printable_within(PassCheck& c, uint32_t index, uint32_t n) {

@@ -205,6 +205,44 @@ TEST_F(RunFiles, DataFileChangedWhileReadEndsTheRun) {
     }
 }
 
+// A data file cut under the run breaks the line at the cut: the run must
+// say the file changed, not that the line is malformed.
+TEST_F(RunFiles, DataFileCutMidRunIsAChangeNotAStructureError) {
+    struct Case {
+        bool batch;
+        bool cut;
+        int status;
+        const char* told;
+    } cases[] = {
+        {false, false, 0, "Data Structure Error, please see error file."},
+        {false, true, -1, "Data file changed while being read: d.csv\n"},
+        {true, false, 0, "######## 0     ####"},
+        {true, true, 4, "######## 4      ####"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.batch ? "batch" : "plain") + (c.cut ? ", cut" : ", whole"));
+        engine::close_run_files(run(), false);
+        run_ = std::make_unique<engine::Run>(contract::record(), engine::Console{out, err});
+        run().program_name = "93042";
+        engine::apply_implications(contract::record(), settings());
+        const size_t seen = console_err().size();
+        dir.write("d.csv", "93042,0011,1\n93042,0011,2\n");
+        settings().data_file = "d.csv";
+        if (c.batch) batch(5);
+        ASSERT_TRUE(open());
+        if (c.cut) fs::resize_file(dir / "d.csv", 17);
+        int status = 1;
+        try {
+            engine::reporting_failures(run(), [&] { engine::structure_error(run(), "Too few fields"); });
+        } catch (const engine::RunEnd& end) {
+            status = end.status;
+        }
+        EXPECT_EQ(status, c.status);
+        const std::string told = console_err().substr(seen);
+        EXPECT_NE(told.find(c.told), std::string::npos) << told;
+    }
+}
+
 // A batch run that fails after its summary was written takes back the
 // summary's word that there were no errors.
 TEST_F(RunFiles, FailedRunTakesBackItsClaims) {

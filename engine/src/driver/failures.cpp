@@ -104,6 +104,11 @@ void wait_for_key(const Run& run) {
 void structure_error(Run& run, const char* message) {
     const RunSettings& set = run.settings();
     RunFiles& files = run.files;
+    // A file cut or rewritten under the run breaks the line being read: the
+    // change is what to report, not the line. Under -y the end of the run
+    // finds it.
+    if ((set.batch_mode || !set.allow_structure_errors) && data_file_changed(run))
+        raise_failure(FailureKind::data_changed, set.data_file);
     if (set.batch_mode) {
         std::fprintf(run.con.err, "%08lu #############    ### ######## %u     ####   #\n", run.line_number, 0u);
         if (files.errors) std::fprintf(files.errors, "\n%s\n", message);

@@ -137,15 +137,18 @@ void discard_stale_info_file(Run& run) {
     if (failed) raise_failure(FailureKind::cannot_write, name);
 }
 
-void finish_reading_data(Run& run, bool read_failed) {
-    const RunSettings& set = run.settings();
+bool data_file_changed(const Run& run) {
     const RunFiles& files = run.files;
     platform::FileFacts now;
+    return files.data_facts_known && (!platform::facts_of(files.data, now) || now.size != files.data_facts.size ||
+                                      now.modified_ns != files.data_facts.modified_ns);
+}
+
+void finish_reading_data(Run& run, bool read_failed) {
+    const RunSettings& set = run.settings();
     if (read_failed) raise_failure(FailureKind::cannot_read, set.data_file);
     // A file written while it was read gives a count of part of it.
-    if (files.data_facts_known && (!platform::facts_of(files.data, now) || now.size != files.data_facts.size ||
-                                   now.modified_ns != files.data_facts.modified_ns))
-        raise_failure(FailureKind::data_changed, set.data_file);
+    if (data_file_changed(run)) raise_failure(FailureKind::data_changed, set.data_file);
 }
 
 void check_console(Run& run) {

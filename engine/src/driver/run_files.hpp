@@ -18,6 +18,9 @@ void discard_stale_info_file(Run& run);
 // count): a read error or a data file that changed while it was read
 // raises a failure.
 void finish_reading_data(Run& run, bool read_failed);
+// The data file, when a regular file, is no longer the size or age it was
+// when opened.
+bool data_file_changed(const Run& run);
 // Closes an output stream; a failed write raises cannot_write.
 void close_output(Run& run, FILE*& stream, const std::string& name);
 // A failed write to the console streams raises cannot_write.

@@ -654,6 +654,76 @@ TEST(ReportTool, EveryFailedOpenOrReadOfARunFileIsNamed) {
         }
     }
 }
+
+// Every call of each family failed in turn, as tools/faultinject counts
+// them: the tool gives the fault-free report, or status 3 with a message and
+// nothing written; never an abort, a torn file or a left temporary.
+TEST(ReportTool, FaultSweepEndsHonestly) {
+    const std::vector<std::string> env = {"SOURCE_DATE_EPOCH=1700000000",
+                                          std::string("LD_PRELOAD=") + FAULTINJECT_LIBRARY,
+                                          "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+    struct Job {
+        const char* run;
+        const char* format;
+        std::string rows;  // the figures, printed once all are done
+    };
+    std::vector<Job> jobs;
+    for (const char* run : {"comma_run", "batch_run"})
+        for (const char* format : {"--html", "--json"}) jobs.push_back({run, format, ""});
+    auto sweep = [&](Job& job) {
+        const std::string dir = (kFixtures / job.run).string();
+        std::vector<std::string> args = {"validator-report", dir, "out"};
+        if (std::string(job.format) == "--json") args.insert(args.begin() + 1, job.format);
+        ScratchDir cwd;
+        auto with = [&](std::vector<std::string> more) {
+            more.insert(more.end(), env.begin(), env.end());
+            return testsupport::run_program(cwd.path(), REPORT_TOOL, args, "", more);
+        };
+        const auto clean = with({"FAULT_LOG=" + (cwd / "log").string()});
+        const std::string page = cwd.read("out"), log = cwd.read("log");
+        fs::remove(cwd / "out");
+        fs::remove(cwd / "log");
+        if (clean.status != 1) {
+            ADD_FAILURE() << job.run << " " << job.format << ": fault-free status " << clean.status << clean.err;
+            return;
+        }
+        for (const char* family : {"open", "read", "write", "fsync", "rename", "close", "malloc"}) {
+            const std::string label = std::string(family) + "=";
+            const std::size_t at = log.find(label);
+            const unsigned long points =
+                at == std::string::npos ? 0 : std::strtoul(log.c_str() + at + label.size(), nullptr, 10);
+            EXPECT_NE(points, 0u) << family << ": " << log;
+            unsigned long same = 0, failed = 0, broken = 0;
+            for (unsigned long nth = 1; nth <= points; ++nth) {
+                auto r = with({std::string("FAULT_CALL=") + family, "FAULT_NTH=" + std::to_string(nth)});
+                const bool written = cwd.exists("out");
+                if (r.status == clean.status && written && cwd.read("out") == page) {
+                    ++same;
+                } else if (r.status == 3 && !written && r.err.rfind("validator-report: ", 0) == 0) {
+                    ++failed;
+                } else {
+                    ++broken;
+                    ADD_FAILURE() << job.run << " " << job.format << " " << family << " " << nth << ": status "
+                                  << r.status << ": " << r.err;
+                }
+                fs::remove(cwd / "out");
+                for (const auto& e : fs::directory_iterator(cwd.path())) {
+                    ADD_FAILURE() << family << " " << nth << " left " << e.path();
+                    fs::remove(e.path());
+                }
+            }
+            char row[128];
+            std::snprintf(row, sizeof row, "%-10s %-7s %-7s %7lu %7lu %7lu %7lu\n", job.run, job.format, family,
+                          points, same, failed, broken);
+            job.rows += row;
+        }
+    };
+    std::vector<std::thread> threads;
+    for (Job& job : jobs) threads.emplace_back(sweep, std::ref(job));
+    for (auto& t : threads) t.join();
+    std::printf("%-10s %-7s %-7s %7s %7s %7s %7s\n", "run", "format", "fault", "points", "same", "failed", "broken");
+    for (const Job& job : jobs) std::fputs(job.rows.c_str(), stdout);
+}
 #endif
 
 // The page of a target as the tool leaves it: the file a link points at, a

@@ -1,30 +1,17 @@
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cstdio>
 #include <ostream>
 
 #include "html_values.hpp"
+#include "json_text.hpp"
 #include "run_loader.hpp"
 #include "text_escape.hpp"
 
 namespace report {
 namespace {
 
-using json = nlohmann::json;
-
 // Comma-layout values longer than this end in "..." in the error file.
 constexpr std::size_t kCommaCut = 41;
-
-// JSON inside a script element must not hold "</script" or "<!--".
-void append_script_json(std::string& out, const json& value) {
-    for (char c : value.dump()) {
-        if (c == '<')
-            out += "\\u003c";
-        else
-            out += c;
-    }
-}
 
 void blank_marks(std::string& out, std::string_view blanks) {
     for (char c : blanks)
@@ -68,11 +55,17 @@ public:
         ++seen_;
         if (seen_ == kPageRows) close_table();
         block_ += in_block_ ? ",\n" : "[";
-        json e = json::array({l.line, valid_utf8(l.staff_id), index, valid_utf8(l.data)});
-        if (r_.contract_ids || l.text != rule.text)
-            e.push_back(l.contract_id ? json(valid_utf8(*l.contract_id)) : json(nullptr));
-        if (l.text != rule.text) e.push_back(valid_utf8(l.text));
-        append_script_json(block_, e);
+        // JSON inside a script element.
+        JsonText e(block_, true);
+        e.array().value(l.line).value(valid_utf8(l.staff_id)).value(index).value(valid_utf8(l.data));
+        if (r_.contract_ids || l.text != rule.text) {
+            if (l.contract_id)
+                e.value(valid_utf8(*l.contract_id));
+            else
+                e.value(nullptr);
+        }
+        if (l.text != rule.text) e.value(valid_utf8(l.text));
+        e.end_array();
         if (++in_block_ == kBlockLines) flush_block();
     }
 
@@ -83,20 +76,27 @@ public:
 
 private:
     void write_meta() {
-        json rules = json::array();
-        for (const RuleHit& h : r_.rules)
-            rules.push_back({h.rule, h.field, valid_utf8(field_label(h.field, h.field_name)), severity_name(h.warning),
-                             valid_utf8(h.text)});
-        json meta = {{"lines", r_.line_count},
-                     {"errors", r_.error_line_count},
-                     {"warnings", r_.warning_line_count},
-                     {"pageSize", kPageRows},
-                     {"chunkSize", kBlockLines},
-                     {"contract", r_.contract_ids},
-                     {"cutAt", cut_at_},
-                     {"rules", rules}};
+        // nlohmann's order of keys: sorted.
         std::string text;
-        append_script_json(text, meta);
+        JsonText meta(text, true);
+        meta.object()
+            .member("chunkSize", kBlockLines)
+            .member("contract", r_.contract_ids)
+            .member("cutAt", cut_at_)
+            .member("errors", r_.error_line_count)
+            .member("lines", r_.line_count)
+            .member("pageSize", kPageRows)
+            .key("rules")
+            .array();
+        for (const RuleHit& h : r_.rules)
+            meta.array()
+                .value(h.rule)
+                .value(h.field)
+                .value(valid_utf8(field_label(h.field, h.field_name)))
+                .value(severity_name(h.warning))
+                .value(valid_utf8(h.text))
+                .end_array();
+        meta.end_array().member("warnings", r_.warning_line_count).end_object();
         out_ << "<script type=\"application/json\" id=\"report-data\">" << text << "</script>\n";
     }
 

@@ -1,8 +1,9 @@
-// The JSON document: nlohmann builds and escapes every value; the arrays of
-// lines are written one element at a time, so a run of millions of lines
-// never has its whole document in memory.
-#include <nlohmann/json.hpp>
+// The JSON document, one member a line; the arrays of lines are written one
+// element at a time, so a run of millions of lines never has its whole
+// document in memory.
+#include <ostream>
 
+#include "json_text.hpp"
 #include "run_facts.hpp"
 #include "run_loader.hpp"
 #include "text_escape.hpp"
@@ -12,94 +13,106 @@
 namespace report {
 namespace {
 
-using json = nlohmann::ordered_json;
-
-json text(const std::string& s) {
-    return valid_utf8(s);
-}
-
-json optional_text(const std::optional<std::string>& v) {
-    return v ? text(*v) : json(nullptr);
+std::optional<std::string> text(const std::optional<std::string>& v) {
+    if (!v) return std::nullopt;
+    return valid_utf8(*v);
 }
 
 // Counters are numbers when the file holds a plain number.
-json optional_number(const RunReport& r, const char* section, const char* key) {
-    if (auto n = info_count(r, section, key)) return *n;
-    return optional_text(r.info_value(section, key));
+void optional_number(JsonText& j, const RunReport& r, const char* section, const char* key) {
+    if (auto n = info_count(r, section, key))
+        j.value(*n);
+    else
+        j.value(text(r.info_value(section, key)));
 }
 
 const char* severity(bool warning) {
     return warning ? "warning" : "error";
 }
 
-json data_file(const RunReport& r) {
-    if (!r.data_file) return nullptr;
+void data_file(JsonText& j, const RunReport& r) {
+    if (!r.data_file) {
+        j.value(nullptr);
+        return;
+    }
     const DataFile& d = *r.data_file;
-    json j;
-    j["name"] = text(d.name);
-    j["path"] = text(d.path);
-    j["found"] = d.found;
-    j["size"] = d.found ? json(d.size) : json(nullptr);
-    j["modified"] = d.found ? json(utc_iso(d.modified)) : json(nullptr);
-    j["lines"] = d.found ? json(d.lines) : json(nullptr);
-    j["newer_than_information_file"] = r.info_older_than_data;
-    return j;
+    j.object().member("name", valid_utf8(d.name)).member("path", valid_utf8(d.path)).member("found", d.found);
+    if (d.found)
+        j.member("size", static_cast<unsigned long long>(d.size))
+            .member("modified", utc_iso(d.modified))
+            .member("lines", d.lines);
+    else
+        j.member("size", nullptr).member("modified", nullptr).member("lines", nullptr);
+    j.member("newer_than_information_file", r.info_older_than_data).end_object();
 }
 
-json run_figures(const RunReport& r) {
-    auto info = [&](const char* section, const char* key) { return optional_text(r.info_value(section, key)); };
-    json run;
-    run["complete"] = r.complete();
-    run["records"] = optional_number(r, "Main", "NumberOfRecords");
-    run["errors"] = optional_number(r, "Main", "NumberOfErrors");
-    run["warnings"] = optional_number(r, "Main", "NumberOfWarnings");
-    run["checksum"] = info("Main", "Checksum");
-    run["engine_version"] = info("Main", "Version");
-    run["rules_version"] = info("Main", "RulesVersion");
-    run["date_written"] = info("Main", "DateWritten");
-    run["exit_code"] = optional_number(r, "Main", "ExitCode");
-    run["seconds_elapsed"] = optional_number(r, "Time", "SecondsElapsed");
-    run["records_per_second"] = optional_number(r, "Time", "SecondsPerRecord");
-    run["error_limit"] = error_limit(r.command_line);
-    json words = json::array();
-    for (const std::string& w : r.command_line) words.push_back(text(w));
-    run["command_line"] = words;
-    run["data_structure_error"] = info("Flags", "DataStructureError");
-    run["internal_error"] = info("Flags", "InternalError");
-    return run;
+void run_figures(JsonText& j, const RunReport& r) {
+    auto info = [&](const char* name, const char* section, const char* key) {
+        j.member(name, text(r.info_value(section, key)));
+    };
+    auto number = [&](const char* name, const char* section, const char* key) {
+        j.key(name);
+        optional_number(j, r, section, key);
+    };
+    j.object().member("complete", r.complete());
+    number("records", "Main", "NumberOfRecords");
+    number("errors", "Main", "NumberOfErrors");
+    number("warnings", "Main", "NumberOfWarnings");
+    info("checksum", "Main", "Checksum");
+    info("engine_version", "Main", "Version");
+    info("rules_version", "Main", "RulesVersion");
+    info("date_written", "Main", "DateWritten");
+    number("exit_code", "Main", "ExitCode");
+    number("seconds_elapsed", "Time", "SecondsElapsed");
+    number("records_per_second", "Time", "SecondsPerRecord");
+    j.member("error_limit", error_limit(r.command_line));
+    j.key("command_line").array();
+    for (const std::string& w : r.command_line) j.value(valid_utf8(w));
+    j.end_array();
+    info("data_structure_error", "Flags", "DataStructureError");
+    info("internal_error", "Flags", "InternalError");
+    j.end_object();
 }
 
-json line_json(const ErrorLine& l) {
-    json j;
-    j["line"] = l.line;
-    j["staff_id"] = text(l.staff_id);
-    j["contract_id"] = l.contract_id ? text(*l.contract_id) : json(nullptr);
-    j["field"] = l.field;
-    j["field_name"] = text(l.field_name);
-    j["rule"] = l.rule;
-    j["severity"] = severity(l.warning());
-    j["data"] = text(l.data);
-    j["text"] = text(l.text);
-    return j;
+void line_json(JsonText& j, const ErrorLine& l) {
+    j.object()
+        .member("line", l.line)
+        .member("staff_id", valid_utf8(l.staff_id))
+        .member("contract_id", text(l.contract_id))
+        .member("field", l.field)
+        .member("field_name", valid_utf8(l.field_name))
+        .member("rule", l.rule)
+        .member("severity", severity(l.warning()))
+        .member("data", valid_utf8(l.data))
+        .member("text", valid_utf8(l.text))
+        .end_object();
 }
 
 class Document {
 public:
     explicit Document(std::ostream& out) : out_(out) { out_ << "{"; }
-    ~Document() { out_ << "\n}\n"; }
+    void end() { out_ << "\n}\n"; }
 
-    void member(const char* key, const json& value) {
+    // write(JsonText&) writes the member's value.
+    template <typename Write>
+    void member(const char* key, Write write) {
         open(key);
-        out_ << value.dump();
+        JsonText j(text_);
+        write(j);
+        flush();
     }
-    // An array with one element a line.
+    // An array with one element a line; each(emit) calls emit(write) for
+    // every element.
     template <typename Each>
     void array(const char* key, Each each) {
         open(key);
         out_ << "[";
         bool first = true;
-        each([&](const json& element) {
-            out_ << (first ? "\n  " : ",\n  ") << element.dump();
+        each([&](auto write) {
+            out_ << (first ? "\n  " : ",\n  ");
+            JsonText j(text_);
+            write(j);
+            flush();
             first = false;
         });
         out_ << (first ? "]" : "\n]");
@@ -107,10 +120,18 @@ public:
 
 private:
     void open(const char* key) {
-        out_ << (first_ ? "\n" : ",\n") << json(key).dump() << ": ";
+        out_ << (first_ ? "\n" : ",\n");
+        JsonText(text_).value(key);
+        out_ << text_ << ": ";
+        text_.clear();
         first_ = false;
     }
+    void flush() {
+        out_ << text_;
+        text_.clear();
+    }
     std::ostream& out_;
+    std::string text_;  // one member or element; its buffer is kept from line to line
     bool first_ = true;
 };
 
@@ -118,43 +139,74 @@ private:
 
 void write_json(std::ostream& out, const RunReport& r) {
     Document doc(out);
-    doc.member("format", "validator-report");
-    doc.member("version", 2);
-    doc.member("verdict", {{"result", result_name(r.verdict.result)},
-                           {"reason", r.verdict.reason},
-                           {"message", text(r.verdict.message)}});
-    doc.member("generated", utc_iso(report_time()));
-    doc.member("mode", r.mode);
-    doc.member("record_code", r.record_code.empty() ? json(nullptr) : json(r.record_code));
-    doc.member("batch_number", r.batch_number ? json(*r.batch_number) : json(nullptr));
-    doc.member("data_file", data_file(r));
-    json files = json::object();
-    for (const auto& [role, path] : r.files) files[role] = text(path);
-    doc.member("files", files);
-    doc.member("run", run_figures(r));
-    doc.member("totals", {{"lines", r.line_count},
-                          {"error_lines", r.error_line_count},
-                          {"warning_lines", r.warning_line_count},
-                          {"structure_errors", r.structure_error_count}});
+    doc.member("format", [](JsonText& j) { j.value("validator-report"); });
+    doc.member("version", [](JsonText& j) { j.value(2); });
+    doc.member("verdict", [&](JsonText& j) {
+        j.object()
+            .member("result", result_name(r.verdict.result))
+            .member("reason", valid_utf8(r.verdict.reason))
+            .member("message", valid_utf8(r.verdict.message))
+            .end_object();
+    });
+    doc.member("generated", [](JsonText& j) { j.value(utc_iso(report_time())); });
+    doc.member("mode", [&](JsonText& j) { j.value(valid_utf8(r.mode)); });
+    doc.member("record_code", [&](JsonText& j) {
+        if (r.record_code.empty())
+            j.value(nullptr);
+        else
+            j.value(valid_utf8(r.record_code));
+    });
+    doc.member("batch_number", [&](JsonText& j) {
+        if (r.batch_number)
+            j.value(*r.batch_number);
+        else
+            j.value(nullptr);
+    });
+    doc.member("data_file", [&](JsonText& j) { data_file(j, r); });
+    doc.member("files", [&](JsonText& j) {
+        j.object();
+        for (const auto& [role, path] : r.files) j.member(role, valid_utf8(path));
+        j.end_object();
+    });
+    doc.member("run", [&](JsonText& j) { run_figures(j, r); });
+    doc.member("totals", [&](JsonText& j) {
+        j.object()
+            .member("lines", r.line_count)
+            .member("error_lines", r.error_line_count)
+            .member("warning_lines", r.warning_line_count)
+            .member("structure_errors", r.structure_error_count)
+            .end_object();
+    });
     doc.array("rules", [&](auto emit) {
         for (const RuleHit& h : r.rules)
-            emit({{"rule", h.rule},
-                  {"field", h.field},
-                  {"field_name", text(h.field_name)},
-                  {"severity", severity(h.warning)},
-                  {"count", h.count},
-                  {"text", text(h.text)}});
+            emit([&](JsonText& j) {
+                j.object()
+                    .member("rule", h.rule)
+                    .member("field", h.field)
+                    .member("field_name", valid_utf8(h.field_name))
+                    .member("severity", severity(h.warning))
+                    .member("count", h.count)
+                    .member("text", valid_utf8(h.text))
+                    .end_object();
+            });
     });
     doc.array("fields", [&](auto emit) {
-        for (const FieldHits& f : r.fields) emit({{"field", f.field}, {"name", text(f.name)}, {"count", f.count}});
+        for (const FieldHits& f : r.fields)
+            emit([&](JsonText& j) {
+                j.object().member("field", f.field).member("name", valid_utf8(f.name)).member("count", f.count).end_object();
+            });
     });
-    doc.array("lines", [&](auto emit) { for_each_line(r, [&](const ErrorLine& l) { emit(line_json(l)); }); });
+    doc.array("lines", [&](auto emit) {
+        for_each_line(r, [&](const ErrorLine& l) { emit([&](JsonText& j) { line_json(j, l); }); });
+    });
     doc.array("structure_errors", [&](auto emit) {
-        for (const StructureError& e : r.structure_errors) emit({{"line", e.line}, {"message", text(e.message)}});
+        for (const StructureError& e : r.structure_errors)
+            emit([&](JsonText& j) { j.object().member("line", e.line).member("message", valid_utf8(e.message)).end_object(); });
     });
     doc.array("notes", [&](auto emit) {
-        for (const std::string& n : r.notes) emit(text(n));
+        for (const std::string& n : r.notes) emit([&](JsonText& j) { j.value(valid_utf8(n)); });
     });
+    doc.end();
 }
 
 }  // namespace report

@@ -1,6 +1,11 @@
 #include "run_loader.hpp"
 
+#include <dirent.h>
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
 
 #include <algorithm>
 #include <cstdio>
@@ -187,12 +192,16 @@ void finish(RunReport& report, const fs::path& dir) {
 
 std::optional<unsigned long> only_batch_in(const fs::path& dir) {
     std::set<unsigned long> found;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(dir, ec)) {
-        std::string name = entry.path().filename().string();
-        if (name.size() == 12 && name.compare(8, 4, ".INF") == 0 &&
+    // readdir, not directory_iterator: its noexcept increment allocates, so
+    // running out of memory there would end the program.
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) throw LoadError("cannot read the folder " + dir.string() + ": " + std::strerror(errno));
+    std::unique_ptr<DIR, int (*)(DIR*)> closer(d, ::closedir);
+    while (const dirent* entry = ::readdir(d)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() == 12 && name.substr(8) == ".INF" &&
             std::all_of(name.begin(), name.begin() + 8, [](char c) { return c >= '0' && c <= '9'; }))
-            found.insert(std::strtoul(name.substr(0, 8).c_str(), nullptr, 10));
+            found.insert(std::strtoul(entry->d_name, nullptr, 10));
     }
     if (found.size() > 1) throw LoadError("several batch runs in " + dir.string() + ": choose one with --batch N");
     if (found.empty()) return std::nullopt;

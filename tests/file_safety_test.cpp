@@ -178,15 +178,37 @@ std::vector<SafetyCase> cases() {
                      EXPECT_EQ(read(d / "93042.err").find("Only"), std::string::npos);
                  }});
 #ifdef FAULTINJECT_LIBRARY
-    // As a read-only directory does, but also for root.
-    c.push_back(
-        {"stale_information_file_that_cannot_be_replaced",
-         [](const fs::path& d) { testsupport::write_file(d / "93042.INF", "[Main]\nNumberOfErrors=99\n\n"); },
-         {"contract-sample.csv", "-q"},
-         255,
-         "Can't write: 93042.INF\n",
-         [](const fs::path& d, const RunResult&) { EXPECT_EQ(read(d / "93042.INF"), "[Main]\nNumberOfErrors=99\n\n"); },
-         {"FAULT_CALL=open", "FAULT_PATH=.new", "FAULT_NTH=1", "FAULT_ERRNO=13"}});
+    // As a read-only directory does, but also for root: found before any
+    // output of the last run is touched.
+    c.push_back({"stale_information_file_that_cannot_be_replaced",
+                 [](const fs::path& d) {
+                     testsupport::write_file(d / "93042.INF", "[Main]\nNumberOfErrors=99\n\n");
+                     testsupport::write_file(d / "93042.err", "the last run's errors\n");
+                 },
+                 {"contract-sample.csv", "-q"},
+                 255,
+                 "Can't write: 93042.INF\n",
+                 [](const fs::path& d, const RunResult&) {
+                     EXPECT_EQ(read(d / "93042.INF"), "[Main]\nNumberOfErrors=99\n\n");
+                     EXPECT_EQ(read(d / "93042.err"), "the last run's errors\n");
+                 },
+                 {"FAULT_CALL=open", "FAULT_PATH=.new", "FAULT_NTH=1", "FAULT_ERRNO=13"}});
+    c.push_back({"stale_batch_information_file_that_cannot_be_replaced",
+                 [](const fs::path& d) {
+                     testsupport::write_file(d / "00000007.INF", "[Main]\nExitCode=1\n\n");
+                     for (const char* f : {"dump.txt", "00000007.ERRORS", "00000007.SUMMARY"})
+                         testsupport::write_file(d / f, "the last run's\n");
+                 },
+                 {"contract-sample.csv", "-f7", "-odump.txt"},
+                 5,
+                 "",
+                 [](const fs::path& d, const RunResult&) {
+                     // This run's failure, once the file can be written.
+                     EXPECT_EQ(read(d / "00000007.INF"), "[Flags]\nInternalError=IERR_FOUTPUT\n\n");
+                     for (const char* f : {"dump.txt", "00000007.ERRORS", "00000007.SUMMARY"})
+                         EXPECT_EQ(read(d / f), "the last run's\n") << f;
+                 },
+                 {"FAULT_CALL=open", "FAULT_PATH=.new", "FAULT_NTH=1", "FAULT_ERRNO=13"}});
     c.push_back({"read_error_on_the_control_file",
                  [](const fs::path& d) { user_control(d); },
                  {"contract-sample.csv", "-c", "-q"},
@@ -279,12 +301,68 @@ TEST(Checkpoints, InformationFileIsWrittenAtStartUpAtTheEndAndOnceASecond) {
 }
 #endif
 
-// A second run in the directory, plain or batch, fails at once and
-// touches none of the first run's files.
+// An output that would be one of the run's inputs, or another of its
+// outputs, is refused before any output is opened: the input is left as
+// it was and no output is made.
+TEST(OutputOverInput, IsRefusedBeforeAnythingIsWritten) {
+    const struct {
+        const char* name;
+        const char* data;  // the clean records are copied to this name
+        std::vector<std::string> args;
+        const char* kept;  // stays as it was
+        int status;
+        const char* said;
+    } runs[] = {
+        {"dump over the data", "d.csv", {"d.csv", "-f7", "-od.csv"}, "d.csv", 5, "Output file is also an input: d.csv"},
+        {"dump through a link to the data", "d.csv", {"d.csv", "-f7", "-olink.txt"}, "d.csv", 5,
+         "Output file is also an input: link.txt"},
+        {"data named as the error file", "93042.err", {"93042.err", "-q"}, "93042.err", 255,
+         "Output file is also an input: 93042.err"},
+        {"data named as the information file", "93042.INF", {"93042.INF", "-q"}, "93042.INF", 255,
+         "Output file is also an input: 93042.INF"},
+        {"batch data named as the errors file", "00000007.ERRORS", {"00000007.ERRORS", "-f7", "-odump.txt"},
+         "00000007.ERRORS", 5, "Output file is also an input: 00000007.ERRORS"},
+        {"data named as the control file", "0011_042.ctl", {"0011_042.ctl", "-c", "-q"}, "0011_042.ctl", 255,
+         "Output file is also an input: 0011_042.ctl"},
+        {"dump over a reference file", "d.csv", {"d.csv", "-f7", "-o93042va.csv"}, "93042va.csv", 5,
+         "Output file is also an input: 93042va.csv"},
+        {"dump named as a reference file found in the reference folder", "d.csv",
+         {"d.csv", "-f7", "-opostcode.csv", "-pref/"}, "ref/postcode.csv", 5,
+         "Output file is also an input: postcode.csv"},
+        {"dump named as the information file", "d.csv", {"d.csv", "-f7", "-o00000007.INF"}, "d.csv", 5,
+         "Output file named twice: 00000007.INF"},
+    };
+    for (const auto& run : runs) {
+        ScratchDir dir;
+        reference_files(dir.path());
+        clean_data(dir.path());
+        fs::create_directory(dir / "ref");
+        fs::rename(dir / "postcode.csv", dir / "ref" / "postcode.csv");
+        if (std::string(run.args.back()) != "-pref/") fs::copy_file(dir / "ref" / "postcode.csv", dir / "postcode.csv");
+        if (std::string(run.data) != "clean.csv") fs::copy_file(dir / "clean.csv", dir / run.data);
+        fs::create_symlink("d.csv", dir / "link.txt");
+        const std::string before = dir.read(run.kept);
+        std::vector<std::string> args{"93042"};
+        args.insert(args.end(), run.args.begin(), run.args.end());
+        RunResult r = dir.run(CONTRACT_PROGRAM, args);
+        EXPECT_EQ(r.status, run.status) << run.name << "\n" << r.err;
+        EXPECT_NE(r.err.find(run.said), std::string::npos) << run.name << "\n" << r.err;
+        EXPECT_EQ(dir.read(run.kept), before) << run.name;
+        for (const char* made : {"00000007.SUMMARY", "dump.txt", "00000007.INF"})
+            EXPECT_FALSE(dir.exists(made)) << run.name << ": " << made;
+        // The control file is named by the data, so only the end finds it.
+        if (run.args[1] == "-q")
+            EXPECT_FALSE(dir.exists(std::string(run.data) == "93042.err" ? "93042.INF" : "93042.err")) << run.name;
+    }
+}
+
+// A second run in the directory, plain or batch, or a batch run of
+// another number writing the same dump, fails at once and touches none of
+// the first run's files.
 TEST(SecondRun, FailsAtOnceTouchingNothing) {
     const struct {
         std::vector<std::string> args;
-        const char* info;
+        const char* info;  // the file the first run holds
         int status;
         const char* said;
     } runs[] = {
@@ -296,6 +374,10 @@ TEST(SecondRun, FailsAtOnceTouchingNothing) {
          "00000007.INF",
          5,
          "00000000 #############    ### ######## 5      ####   #\n"},
+        {{"93042", "contract-sample.csv", "-f8", "-odump.txt"},
+         "dump.txt",
+         5,
+         "Output file in use by another run: dump.txt\n"},
     };
     for (const auto& run : runs) {
         ScratchDir dir;
@@ -309,7 +391,8 @@ TEST(SecondRun, FailsAtOnceTouchingNothing) {
         EXPECT_NE(r.err.find(run.said), std::string::npos) << r.err;
         EXPECT_EQ(dir.read(run.info), "[Main]\nNumberOfRecords=5\n\n");
         EXPECT_EQ(dir.read("93042.err"), "the first run's errors\n");
-        for (const char* made : {"dump.txt", "00000007.SUMMARY", "0011_042.ctl"}) EXPECT_FALSE(dir.exists(made));
+        for (const char* made : {"dump.txt", "00000007.SUMMARY", "00000008.SUMMARY", "0011_042.ctl"})
+            if (made != std::string(run.info)) EXPECT_FALSE(dir.exists(made)) << made;
     }
 }
 

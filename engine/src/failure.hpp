@@ -34,6 +34,9 @@ enum class FailureKind : uint8_t {
     data_changed,
     cannot_write,
     info_file_in_use,
+    output_in_use,
+    output_is_input,
+    output_named_twice,
     not_regular,
     truncated_rule_texts,
     // Memory: amount is the bytes asked for

@@ -39,6 +39,7 @@ struct RunFiles {
     FILE* errors = nullptr;
     FILE* warnings = nullptr;
     RunInfoFile info;  // locked from start to end
+    FileLock dump_lock;
     std::string summary_name, errors_name, warnings_name;
     // Where "No errors" and "No Warnings" were written, so a run that fails
     // after writing them can take them back; -1 when not written.

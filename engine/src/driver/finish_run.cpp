@@ -8,6 +8,7 @@
 
 #include "char_class.hpp"
 #include "driver/run_files.hpp"
+#include "driver/output_guard.hpp"
 #include "files/info_file.hpp"
 
 namespace engine {
@@ -75,6 +76,8 @@ unsigned update_control_file(const Run& run, const char* checksum, std::string& 
     // The institution is at most four characters; the precision says so to the compiler.
     std::snprintf(path, sizeof path, "%.4s_%03u.ctl", run.institution, def.record_number);
     const std::string control = path;
+    // Named by the data, so it may name the data file itself.
+    refuse_outputs_over_inputs({control}, run_inputs(run));
 
     info_set("Institution", "TELOID", run.institution, control);
     info_set("Data", "RecordType", def.record_code, control);

@@ -36,7 +36,6 @@ void start_up(Run& run, int argc, char** argv) {
     if (!set.batch_mode) write_banner(run.shared.def, run.con.err, run.program_name.c_str());
     if (set.debug_level >= 1) std::fprintf(run.con.out, "Sizeof FLD:%u\n\n", static_cast<unsigned>(sizeof(FLD)));
     open_run_files(run);
-    discard_stale_info_file(run);
     if (set.explain) load_rule_texts(run);
     load_postcodes(run);
     load_subject_codes(run);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 
+#include "driver/output_guard.hpp"
 #include "failure.hpp"
 #include "files/file_rewrite.hpp"
 #include "files/platform_files.hpp"
@@ -46,6 +47,24 @@ void lock_info_file(Run& run) {
     raise_failure(refusal, std::move(name));
 }
 
+// Before anything is opened for writing; nothing is recorded in an
+// information file that may be one of the inputs.
+void refuse_before_writing(Run& run, const std::vector<std::string>& outputs) {
+    try {
+        refuse_outputs_over_inputs(outputs, run_inputs(run));
+    } catch (const Failure&) {
+        run.files.info.name({});
+        throw;
+    }
+}
+
+// Two batch runs with one dump would interleave their lines. A device or
+// a pipe takes no lock; a name that cannot be opened fails when opened.
+void lock_dump(Run& run) {
+    const std::string& name = run.settings().output_file;
+    if (run.files.dump_lock.acquire(name, true) == LockResult::busy) raise_failure(FailureKind::output_in_use, name);
+}
+
 void note_data_facts(RunFiles& files) {
     files.data_facts_known = platform::facts_of(files.data, files.data_facts) && files.data_facts.regular;
 }
@@ -58,7 +77,9 @@ void open_plain_files(Run& run) {
     if (!files.data) raise_failure(FailureKind::cannot_open, set.data_file);
     note_data_facts(files);
     files.info.name(std::string(run.shared.def.record_code) + ".INF");
+    refuse_before_writing(run, {files.info.path(), set.error_file});
     lock_info_file(run);
+    discard_stale_info_file(run);
     files.error_out = open_output(run, set.error_file);
     if (!files.error_out) raise_failure(FailureKind::cannot_open_output, set.error_file);
 }
@@ -73,12 +94,16 @@ void open_batch_files(Run& run) {
     files.summary_name = std::string(batch) + ".SUMMARY";
     files.errors_name = std::string(batch) + ".ERRORS";
     files.warnings_name = std::string(batch) + ".WARNINGS";
+    refuse_before_writing(run,
+                          {files.info.path(), set.output_file, files.summary_name, files.errors_name, files.warnings_name});
     lock_info_file(run);
 
     files.data = open_for_reading(set.data_file, "rb");
     if (!files.data) raise_failure(FailureKind::batch_file_missing);
     note_data_facts(files);
     files.error_out = run.con.err;
+    discard_stale_info_file(run);
+    lock_dump(run);
     files.dump = open_output(run, set.output_file);
     if (!files.dump) raise_failure(FailureKind::batch_file_missing);
     const char* long_texts = run.shared.def.long_text_file;
@@ -217,6 +242,7 @@ void close_run_files(Run& run, bool failed) {
     run.held_err.flush();
     files.info.save_if_possible();
     files.info.release();
+    files.dump_lock.release(false);
 }
 
 }  // namespace engine

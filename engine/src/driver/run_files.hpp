@@ -9,9 +9,10 @@
 namespace engine {
 
 void open_run_files(Run& run);
-// At the start: what an earlier run left in the information file goes,
-// replaced by this run's first write under its lock (removed when the run
-// could not lock it); a file that cannot be replaced ends the run.
+// Before any output is touched: what an earlier run left in the
+// information file goes, replaced by this run's first write under its lock
+// (removed when the run could not lock it); a file that cannot be replaced
+// ends the run.
 void discard_stale_info_file(Run& run);
 // After the last line, told whether a read failed before the run stopped
 // reading (a failure met only by reading ahead of the error limit does not

@@ -20,10 +20,10 @@ FileLock::~FileLock() {
     release(false);
 }
 
-LockResult FileLock::acquire(const std::string& path) {
+LockResult FileLock::acquire(const std::string& path, bool follow_links) {
     release(false);
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        int fd = platform::open_for_lock(path);
+        int fd = platform::open_for_lock(path, follow_links);
         if (fd < 0 && errno == ENOENT) {
             fd = platform::create_new(path);
             if (fd < 0 && errno == EEXIST) continue;

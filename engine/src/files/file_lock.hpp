@@ -21,8 +21,9 @@ public:
     ~FileLock();
 
     // Locks the file at path without waiting, creating it empty when it is
-    // missing.
-    LockResult acquire(const std::string& path);
+    // missing. A file the run replaces is never reached through a link; one
+    // written in place (follow_links) may be.
+    LockResult acquire(const std::string& path, bool follow_links = false);
     bool held() const { return fd_ >= 0; }
 
     // Locks fd, a new version about to be renamed over the locked file.

@@ -34,8 +34,9 @@ int open_for_reading(const std::string& path);
 // Creates a file that did not exist, never through a symbolic link, mode
 // 0666 less the umask; -1 with errno (EEXIST when the name is taken).
 int create_new(const std::string& path);
-// Opens an existing file for locking, never through a symbolic link.
-int open_for_lock(const std::string& path);
+// Opens an existing file for locking, through a symbolic link only when
+// follow_links is set.
+int open_for_lock(const std::string& path, bool follow_links = false);
 
 // Reads up to size bytes; 0 at the end, -1 with errno on failure.
 long read_some(int fd, char* buffer, size_t size);

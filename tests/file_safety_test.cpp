@@ -351,8 +351,9 @@ TEST(OutputOverInput, IsRefusedBeforeAnythingIsWritten) {
         for (const char* made : {"00000007.SUMMARY", "dump.txt", "00000007.INF"})
             EXPECT_FALSE(dir.exists(made)) << run.name << ": " << made;
         // The control file is named by the data, so only the end finds it.
-        if (run.args[1] == "-q")
+        if (run.args[1] == "-q") {
             EXPECT_FALSE(dir.exists(std::string(run.data) == "93042.err" ? "93042.INF" : "93042.err")) << run.name;
+        }
     }
 }
 
@@ -392,7 +393,9 @@ TEST(SecondRun, FailsAtOnceTouchingNothing) {
         EXPECT_EQ(dir.read(run.info), "[Main]\nNumberOfRecords=5\n\n");
         EXPECT_EQ(dir.read("93042.err"), "the first run's errors\n");
         for (const char* made : {"dump.txt", "00000007.SUMMARY", "00000008.SUMMARY", "0011_042.ctl"})
-            if (made != std::string(run.info)) EXPECT_FALSE(dir.exists(made)) << made;
+            if (made != std::string(run.info)) {
+                EXPECT_FALSE(dir.exists(made)) << made;
+            }
     }
 }
 

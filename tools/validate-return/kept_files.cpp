@@ -1,10 +1,13 @@
 #include "kept_files.hpp"
 
+#include "temp_dir.hpp"
+
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
 #include <system_error>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -19,12 +22,6 @@ namespace {
     throw std::runtime_error(keep_dir.string() + ": " + why);
 }
 
-// Removes the folder a kept folder was swapped out as; a failure leaves a
-// hidden folder of old copies, which the next run's swap does not see.
-void discard(const fs::path& old) {
-    std::error_code ec;
-    fs::remove_all(old, ec);
-}
 
 // What a kept folder of either program holds.
 bool is_kept_name(const std::string& name) {
@@ -33,6 +30,29 @@ bool is_kept_name(const std::string& name) {
         for (const char* suffix : {".err", ".INF"})
             if (name == std::string(code) + suffix) return true;
     return false;
+}
+
+// The first entry that is not a kept file, or nothing. A directory stream
+// rather than a directory iterator: the latter ends the process when it
+// cannot allocate.
+std::string other_entry(const fs::path& dir) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) throw std::system_error(errno, std::generic_category(), dir.string());
+    std::string other;
+    try {
+        while (dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != ".." && !is_kept_name(name)) {
+                other = name;
+                break;
+            }
+        }
+    } catch (...) {
+        ::closedir(d);
+        throw;
+    }
+    ::closedir(d);
+    return other;
 }
 
 }  // namespace
@@ -46,11 +66,8 @@ void keep_run_files(const fs::path& run_dir, const std::vector<std::string>& nam
     bool replace = false;
     if (::lstat(keep_dir.c_str(), &old) == 0) {
         if (S_ISDIR(old.st_mode)) {
-            for (const auto& e : fs::directory_iterator(keep_dir)) {
-                if (!is_kept_name(e.path().filename().string()))
-                    refuse(keep_dir, "holds " + e.path().filename().string() +
-                                         ", which is not a kept file; not replaced");
-            }
+            if (std::string other = other_entry(keep_dir); !other.empty())
+                refuse(keep_dir, "holds " + other + ", which is not a kept file; not replaced");
             replace = true;
         } else if (!S_ISLNK(old.st_mode)) {
             refuse(keep_dir, "exists and is not a folder; not replaced");
@@ -63,8 +80,8 @@ void keep_run_files(const fs::path& run_dir, const std::vector<std::string>& nam
     std::string pattern = (parent / ("." + keep_dir.filename().string() + ".XXXXXX")).string();
     if (!::mkdtemp(pattern.data()))
         throw std::system_error(errno, std::generic_category(), "cannot make a folder in " + parent.string());
-    const fs::path fresh = pattern;
     try {
+        const fs::path fresh = pattern;
         for (const std::string& name : names) {
             if (fs::exists(run_dir / name)) fs::copy_file(run_dir / name, fresh / name);
         }
@@ -73,7 +90,7 @@ void keep_run_files(const fs::path& run_dir, const std::vector<std::string>& nam
         if (replace) {
             if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, keep_dir.c_str(), RENAME_EXCHANGE) != 0)
                 throw std::system_error(errno, std::generic_category(), "cannot replace " + keep_dir.string());
-            discard(fresh);  // now the old folder
+            remove_tree(fresh.c_str());  // now the old folder
             return;
         }
         // A link at the name is replaced, never followed.
@@ -82,7 +99,7 @@ void keep_run_files(const fs::path& run_dir, const std::vector<std::string>& nam
         if (::rename(fresh.c_str(), keep_dir.c_str()) != 0)
             throw std::system_error(errno, std::generic_category(), "cannot make " + keep_dir.string());
     } catch (...) {
-        discard(fresh);
+        remove_tree(pattern.c_str());
         throw;
     }
 }

@@ -101,11 +101,18 @@ int run(const Options& o, vr::Interrupt& interrupt) {
     std::mutex terminal, done_mutex;
     std::condition_variable done_cv;
     std::atomic<std::size_t> next{0};
+    std::atomic<bool> abandon{false};
+    std::vector<char> out_of_memory(n, 0);
     auto worker = [&] {
         for (std::size_t i; (i = next++) < n;) {
-            if (!interrupt.signal())
-                results[i] = vr::validate_file(o.files[i], setup, {keep_for(o, o.files[i]), page_for(o, o.files[i])},
-                                               progress[i], interrupt);
+            try {
+                if (!interrupt.signal() && !abandon)
+                    results[i] = vr::validate_file(o.files[i], setup,
+                                                   {keep_for(o, o.files[i]), page_for(o, o.files[i])}, progress[i],
+                                                   interrupt);
+            } catch (...) {
+                out_of_memory[i] = 1;  // all that reaches this far
+            }
             {
                 std::lock_guard<std::mutex> lock(done_mutex);
                 progress[i].done = true;
@@ -116,6 +123,18 @@ int run(const Options& o, vr::Interrupt& interrupt) {
     const unsigned jobs = o.jobs ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
     vr::ProgressBar bar(progress, total_bytes, terminal);
     std::vector<std::thread> workers;
+    // Whatever ends the run early (memory, a thread that cannot start), the
+    // workers finish the file they hold and start no other.
+    struct JoinAll {
+        std::vector<std::thread>& threads;
+        std::atomic<bool>& abandon;
+        ~JoinAll() {
+            abandon = true;
+            for (std::thread& t : threads)
+                if (t.joinable()) t.join();
+        }
+    } join_all{workers, abandon};
+    workers.reserve(std::min<std::size_t>(jobs, n));
     for (unsigned j = 0; j < std::min<std::size_t>(jobs, n); ++j) workers.emplace_back(worker);
 
     vr::ResultWriter writer(std::cout, o.format, o.quiet);
@@ -127,6 +146,7 @@ int run(const Options& o, vr::Interrupt& interrupt) {
             done_cv.wait(lock, [&] { return progress[i].done.load(); });
         }
         if (interrupt.signal()) continue;
+        if (out_of_memory[i]) throw std::bad_alloc();
         const vr::FileResult& r = results[i];
         std::lock_guard<std::mutex> screen(terminal);
         bar.clear();
@@ -158,9 +178,7 @@ int run(const Options& o, vr::Interrupt& interrupt) {
     return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int start(int argc, char** argv) {
     // Standard output is written only through std::cout: its own buffer is
     // faster than one shared with stdio.
     std::ios::sync_with_stdio(false);
@@ -246,7 +264,24 @@ int main(int argc, char** argv) {
         const int status = run(o, interrupt);
         interrupt.finished();
         return status;
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception& e) {
         return fail_setup(e.what());
     }
+}
+
+}  // namespace
+
+// Memory can run out anywhere, the parsing of the command line included:
+// the run then ends, its temporary folders removed on the way out.
+int main(int argc, char** argv) {
+    try {
+        return start(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("validate-return: out of memory\n", stderr);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "validate-return: %s\n", e.what());
+    }
+    return kExitNotRun;
 }

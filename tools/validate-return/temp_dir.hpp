@@ -24,6 +24,10 @@ private:
     std::filesystem::path path_;
 };
 
+// Removes a folder and everything in it, trying again after a failure
+// that may pass (memory, say); false when something is left.
+bool remove_tree(const char* dir) noexcept;
+
 // Removes the temporary directories of this user's runs whose process is
 // gone (killed, so they could not remove their own).
 void remove_orphaned_temp_dirs();

@@ -305,11 +305,15 @@ FileResult check_file(const std::string& file, const RunSetup& setup, const File
         try {
             const std::string code = program_code(program);
             if (outputs.keep_dir) keep_run_files(run_dir.path(), {code + ".err", code + ".INF"}, *outputs.keep_dir);
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (const std::exception& e) {
             r.output_failures.push_back(std::string("--keep: ") + e.what());
         }
         try {
             if (outputs.html) write_report_page(*outputs.html, r, file, interrupt.wake_fd());
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (const std::exception& e) {
             r.output_failures.push_back(std::string("--html: ") + e.what());
         }
@@ -317,6 +321,8 @@ FileResult check_file(const std::string& file, const RunSetup& setup, const File
             r.run_dir = std::move(kept_dir);
         else
             r.report.reset();
+    } catch (const std::bad_alloc&) {
+        throw;  // the whole run ends
     } catch (const std::exception& e) {
         return not_run(r, e.what());
     }

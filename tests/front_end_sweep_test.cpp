@@ -1,0 +1,210 @@
+// Fault sweep of the companion tools: validate-return and validator-report
+// each run with one chosen call of their own failing (the programs that
+// validate-return starts run clean), for every call the fault-free run
+// makes. A run that exits as the fault-free one did printed and wrote what
+// that run did; any other run exits 3 saying why, and every output file is
+// its old self or the fault-free run's whole. No run is killed by a signal,
+// and none leaves a temporary file or folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "test_support.hpp"
+
+#if defined(FAULTINJECT_LIBRARY) && (defined(VALIDATE_RETURN_PROGRAM) || defined(REPORT_PROGRAM))
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::RunResult;
+using testsupport::ScratchDir;
+
+const char* const kFamilies[] = {"write", "fsync", "rename", "read", "open", "close", "unlink", "malloc"};
+constexpr int kWorkers = 6;
+const std::string kOldOutput = "the output of an earlier run\n";
+
+struct Scenario {
+    const char* name;
+    const char* program;
+    std::vector<std::string> args;      // args[0] is the name the tool sees
+    std::vector<std::string> outputs;   // files the run writes, each holding kOldOutput before it
+    std::function<void(const fs::path&)> prepare;
+};
+
+void copy_sample(const fs::path& d) {
+    fs::copy_file(fs::path(VALIDATOR_DATA_DIR) / "contract-sample.csv", d / "contract-sample.csv");
+}
+
+// The files of a finished 93042 run, as validator-report reads them.
+void copy_run(const fs::path& d) {
+    static const fs::path kRun = TESTS_DIR "/report_tool/comma_run";
+    for (const auto& e : fs::directory_iterator(kRun))
+        if (e.is_regular_file()) fs::copy_file(e.path(), d / e.path().filename());
+}
+
+std::vector<Scenario> scenarios() {
+    std::vector<Scenario> s;
+#ifdef VALIDATE_RETURN_PROGRAM
+    s.push_back({"validate-return page", VALIDATE_RETURN_PROGRAM,
+                 {"validate-return", "--html", "page.html", "contract-sample.csv"}, {"page.html"}, copy_sample});
+    s.push_back({"validate-return json", VALIDATE_RETURN_PROGRAM,
+                 {"validate-return", "--format", "json", "--keep", "kept", "contract-sample.csv"}, {}, copy_sample});
+#endif
+#ifdef REPORT_PROGRAM
+    s.push_back({"validator-report page", REPORT_PROGRAM, {"validator-report", ".", "report.html"}, {"report.html"},
+                 copy_run});
+    s.push_back({"validator-report json", REPORT_PROGRAM, {"validator-report", "--json", ".", "report.json"},
+                 {"report.json"}, copy_run});
+#endif
+    return s;
+}
+
+// Lines that carry the clock or the run's private folder differ between
+// any two runs, and so does the work folder's name.
+std::string scrub(std::string text, const std::string& work) {
+    for (std::size_t at; (at = text.find(work)) != std::string::npos;) text.replace(at, work.size(), "WORK");
+    static const std::regex kClock(R"(\d{4}-\d\d-\d\d[ T]\d\d:\d\d:\d\d|[Ss]econds|validate-return\.\d+\.)");
+    std::string out;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        std::size_t next = end == std::string::npos ? text.size() : end + 1;
+        std::string line = text.substr(pos, next - pos);
+        if (!std::regex_search(line, kClock)) out += line;
+        pos = next;
+    }
+    return out;
+}
+
+struct Outcome {
+    RunResult run;
+    std::map<std::string, std::string> files;  // every file of the work folder, scrubbed, by relative name
+    std::vector<std::string> temporaries;      // what is left in the run's TMPDIR
+    std::string log;
+};
+
+Outcome run_once(const Scenario& s, const std::vector<std::string>& fault) {
+    ScratchDir work, tmp;
+    s.prepare(work.path());
+    for (const std::string& name : s.outputs) work.write(name, kOldOutput);
+    std::vector<std::string> env = fault;
+    env.push_back(std::string("LD_PRELOAD=") + FAULTINJECT_LIBRARY);
+    env.push_back("FAULT_SELF_ONLY=1");
+    env.push_back("FAULT_LOG=" + work.path().string() + ".log");
+    env.push_back("TMPDIR=" + tmp.path().string());
+    Outcome o;
+    o.run = testsupport::run_program(work.path(), s.program, s.args, "", env);
+    o.run.out = scrub(o.run.out, work.path());
+    const fs::path log = work.path().string() + ".log";
+    o.log = testsupport::read_file(log);
+    fs::remove(log);
+    for (auto it = fs::recursive_directory_iterator(work.path()); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = fs::relative(it->path(), work.path()).string();
+        o.files[name] = it->is_regular_file() ? scrub(testsupport::read_file(it->path()), work.path()) : "(folder)";
+    }
+    for (const auto& e : fs::directory_iterator(tmp.path())) o.temporaries.push_back(e.path().filename().string());
+    return o;
+}
+
+unsigned long count_of(const std::string& log, const std::string& family) {
+    std::size_t at = log.rfind("counts ");
+    if (at == std::string::npos) return 0;
+    std::size_t k = log.find(" " + family + "=", at);
+    return k == std::string::npos ? 0 : std::stoul(log.substr(k + family.size() + 2));
+}
+
+// Empty when the run kept every promise; else what it broke.
+std::string judge(const Scenario& s, const Outcome& base, const Outcome& o) {
+    const RunResult& r = o.run;
+    if (r.status < 0) return "killed by a signal";
+    if (r.err.find("terminate called") != std::string::npos) return "terminated";
+    if (!o.temporaries.empty()) return "left " + o.temporaries[0] + " in TMPDIR";
+    for (const auto& [name, bytes] : o.files)
+        if (!base.files.count(name)) return "left behind " + name;
+    if (r.status == base.run.status) {
+        if (r.out != base.run.out) return "success claimed, standard output differs";
+        for (const auto& [name, bytes] : base.files) {
+            auto it = o.files.find(name);
+            if (it == o.files.end()) return "success claimed, " + name + " missing";
+            if (it->second != bytes) return "success claimed, " + name + " differs";
+        }
+        return {};
+    }
+    if (r.status != 3) return "exit " + std::to_string(r.status);
+    const std::string said = s.args[0] + ": ";
+    if (r.err.find(said) == std::string::npos) return "failed without saying so";
+    for (const std::string& name : s.outputs) {
+        auto it = o.files.find(name);
+        if (it == o.files.end()) return name + " removed";
+        if (it->second != kOldOutput && it->second != base.files.at(name)) return name + " torn";
+    }
+    return {};
+}
+
+struct Figures {
+    unsigned long points = 0, same = 0, failed = 0, broken = 0;
+};
+
+TEST(FrontEndFaultSweep, EveryFailedCallIsAnHonestExitWithWholeOutputs) {
+    std::vector<std::string> violations;
+    std::mutex lock;
+    std::printf("%-24s %-8s %7s %7s %7s %7s\n", "scenario", "fault", "points", "same", "failed", "broken");
+    for (const Scenario& s : scenarios()) {
+        const Outcome base = run_once(s, {});
+        ASSERT_TRUE(base.run.status == 0 || base.run.status == 1) << s.name << ": " << base.run.err;
+        ASSERT_TRUE(base.temporaries.empty()) << s.name;
+        std::vector<std::pair<std::string, unsigned long>> jobs;
+        for (const char* family : kFamilies)
+            for (unsigned long k = 1, n = count_of(base.log, family); k <= n; ++k) jobs.push_back({family, k});
+        std::map<std::string, Figures> figures;
+        std::atomic<std::size_t> next{0};
+        auto work = [&] {
+            for (std::size_t i; (i = next++) < jobs.size();) {
+                const auto& [family, nth] = jobs[i];
+                const Outcome o = run_once(s, {"FAULT_CALL=" + family, "FAULT_NTH=" + std::to_string(nth)});
+                const std::string verdict = judge(s, base, o);
+                std::lock_guard<std::mutex> g(lock);
+                Figures& f = figures[family];
+                ++f.points;
+                if (!verdict.empty()) {
+                    ++f.broken;
+                    violations.push_back(std::string(s.name) + " " + family + " " + std::to_string(nth) + ": " +
+                                         verdict + " (exit " + std::to_string(o.run.status) + ") " +
+                                         o.run.err.substr(0, 200));
+                } else if (o.run.status == base.run.status) {
+                    ++f.same;
+                } else {
+                    ++f.failed;
+                }
+            }
+        };
+        std::vector<std::thread> pool;
+        for (int w = 0; w < kWorkers; ++w) pool.emplace_back(work);
+        for (auto& t : pool) t.join();
+        for (const char* family : kFamilies) {
+            if (!figures.count(family)) continue;
+            const Figures& f = figures[family];
+            std::printf("%-24s %-8s %7lu %7lu %7lu %7lu\n", s.name, family, f.points, f.same, f.failed, f.broken);
+        }
+        std::fflush(stdout);
+    }
+    std::sort(violations.begin(), violations.end());
+    std::string shown, all;
+    for (std::size_t i = 0; i < violations.size(); ++i) (i < 40 ? shown : all) += violations[i] + "\n";
+    if (!violations.empty()) testsupport::write_file("front_end_sweep_broken.txt", shown + all);
+    EXPECT_TRUE(violations.empty()) << violations.size() << " broken runs, first ones:\n" << shown;
+}
+
+}  // namespace
+
+#endif

@@ -16,6 +16,9 @@
 //   FAULT_SNAPSHOT directory that receives a copy of every file renamed into
 //                  place, numbered in order
 //   FAULT_SELF_ONLY 1: programs this one starts run without the library
+//   FAULT_FROM_MAIN 1: only calls made once main has begun count; what the
+//                  static objects of a library allocate before it no
+//                  program can answer
 //
 // With no fault due, a program runs as it would without the library: its
 // streams have their real descriptors.
@@ -61,6 +64,8 @@ bool configured = false;
 unsigned long counts[kFamilies] = {};
 unsigned long snapshots = 0;
 thread_local int busy = 0;  // inside the library: calls made here are not counted
+bool from_main = false;     // FAULT_FROM_MAIN
+bool in_main = false;
 
 // Raw system calls, so that nothing here re-enters the counted functions.
 ssize_t sys_write(int fd, const void* buf, size_t n) {
@@ -140,6 +145,7 @@ void configure() {
     copy_env(config.path, sizeof config.path, "FAULT_PATH");
     copy_env(config.log, sizeof config.log, "FAULT_LOG");
     copy_env(config.snapshot, sizeof config.snapshot, "FAULT_SNAPSHOT");
+    from_main = number_from(getenv("FAULT_FROM_MAIN")) != 0;
 }
 
 // The failing call's result, with the chosen errno.
@@ -150,7 +156,7 @@ int failed() {
 
 // Counts one call; true when it is the one (or, sticky, one of those) to fail.
 bool should_fail(Family family, const char* path) {
-    if (busy) return false;
+    if (busy || (from_main && !in_main)) return false;
     if (config.path[0] && family != kMalloc && (!path || !strstr(path, config.path))) return false;
     unsigned long n = __atomic_add_fetch(&counts[family], 1, __ATOMIC_RELAXED);
     if (family != config.family || config.nth == 0) return false;
@@ -354,7 +360,7 @@ __attribute__((constructor)) void start() {
         ++busy;
         unsetenv("LD_PRELOAD");
         for (const char* name : {"FAULT_CALL", "FAULT_NTH", "FAULT_STICKY", "FAULT_PARTIAL", "FAULT_ERRNO",
-                                 "FAULT_PATH", "FAULT_LOG", "FAULT_SNAPSHOT", "FAULT_SELF_ONLY"})
+                                 "FAULT_PATH", "FAULT_LOG", "FAULT_SNAPSHOT", "FAULT_SELF_ONLY", "FAULT_FROM_MAIN"})
             unsetenv(name);
         --busy;
     }
@@ -450,9 +456,25 @@ int counted_rename(int from_dir, const char* from, int to_dir, const char* to) {
     return r;
 }
 
+using main_fn = int (*)(int, char**, char**);
+main_fn program_main = nullptr;
+
+int counted_main(int argc, char** argv, char** envp) {
+    in_main = true;
+    return program_main(argc, argv, envp);
+}
+
 }  // namespace
 
 extern "C" {
+
+// Wraps the program's main, to know when it begins.
+int __libc_start_main(main_fn main, int argc, char** argv, void (*init)(), void (*fini)(), void (*rtld_fini)(),
+                      void* stack_end) {
+    using start_fn = int (*)(main_fn, int, char**, void (*)(), void (*)(), void (*)(), void*);
+    program_main = main;
+    return next<start_fn>("__libc_start_main")(counted_main, argc, argv, init, fini, rtld_fini, stack_end);
+}
 
 #ifndef FAULT_NEW_ONLY
 void* malloc(size_t n) {

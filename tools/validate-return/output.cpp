@@ -14,7 +14,6 @@
 namespace vr {
 namespace {
 
-using Json = nlohmann::ordered_json;
 
 std::string count(unsigned long n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -211,50 +210,120 @@ void json_string(std::string& out, std::string_view s) {
     out += '"';
 }
 
-// Texts are made UTF-8 as the report tool makes them (other bytes read as
-// Latin-1); the handler is for anything that still is not.
-std::string dumped(const Json& j, const std::string& indent) {
-    std::string text = j.dump(2, ' ', false, Json::error_handler_t::replace), out;
-    out.reserve(text.size() + indent.size() * 8);
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        out.append(text, start, end + 1 - start).append(indent);
-    return out.append(text, start, std::string::npos);
-}
+// One object as the JSON library's dump(2) lays it out, `pad` the indent of
+// its braces, built as text: destroying a library object allocates, and an
+// allocation that fails there would end the process. Texts are made UTF-8
+// as the report tool makes them (other bytes read as Latin-1).
+class ObjectText {
+public:
+    ObjectText(std::string& out, std::string pad) : out_(out), pad_(std::move(pad)) { out_ += '{'; }
+    ObjectText& number(const char* key, unsigned long long n) {
+        name(key).append(std::to_string(n));
+        return *this;
+    }
+    ObjectText& boolean(const char* key, bool b) {
+        name(key).append(b ? "true" : "false");
+        return *this;
+    }
+    ObjectText& text(const char* key, std::string_view t) {
+        json_string(name(key), report::valid_utf8(std::string(t)));
+        return *this;
+    }
+    ObjectText& text_or_null(const char* key, const char* t) {
+        if (t)
+            return text(key, t);
+        name(key).append("null");
+        return *this;
+    }
+    ObjectText& texts(const char* key, const std::vector<std::string>& list) {
+        std::string& out = name(key);
+        if (list.empty()) {
+            out += "[]";
+            return *this;
+        }
+        out += '[';
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            out.append(i ? ",\n" : "\n").append(pad_).append("    ");
+            json_string(out, report::valid_utf8(list[i]));
+        }
+        out.append("\n").append(pad_).append("  ]");
+        return *this;
+    }
+    // An array of objects, each filled by fill(ObjectText&, element).
+    template <class List, class Fill>
+    ObjectText& objects(const char* key, const List& list, Fill fill) {
+        std::string& out = name(key);
+        if (list.empty()) {
+            out += "[]";
+            return *this;
+        }
+        out += '[';
+        bool first = true;
+        for (const auto& e : list) {
+            out.append(first ? "\n" : ",\n").append(pad_).append("    ");
+            first = false;
+            ObjectText inner(out, pad_ + "    ");
+            fill(inner, e);
+            inner.close();
+        }
+        out.append("\n").append(pad_).append("  ]");
+        return *this;
+    }
+    void close() {
+        if (first_)
+            out_ += '}';
+        else
+            out_.append("\n").append(pad_).append("}");
+    }
 
-Json file_json(const FileResult& r, bool quiet) {
-    Json j;
-    j["file"] = report::valid_utf8(r.file);
-    j["verdict"] = r.outcome == Outcome::passed ? "passed" : r.outcome == Outcome::failed ? "failed" : "not checked";
-    j["summary"] = verdict_text(r);
-    j["program"] = r.program ? Json(program_code(*r.program)) : Json(nullptr);
-    j["record_type"] = r.program ? Json(program_name(*r.program)) : Json(nullptr);
-    j["layout"] = r.layout ? Json(layout_name(*r.layout)) : Json(nullptr);
-    j["validated"] = r.validated;
-    j["message"] = r.outcome == Outcome::not_run ? Json(r.failure) : Json(nullptr);
-    j["records"] = r.records;
-    j["total_records"] = r.total_records;
-    j["stopped_early"] = r.stopped_early();
-    j["errors"] = r.errors;
-    j["warnings"] = r.warnings;
-    j["problem_count"] = r.problems.size();
-    j["hidden_breaches"] = r.hidden;
-    j["notes"] = r.notes;
-    if (quiet) return j;
-    j["problems"] = Json::array();
-    for (const Problem& p : r.problems)
-        j["problems"].push_back(
-            {{"line", p.line}, {"text", p.text}, {"fix", p.fix}, {"worked_around", r.validated && p.worked_around}});
-    j["structure_errors"] = Json::array();
-    for (const StructureFault& s : r.structure)
-        j["structure_errors"].push_back({{"line", s.line}, {"message", one_line(s.message)}});
-    return j;
+private:
+    std::string& name(const char* key) {
+        out_.append(first_ ? "\n" : ",\n").append(pad_).append("  \"").append(key).append("\": ");
+        first_ = false;
+        return out_;
+    }
+    std::string& out_;
+    const std::string pad_;
+    bool first_ = true;
+};
+
+void file_json(std::string& out, const FileResult& r, bool quiet) {
+    ObjectText j(out, "    ");
+    j.text("file", r.file)
+        .text("verdict", r.outcome == Outcome::passed   ? "passed"
+                         : r.outcome == Outcome::failed ? "failed"
+                                                        : "not checked")
+        .text("summary", verdict_text(r))
+        .text_or_null("program", r.program ? program_code(*r.program) : nullptr)
+        .text_or_null("record_type", r.program ? program_name(*r.program) : nullptr)
+        .text_or_null("layout", r.layout ? layout_name(*r.layout) : nullptr)
+        .boolean("validated", r.validated)
+        .text_or_null("message", r.outcome == Outcome::not_run ? r.failure.c_str() : nullptr)
+        .number("records", r.records)
+        .number("total_records", r.total_records)
+        .boolean("stopped_early", r.stopped_early())
+        .number("errors", r.errors)
+        .number("warnings", r.warnings)
+        .number("problem_count", r.problems.size())
+        .number("hidden_breaches", r.hidden)
+        .texts("notes", r.notes);
+    if (!quiet) {
+        j.objects("problems", r.problems, [&](ObjectText& o, const Problem& p) {
+            o.number("line", p.line).text("text", p.text).text("fix", p.fix).boolean(
+                "worked_around", r.validated && p.worked_around);
+        });
+        j.objects("structure_errors", r.structure, [](ObjectText& o, const StructureFault& f) {
+            o.number("line", f.line).text("message", one_line(f.message));
+        });
+    }
+    j.close();
 }
 
 // The breaches are written one at a time: a whole document of a million
 // of them would take gigabytes.
 void write_json_file(std::ostream& out, const FileResult& r, bool quiet) {
-    const std::string head = dumped(file_json(r, quiet), "    ");
+    std::string head;
+    file_json(head, r, quiet);
     if (quiet) {
         out << "    " << head;
         return;

@@ -1,5 +1,7 @@
 #include "field_columns.hpp"
 
+#include <stdexcept>
+
 #include "contract_record.hpp"
 #include "staff_record.hpp"
 
@@ -41,7 +43,10 @@ void comma_starts(std::string_view line, std::vector<std::size_t>& starts) {
 
 FieldColumns::FieldColumns(const std::filesystem::path& data, Program program, Layout layout)
     : program_(program), layout_(layout) {
-    if (layout_ == Layout::comma) in_ = std::make_unique<report::LineReader>(data.string());
+    if (layout_ == Layout::comma) {
+        in_ = std::make_unique<report::LineReader>(data.string());
+        if (!in_->ok()) throw std::runtime_error("cannot read the file again for the columns: " + in_->failure());
+    }
 }
 
 unsigned long FieldColumns::column(unsigned long line, unsigned field) {
@@ -50,6 +55,8 @@ unsigned long FieldColumns::column(unsigned long line, unsigned field) {
     std::string_view text;
     while (at_ < line) {
         if (!in_->next(text)) {
+            // A column made up would send the reader to the wrong place.
+            if (in_->failed()) throw std::runtime_error("cannot read the file again for the columns: " + in_->failure());
             in_.reset();
             return 1;
         }

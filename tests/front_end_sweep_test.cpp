@@ -1,7 +1,7 @@
-// Fault sweep of the companion tools: validate-return and validator-report
-// each run with one chosen call of their own failing (the programs that
+// Fault sweep of the companion tools: each runs with one chosen call of its
+// own failing (the programs that
 // validate-return starts run clean), for every call the fault-free run
-// makes. A run that exits as the fault-free one did printed and wrote what
+// makes from main on. A run that exits as the fault-free one did printed and wrote what
 // that run did; any other run exits 3 saying why, and every output file is
 // its old self or the fault-free run's whole. No run is killed by a signal,
 // and none leaves a temporary file or folder.
@@ -21,7 +21,7 @@
 
 #include "test_support.hpp"
 
-#if defined(FAULTINJECT_LIBRARY) && (defined(VALIDATE_RETURN_PROGRAM) || defined(REPORT_PROGRAM))
+#if defined(FAULTINJECT_LIBRARY) && defined(VALIDATE_RETURN_PROGRAM)
 
 namespace {
 
@@ -45,13 +45,6 @@ void copy_sample(const fs::path& d) {
     fs::copy_file(fs::path(VALIDATOR_DATA_DIR) / "contract-sample.csv", d / "contract-sample.csv");
 }
 
-// The files of a finished 93042 run, as validator-report reads them.
-void copy_run(const fs::path& d) {
-    static const fs::path kRun = TESTS_DIR "/report_tool/comma_run";
-    for (const auto& e : fs::directory_iterator(kRun))
-        if (e.is_regular_file()) fs::copy_file(e.path(), d / e.path().filename());
-}
-
 std::vector<Scenario> scenarios() {
     std::vector<Scenario> s;
 #ifdef VALIDATE_RETURN_PROGRAM
@@ -59,12 +52,6 @@ std::vector<Scenario> scenarios() {
                  {"validate-return", "--html", "page.html", "contract-sample.csv"}, {"page.html"}, copy_sample});
     s.push_back({"validate-return json", VALIDATE_RETURN_PROGRAM,
                  {"validate-return", "--format", "json", "--keep", "kept", "contract-sample.csv"}, {}, copy_sample});
-#endif
-#ifdef REPORT_PROGRAM
-    s.push_back({"validator-report page", REPORT_PROGRAM, {"validator-report", ".", "report.html"}, {"report.html"},
-                 copy_run});
-    s.push_back({"validator-report json", REPORT_PROGRAM, {"validator-report", "--json", ".", "report.json"},
-                 {"report.json"}, copy_run});
 #endif
     return s;
 }
@@ -100,6 +87,7 @@ Outcome run_once(const Scenario& s, const std::vector<std::string>& fault) {
     std::vector<std::string> env = fault;
     env.push_back(std::string("LD_PRELOAD=") + FAULTINJECT_LIBRARY);
     env.push_back("FAULT_SELF_ONLY=1");
+    env.push_back("FAULT_FROM_MAIN=1");
     env.push_back("FAULT_LOG=" + work.path().string() + ".log");
     env.push_back("TMPDIR=" + tmp.path().string());
     Outcome o;

@@ -21,7 +21,7 @@
 
 #include "test_support.hpp"
 
-#if defined(FAULTINJECT_LIBRARY) && defined(VALIDATE_RETURN_PROGRAM)
+#if defined(FAULTINJECT_LIBRARY) && defined(VALIDATE_RETURN_PROGRAM) && !defined(SANITIZED_PROGRAMS)
 
 namespace {
 

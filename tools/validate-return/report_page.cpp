@@ -32,7 +32,7 @@ void describe_file(report::RunReport& run, const FileResult& result, const std::
     } else {
         run.data_file = report::look_up_data_file(std::filesystem::current_path(), data_file.string());
         // It was just validated: a page saying it is not there would be false.
-        if (!run.data_file->found) throw std::runtime_error("cannot read " + data_file.string() + " again for the page");
+        if (!run.data_file->found && result.validated) throw std::runtime_error("cannot read " + data_file.string() + " again for the page");
     }
     for (const Problem& p : result.problems)
         run.notes.push_back("line " + std::to_string(p.line) + ": " + p.text + ". Fix: " + p.fix + ".");

@@ -161,6 +161,60 @@ TEST(ValidateReturn, NamesTheUsualMistakes) {
     }
 }
 
+// The mistakes spreadsheets make, each named on its true line beside what
+// the programs say, with the breaches that only follow from it left out.
+TEST(ValidateReturn, NamesTheMistakesOfSpreadsheets) {
+    const std::string head = sample_lines("contract-sample.csv", 1, 2);
+    const std::string line3 = sample_lines("contract-sample.csv", 3, 3);  // its contract id is C3
+    const std::string tail = sample_lines("contract-sample.csv", 4, 5);
+    auto with3 = [&](const std::string& from, const std::string& to) {
+        std::string l = line3;
+        l.replace(l.find(from), from.size(), to);
+        return head + l + tail;
+    };
+    auto each_line = [](std::string text, const std::string& from, const std::string& to) {
+        for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+            text.replace(at, from.size(), to);
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* problem;
+        unsigned long line;
+        std::vector<unsigned long> breaches;
+    } cases[] = {
+        {"commas row", head + line3 + std::string(31, ',') + "\n" + tail, "line 4 is an empty row (only commas)", 4, {}},
+        {"spaces row", head + line3 + "     \n" + tail, "line 4 holds only spaces: an empty row", 4, {}},
+        {"blank line", head + "\n" + line3 + tail, "line 3 is blank, in the middle of the file", 3, {}},
+        {"doubled quote", with3(",C3,", ",\"C\"\"2\","), "line 3 has a doubled quote in \"C\"\"2\"", 3, {}},
+        {"latin-1", with3(",C3,", ",C\xE9,"), "the byte 0xE9 is probably \"\u00E9\" in Latin-1", 3, {}},
+        {"utf-8", with3(",C3,", ",C\u00E9,"), "the bytes 0xC3 0xA9 are \"\u00E9\" in UTF-8", 3, {}},
+        {"line break in quotes", with3(",C3,", ",\"C\n3\","), "line 3 ends inside a quoted value", 3, {}},
+        {"trailing comma", each_line(head + line3 + tail, "\n", ",\n"), "line 1 ends with a comma", 1, {1, 2, 3, 4, 5}},
+        {"leading zeros", with3("93042,0011,", "93042,11,"), "INSTID is 11, not 4 digits: its leading zeros were dropped (0011)", 3, {3}},
+        {"spaces after commas", each_line(head, ",", ", ") + line3 + tail, "line 1 has a space after each comma", 1, {}},
+        {"other record type", head + sample_lines("staff-sample.csv", 2, 2) + tail, "line 3 is a staff record (93041) in a file of contract records", 3, {}},
+    };
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("data.csv", c.bytes);
+        Json doc = json_run(dir, {"data.csv"}, 1);
+        const Json& f = doc["files"][0];
+        EXPECT_EQ(f["validated"], true);
+        bool named = false;
+        for (const Json& p : f["problems"]) {
+            if (p["text"].get<std::string>().find(c.problem) == std::string::npos) continue;
+            named = true;
+            EXPECT_EQ(p["line"], c.line);
+            EXPECT_FALSE(p["fix"].get<std::string>().empty());
+        }
+        EXPECT_TRUE(named) << f["problems"];
+        if (std::string(c.name) != "spaces after commas") EXPECT_EQ(breach_lines(f), c.breaches);
+    }
+}
+
 TEST(ValidateReturn, VerdictsAndExitCodes) {
     ScratchDir dir;
     dir.write("clean.csv", sample_lines("contract-sample.csv", 1, 5));

@@ -211,6 +211,7 @@ std::optional<unsigned long> only_batch_in(const fs::path& dir) {
 void set_leave_out(RunReport& report, const LoadOptions& options) {
     report.leave_out_explained = options.leave_out_explained;
     report.title_line = options.title_line;
+    report.explained_lines = options.explained_lines;
 }
 
 RunReport load_batch(const fs::path& dir, unsigned long number, const LoadOptions& options) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "run_model.hpp"
 
@@ -24,6 +25,7 @@ struct LoadOptions {
     std::optional<std::string> record_code;  // 93042 or 93041, when both ran here
     bool leave_out_explained = false;        // see RunReport
     unsigned long title_line = 0;
+    std::vector<unsigned long> explained_lines;
     // False: the error lines are not read now (no counts, tables or structure
     // errors from them), only by for_each_line.
     bool read_lines = true;

@@ -1,6 +1,7 @@
 // What a report shows about one run, gathered from its output files.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
 #include <map>
@@ -106,6 +107,7 @@ struct RunReport {
     bool lines_read = true;  // the counts, tables and structure errors come from the lines
     bool leave_out_explained = false;
     unsigned long title_line = 0;  // 0: none
+    std::vector<unsigned long> explained_lines;  // more such lines, ascending
     unsigned long long left_out_errors = 0, left_out_warnings = 0;
     unsigned long long line_count = 0, error_line_count = 0, warning_line_count = 0;
     bool contract_ids = false;  // the lines carry a contract identifier
@@ -133,15 +135,19 @@ struct RunReport {
 // structure error comes before its breaches, so the last one is enough.
 class ExplainedLines {
 public:
-    explicit ExplainedLines(const RunReport& r) : on_(r.leave_out_explained), title_(r.title_line) {}
+    explicit ExplainedLines(const RunReport& r)
+        : on_(r.leave_out_explained), title_(r.title_line), more_(r.explained_lines) {}
     void structure_error(unsigned long line) { last_structure_ = line; }
     bool left_out(unsigned long line) const {
-        return on_ && line != 0 && (line == title_ || line == last_structure_);
+        return on_ && line != 0 &&
+               (line == title_ || line == last_structure_ ||
+                (!more_.empty() && std::binary_search(more_.begin(), more_.end(), line)));
     }
 
 private:
     bool on_;
     unsigned long title_, last_structure_ = 0;
+    const std::vector<unsigned long>& more_;
 };
 
 }  // namespace report

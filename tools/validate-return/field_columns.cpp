@@ -18,6 +18,23 @@ unsigned field_count(Program program) {
     return static_cast<unsigned>(definition(program).field_count);
 }
 
+unsigned field_number(Program program, const char* name) {
+    const engine::RecordDef& d = definition(program);
+    for (unsigned i = 0; i < d.field_count; ++i)
+        if (std::string_view(d.fields[i].name) == name) return i + 1;
+    return 0;
+}
+
+unsigned field_width(Program program, unsigned field) {
+    const engine::RecordDef& d = definition(program);
+    return field && field <= d.field_count ? static_cast<unsigned>(d.fields[field - 1].length) : 0;
+}
+
+const char* field_name(Program program, unsigned field) {
+    const engine::RecordDef& d = definition(program);
+    return field && field <= d.field_count ? d.fields[field - 1].name : "";
+}
+
 unsigned fixed_column(Program program, unsigned field) {
     const engine::RecordDef& d = definition(program);
     if (field == 0 || field > static_cast<unsigned>(d.field_count)) return 1;

@@ -13,6 +13,10 @@
 namespace vr {
 
 unsigned field_count(Program program);
+// Field number (from 1) of the field of this name, or 0.
+unsigned field_number(Program program, const char* name);
+unsigned field_width(Program program, unsigned field);
+const char* field_name(Program program, unsigned field);
 // The field's first column in a fixed-length line, from 1.
 unsigned fixed_column(Program program, unsigned field);
 // Where each field of a comma-separated line starts, from 0; a comma inside

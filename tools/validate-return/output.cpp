@@ -116,7 +116,8 @@ void write_text(std::ostream& out, const FileResult& r, bool quiet) {
         any = true;
         line.assign(r.file).append(1, ':');
         if (p) {
-            line.append(std::to_string(p->line)).append(":1: error: ").append(p->text).append("; fix: ");
+            line.append(std::to_string(p->line)).append(1, ':').append(std::to_string(p->column));
+            line.append(": error: ").append(p->text).append("; fix: ");
             line.append(p->fix).append(worked_around(r, *p)).append(1, '\n');
         }
         if (s) {
@@ -140,7 +141,7 @@ void write_text(std::ostream& out, const FileResult& r, bool quiet) {
     });
     if (r.hidden)
         out << r.file << ": note: " << count(r.hidden, "breach", "breaches")
-            << " on lines with column titles or a data structure error not shown\n";
+            << " on lines whose whole line is named as wrong above not shown\n";
     for (const std::string& n : r.notes) {
         line.assign(r.file).append(": note: ");
         put_visible(line, n);

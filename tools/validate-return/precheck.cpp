@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "field_columns.hpp"
+
 namespace vr {
 namespace {
 
@@ -14,6 +16,8 @@ struct Captured {
     unsigned long line = 0;
     std::string text;
 };
+
+std::optional<Program> program_of(const std::string& code);
 
 // Splits the stream into lines the way an editor shows them: a line feed,
 // a carriage return and line feed, or a carriage return alone ends a line.
@@ -51,6 +55,32 @@ public:
     std::array<Captured, 2> first{};  // the first two lines that are not blank
     std::size_t captured = 0;
 
+    // Lines of mistakes that are named one by one, the first kNamedLines of each.
+    enum class RowKind { empty, spaces, commas };
+    struct Row {
+        unsigned long line;
+        RowKind kind;
+    };
+    std::vector<Row> empty_rows;  // before the last line that is not blank
+    unsigned long empty_row_count = 0;
+    struct OtherType {
+        unsigned long line;
+        Program program;
+    };
+    std::vector<OtherType> other_types;  // records of the type the first record is not
+    unsigned long other_type_count = 0;
+    std::vector<unsigned long> cut_records;  // lines that end inside a quoted value
+    unsigned long cut_record_count = 0;
+    static constexpr std::size_t kNamedLines = 1000;
+    struct Dropped {
+        unsigned long line = 0;
+        unsigned field = 0;
+        std::string value;
+        unsigned long count = 0;
+    };
+    std::array<Dropped, 2> dropped{};  // INSTID, STAFFID: the first line and how many
+    static constexpr std::size_t kHead = 64;  // reaches past the identifiers
+
 private:
     void take(char c, std::uintmax_t at) {
         if (pending_cr_) {
@@ -72,13 +102,62 @@ private:
     }
     // Characters of a line that are not line ends.
     void take_text(const char* text, std::size_t n) {
+        if (head_.size() < kHead) head_.append(text, std::min(n, kHead - head_.size()));
         length_ += n;
         if (blank_) {
             for (std::size_t i = 0; i < n && blank_; ++i)
                 blank_ = text[i] == ' ' || text[i] == '\t' || text[i] == '\v' || text[i] == '\f';
         }
+        // A spreadsheet's empty row: commas, perhaps with spaces or empty quotes.
+        for (std::size_t i = 0; i < n && no_values_; ++i) {
+            const char c = text[i];
+            no_values_ = c == ',' || c == ' ' || c == '\t' || c == '"';
+        }
+        for (const char* q = text; (q = static_cast<const char*>(std::memchr(q, '"', n - static_cast<std::size_t>(q - text))));
+             ++q)
+            ++quotes_;
         if (captured < first.size() && text_.size() < kCaptureMax)
             text_.append(text, std::min(n, kCaptureMax - text_.size()));
+    }
+    // An identifier of digits that is short has lost its leading zeros.
+    void look_for_dropped_zeros(Program type) {
+        static const unsigned kIds[2][2] = {
+            {field_number(Program::contract, "INSTID"), field_number(Program::contract, "STAFFID")},
+            {field_number(Program::staff, "INSTID"), field_number(Program::staff, "STAFFID")}};
+        const unsigned* ids = kIds[type == Program::contract ? 0 : 1];
+        std::size_t from = 0;
+        for (unsigned field = 1; field <= ids[1]; ++field) {
+            std::size_t to = head_.find(',', from);
+            if (to == std::string::npos) break;  // the head may end inside this value
+            std::string_view value(head_.data() + from, to - from);
+            if (!value.empty() && value.front() == '"' && value.size() >= 2 && value.back() == '"')
+                value = value.substr(1, value.size() - 2);
+            if ((field == ids[0] || field == ids[1]) && !value.empty() && value.size() < field_width(type, field) &&
+                value.find_first_not_of("0123456789") == std::string_view::npos) {
+                Dropped& d = dropped[field == ids[0] ? 0 : 1];
+                if (d.count++ == 0) d = {lines, field, std::string(value), 1};
+            }
+            from = to + 1;
+        }
+    }
+    template <class T>
+    static void note(std::vector<T>& list, unsigned long& count, T item) {
+        if (count++ < kNamedLines) list.push_back(item);
+    }
+    void look_at_record_line() {
+        std::string head = head_[0] == '"' ? head_.substr(1) : head_;
+        head.resize(std::min<std::size_t>(head.size(), 5));
+        const std::optional<Program> type = program_of(head);
+        if (type && !first_type_) first_type_ = type;
+        if (type && first_type_ && *type != *first_type_) note(other_types, other_type_count, {lines, *type});
+        if (type) look_for_dropped_zeros(*type);
+        // An odd count opens a quoted value that the next line closes.
+        if (quotes_ % 2) {
+            if (!in_cut_) note(cut_records, cut_record_count, lines);
+            in_cut_ = !in_cut_;
+        } else if (in_cut_ && quotes_ == 0) {
+            in_cut_ = false;
+        }
     }
     void end_line(std::uintmax_t end, bool bare_cr_end) {
         ++lines;
@@ -87,20 +166,38 @@ private:
         } else if (end > 0) {
             ++line_feeds;
         }
-        if (!blank_) {
+        if (blank_) {
+            // Empty rows only where a record follows; blank lines at the end are trimmed.
+            if (blank_run_.size() < kNamedLines) blank_run_.push_back({lines, length_ ? RowKind::spaces : RowKind::empty});
+            ++blank_run_count_;
+        } else {
+            for (const Row& row : blank_run_) note(empty_rows, empty_row_count, row);
+            empty_row_count += blank_run_count_ - blank_run_.size();
+            blank_run_.clear();
+            blank_run_count_ = 0;
+            if (no_values_)
+                note(empty_rows, empty_row_count, {lines, RowKind::commas});
+            else
+                look_at_record_line();
             last_text_line = lines;
             keep_bytes = end;
             if (captured < first.size()) first[captured++] = {lines, text_};
         }
         text_.clear();
+        head_.clear();
         length_ = 0;
-        blank_ = true;
+        quotes_ = 0;
+        blank_ = no_values_ = true;
     }
 
     bool pending_cr_ = false;
-    bool blank_ = true;
-    std::size_t length_ = 0;
-    std::string text_;
+    bool blank_ = true, no_values_ = true;
+    std::size_t length_ = 0, quotes_ = 0;
+    std::string text_, head_;
+    std::optional<Program> first_type_;
+    bool in_cut_ = false;
+    std::vector<Row> blank_run_;  // blank lines since the last that was not
+    unsigned long blank_run_count_ = 0;
 };
 
 bool is_code(const std::string& s) {
@@ -140,6 +237,26 @@ std::string shown(const std::string& text) {
 
 std::string plural(unsigned long n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// What a spreadsheet did to the values, told from the first record.
+void name_first_record_mistakes(Precheck& r, const Captured& record, Program program) {
+    const std::string& text = record.text;
+    const std::string at = "line " + std::to_string(record.line);
+    std::vector<std::size_t> starts;
+    comma_starts(text, starts);
+    const unsigned fields = field_count(program);
+    if (starts.size() == fields + 1 && starts.back() == text.size())
+        r.problems.push_back({record.line,
+                              at + " ends with a comma, an empty extra column after " + field_name(program, fields) +
+                                  " (and so, probably, does every line)",
+                              "delete the empty column after the last one, or the comma at the end of each line",
+                              false, text.size()});
+    std::size_t spaced = 0;
+    for (std::size_t i = 1; i < starts.size(); ++i) spaced += starts[i] < text.size() && text[starts[i]] == ' ';
+    if (starts.size() > 2 && spaced * 2 >= starts.size() - 1)
+        r.problems.push_back({record.line, at + " has a space after each comma, which becomes part of the values",
+                              "save the file with a comma alone between the values", false, starts[1] + 1});
 }
 
 void detect(Precheck& r, const LineScan& scan, std::optional<Program> program, std::optional<Layout> layout) {
@@ -214,6 +331,65 @@ void detect(Precheck& r, const LineScan& scan, std::optional<Program> program, s
         r.meaningless = true;
     }
     r.layout = layout && !found ? *layout : seen;
+    if (!r.meaningless && r.program && *r.layout == Layout::comma) name_first_record_mistakes(r, *record, *r.program);
+}
+
+// The mistakes found line by line, each on its line: one named problem in
+// place of the breaches that follow from it.
+void name_line_mistakes(Precheck& r, const LineScan& scan) {
+    using Kind = LineScan::RowKind;
+    for (const LineScan::Row& row : scan.empty_rows) {
+        const std::string at = "line " + std::to_string(row.line);
+        if (row.kind == Kind::empty) {
+            r.problems.push_back({row.line, at + " is blank, in the middle of the file", "delete the blank line"});
+            continue;  // the programs name it themselves, and check nothing on it
+        }
+        r.problems.push_back({row.line,
+                              at + (row.kind == Kind::spaces ? " holds only spaces: an empty row"
+                                                             : " is an empty row (only commas), as spreadsheets "
+                                                               "write the blank rows of a sheet"),
+                              "delete the empty rows before saving"});
+        r.explained_lines.push_back(row.line);
+    }
+    for (const LineScan::OtherType& other : scan.other_types) {
+        const Program first = other.program == Program::contract ? Program::staff : Program::contract;
+        r.problems.push_back({other.line,
+                              "line " + std::to_string(other.line) + " is a " + program_name(other.program) +
+                                  " record (" + program_code(other.program) + ") in a file of " + program_name(first) +
+                                  " records",
+                              std::string("move the ") + program_name(other.program) +
+                                  " records into a file of their own and check it separately"});
+        r.explained_lines.push_back(other.line);
+    }
+    for (unsigned long line : scan.cut_records) {
+        r.problems.push_back({line,
+                              "line " + std::to_string(line) +
+                                  " ends inside a quoted value: a cell holds a line break, so its record goes on "
+                                  "on the next line",
+                              "remove the line breaks from the cells (in a spreadsheet, replace Ctrl+J with a "
+                              "space) and save again"});
+        r.explained_lines.push_back(line + 1);
+    }
+    for (const LineScan::Dropped& d : scan.dropped) {
+        if (!d.count || !r.program) continue;
+        const unsigned width = field_width(*r.program, d.field);
+        r.problems.push_back({d.line,
+                              "line " + std::to_string(d.line) + ": " + field_name(*r.program, d.field) + " is " +
+                                  d.value + ", not " + std::to_string(width) +
+                                  " digits: its leading zeros were dropped (" +
+                                  std::string(width - d.value.size(), '0') + d.value + ")" +
+                                  (d.count > 1 ? ", and so on " + plural(d.count - 1, "more line", "more lines") : ""),
+                              "format the column as text in the spreadsheet and enter the codes again, or export the "
+                              "file again from the system that holds the records"});
+    }
+    const unsigned long more = scan.empty_row_count - scan.empty_rows.size() +
+                               (scan.other_type_count - scan.other_types.size()) +
+                               (scan.cut_record_count - scan.cut_records.size());
+    if (more)
+        r.problems.push_back({scan.lines, "and " + plural(more, "line", "lines") + " more of the mistakes above",
+                              "fix those above and check again"});
+    std::sort(r.explained_lines.begin(), r.explained_lines.end());
+    r.explained_lines.erase(std::unique(r.explained_lines.begin(), r.explained_lines.end()), r.explained_lines.end());
 }
 
 }  // namespace
@@ -280,6 +456,7 @@ Precheck precheck(std::istream& in, std::optional<Program> program, std::optiona
     r.keep_bytes = scan.last_text_line ? scan.keep_bytes : r.bytes;
     r.lines = scan.last_text_line;
     detect(r, scan, program, layout);
+    if (!r.meaningless) name_line_mistakes(r, scan);
     std::stable_sort(r.problems.begin(), r.problems.end(),
                      [](const Problem& a, const Problem& b) { return a.line < b.line; });
     return r;

@@ -23,6 +23,7 @@ struct Problem {
     std::string text;
     std::string fix;
     bool worked_around = false;  // the copy the programs read has it fixed
+    unsigned long column = 1;    // where on the line, for editors
 };
 
 struct Precheck {
@@ -38,6 +39,9 @@ struct Precheck {
     std::uintmax_t keep_bytes = 0;   // offset after the last line that is not blank
 
     unsigned long header_line = 0;  // the line of column titles, or 0
+    // Lines whose breaches a named problem explains (empty rows, a record of
+    // the other type, the rest of a record cut by a line break), ascending.
+    std::vector<unsigned long> explained_lines;
     unsigned long lines = 0;        // lines the programs will read
     std::uintmax_t bytes = 0;
 

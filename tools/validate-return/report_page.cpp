@@ -72,7 +72,7 @@ void write_report_page(const std::filesystem::path& page, const FileResult& resu
     run.structure_error_count = run.structure_errors.size();
     if (result.hidden)
         run.notes.push_back(std::to_string(result.hidden) +
-                            " breach(es) on lines with column titles or a data structure error are not shown");
+                            " breach(es) on lines whose whole line is named as wrong are not shown");
     // The page's figures agree with the verdict.
     run.info["Main/NumberOfRecords"] = std::to_string(result.records);
     run.info["Main/NumberOfErrors"] = std::to_string(result.errors);

@@ -11,6 +11,8 @@
 #include "child.hpp"
 #include "input_copy.hpp"
 #include "kept_files.hpp"
+#include "line_mistakes.hpp"
+#include "line_reader.hpp"
 #include "locate.hpp"
 #include "output.hpp"
 #include "report_page.hpp"
@@ -112,6 +114,28 @@ void take_run(FileResult& r, report::RunReport run, unsigned long header_line, b
     if (header_line && r.records >= header_line) --r.records;
     r.report = std::move(run);
     r.outcome = (!r.problems.empty() || r.errors || (strict && r.warnings)) ? Outcome::failed : Outcome::passed;
+}
+
+// The mistake behind each data structure error, named beside it.
+void name_structure_mistakes(FileResult& r, const fs::path& data) {
+    if (r.structure.empty()) return;
+    report::LineReader in(data.string());
+    std::string_view text;
+    unsigned long at = 0, named = 0;
+    bool have = false;
+    const std::size_t before = r.problems.size();
+    for (const StructureFault& s : r.structure) {
+        if (s.line == 0 || s.line == named) continue;
+        while (at < s.line && (have = in.next(text))) ++at;
+        if (!have || at != s.line) break;
+        if (std::optional<Problem> p = name_structure_mistake(text, s.line, s.message)) {
+            r.problems.push_back(*p);
+            named = s.line;
+        }
+    }
+    if (r.problems.size() != before)
+        std::stable_sort(r.problems.begin(), r.problems.end(),
+                         [](const Problem& a, const Problem& b) { return a.line < b.line; });
 }
 
 // Why a run of the program cannot be trusted, or nothing. Outside batch mode
@@ -282,9 +306,11 @@ FileResult check_file(const std::string& file, const RunSetup& setup, const File
         try {
             // Without titles, structure errors or a page, the information
             // file has every count, and the lines are read once, to be written.
-            report::LoadOptions load{std::nullopt, program_code(program), true, seen.header_line, false};
+            report::LoadOptions load{std::nullopt, program_code(program), true, seen.header_line,
+                                     seen.explained_lines, false};
             run = report::load_run(run_dir.path(), load);
-            if (seen.header_line || outputs.html || run.info_value("Flags", "DataStructureError")) {
+            if (seen.header_line || outputs.html || !seen.explained_lines.empty() ||
+                run.info_value("Flags", "DataStructureError")) {
                 load.read_lines = true;
                 run = report::load_run(run_dir.path(), load);
             }
@@ -299,6 +325,7 @@ FileResult check_file(const std::string& file, const RunSetup& setup, const File
         r.validated = true;
         r.data_read = data;
         take_run(r, std::move(run), seen.header_line, setup.strict);
+        name_structure_mistakes(r, data);
 
         // The file was checked: a page or kept file that cannot be written
         // does not take its verdict away.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -378,8 +379,10 @@ TEST(ValidateReturn, BreachLinesAreTheErrorFileLines) {
         }
         std::vector<std::string> shown = lines_of(r.out);
         ASSERT_GT(shown.size(), expected.size() + 1);
-        shown.erase(shown.begin());                           // the verdict
-        shown.resize(expected.size());                        // the summary after the lines
+        shown.erase(shown.begin());  // the verdict
+        shown.resize(expected.size());  // the summary after the lines
+        // The list a code was missing from, said after the value.
+        for (std::string& l : shown) l = std::regex_replace(l, std::regex(R"( \(not in the \w+ list of \w+\.csv, \d+ codes\)$)"), "");
         EXPECT_EQ(shown, expected);
         EXPECT_TRUE(dir.exists("kept/" + std::string(name) + "/" + code + ".INF"));
     }
@@ -395,13 +398,14 @@ TEST(ValidateReturn, TextSummaryAfterTheLines) {
     RunResult r = tool(dir, {"data.csv"});
     EXPECT_EQ(r.status, 1) << r.err;
     const std::vector<std::string> l = lines_of(r.out);
-    ASSERT_EQ(l.size(), 8u) << r.out;
+    ASSERT_EQ(l.size(), 10u) << r.out;
     const std::string verdict = "data.csv: FAILED, 4 errors and 0 warnings in 9 records";
     EXPECT_EQ(l[0], verdict);
     EXPECT_EQ(l[1].substr(0, 27), "data.csv:6:14: error: STAFF");
     EXPECT_EQ(l[5], "data.csv: rule 31552, STAFFID (04): 3 errors");
     EXPECT_EQ(l[6], "data.csv: rule 31619, CCPROP1 (26): 1 error");
-    EXPECT_EQ(l[7], verdict);
+    EXPECT_EQ(l[7].rfind("data.csv: note: checked against the reference data in ", 0), 0u);
+    EXPECT_EQ(l[9], verdict);
 
     dir.write("clean.csv", sample_lines("contract-sample.csv", 1, 5));
     EXPECT_EQ(tool(dir, {"clean.csv"}).out, "clean.csv: PASSED, 0 errors and 0 warnings in 5 records\n");
@@ -568,15 +572,44 @@ TEST(ValidateReturn, BadCommandLines) {
     EXPECT_NE(help.out.find("--max-errors"), std::string::npos);
 }
 
+// The reference data is named, and the example set said to be one, on
+// every run; a value missing from a code list names the list.
+TEST(ValidateReturn, ReferenceDataIsNamed) {
+    ScratchDir dir;
+    std::string records = sample_lines("contract-sample.csv", 1, 2);
+    records.replace(records.find("0011"), 4, "0157");
+    dir.write("data.csv", records);
+    RunResult r = tool(dir, {"data.csv"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("[0157] (not in the INSTID list of 93042va.csv, 32 codes)\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("data.csv: note: checked against the reference data in " + kData.string()), std::string::npos);
+    EXPECT_NE(r.err.find("validate-return: note: reference data " + kData.string()), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("give --refs DIR"), std::string::npos);
+
+    // Other lists are not the example set.
+    fs::create_directory(dir / "refs");
+    for (const char* name : {"93042va.csv", "subjcode.csv", "postcode.csv"}) fs::copy_file(kData / name, dir / "refs" / name);
+    std::ofstream(dir / "refs" / "93042va.csv", std::ios::app) << "INSTID,0157,Another\n";
+    Json doc = json_run(dir, {"--refs", "refs", "data.csv"}, 0);
+    EXPECT_EQ(doc["reference_data"]["folder"], (dir / "refs").string());
+    EXPECT_EQ(doc["reference_data"]["example_set"], false);
+    EXPECT_EQ(doc["reference_data"]["digest"].get<std::string>().size(), 12u);
+    EXPECT_EQ(tool(dir, {"--refs", "refs", "data.csv"}).err, "");
+}
+
 TEST(ValidateReturn, VersionNamesEachProgramsRules) {
     ScratchDir dir;
     RunResult r = tool(dir, {"--version"});
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<std::string> l = lines_of(r.out);
-    ASSERT_EQ(l.size(), 3u) << r.out;
+    ASSERT_EQ(l.size(), 9u) << r.out;
     EXPECT_EQ(l[0].rfind("validate-return ", 0), 0u);
     EXPECT_NE(l[1].find("engine 2.27, rules version 1.3 written 2008-07-31 16:38:15"), std::string::npos) << l[1];
     EXPECT_NE(l[2].find("engine 2.27, rules version 1.4 written 2008-08-11 09:49:33"), std::string::npos) << l[2];
+    // The shipped code lists, named as the example set they are.
+    EXPECT_EQ(l[3].rfind("reference data: " + kData.string() + " (code lists dated ", 0), 0u) << l[3];
+    EXPECT_NE(l[4].find("93042va.csv dated "), std::string::npos);
+    EXPECT_NE(l[8].find("example code lists shipped with the programs"), std::string::npos);
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
@@ -610,7 +643,7 @@ TEST(ValidateReturn, OtherOutputs) {
         RunResult r = tool(dir, {option, "not-a-folder/out", sample});
         EXPECT_EQ(r.status, 3);
         EXPECT_EQ(lines_of(r.out).at(0), sample + ": FAILED, 7 errors and 1 warning in 33 records");
-        EXPECT_EQ(lines_of(r.out).size(), 18u);  // verdict, 8 lines, 8 rules, verdict
+        EXPECT_EQ(lines_of(r.out).size(), 20u);  // verdict, 8 lines, 8 rules, 2 notes, verdict
         EXPECT_NE(r.err.find(sample + ": " + option + ": "), std::string::npos) << r.err;
     }
 }

@@ -17,6 +17,7 @@
 #include "locate.hpp"
 #include "output.hpp"
 #include "progress.hpp"
+#include "reference_data.hpp"
 #include "temp_dir.hpp"
 #include "validate_file.hpp"
 #include "version.hpp"
@@ -83,6 +84,13 @@ int run(const Options& o, vr::Interrupt& interrupt) {
     setup.contract_program = programs.contract;
     setup.staff_program = programs.staff;
     setup.refs = *refs;
+    const vr::ReferenceData refdata = vr::look_at_reference_data(*refs);
+    // On every run, wherever the results go.
+    if (refdata.example_set)
+        std::fprintf(stderr, "validate-return: note: reference data %s: %s\n", refdata.describe().c_str(),
+                     vr::ReferenceData::example_warning());
+    setup.refs_note = "Reference data: " + refdata.describe() +
+                      (refdata.example_set ? std::string("; ") + vr::ReferenceData::example_warning() : "") + ".";
     if (!o.program.empty()) setup.program = o.program == "contract" ? vr::Program::contract : vr::Program::staff;
     if (!o.layout.empty()) setup.layout = o.layout == "comma" ? vr::Layout::comma : vr::Layout::fixed;
     setup.max_errors = o.max_errors;
@@ -137,7 +145,7 @@ int run(const Options& o, vr::Interrupt& interrupt) {
     workers.reserve(std::min<std::size_t>(jobs, n));
     for (unsigned j = 0; j < std::min<std::size_t>(jobs, n); ++j) workers.emplace_back(worker);
 
-    vr::ResultWriter writer(std::cout, o.format, o.quiet);
+    vr::ResultWriter writer(std::cout, o.format, o.quiet, refdata);
     writer.begin();
     int status = kExitPassed;
     for (std::size_t i = 0; i < n; ++i) {

@@ -103,7 +103,7 @@ void put_visible(std::string& out, std::string_view s) {
 // Lines as compilers write them, FILE:LINE:COL: error: ..., so that editors'
 // problem lists jump to the field; then the count of each rule and the
 // verdict again, where a long list ends.
-void write_text(std::ostream& out, const FileResult& r, bool quiet) {
+void write_text(std::ostream& out, const FileResult& r, bool quiet, const ReferenceData& refs, const CodeLists* lists) {
     const std::string verdict = r.file + ": " + verdict_word(r) + ", " + verdict_text(r) + "\n";
     out << verdict;
     if (quiet) return;
@@ -133,7 +133,9 @@ void write_text(std::ostream& out, const FileResult& r, bool quiet) {
             put_visible(line, b->text);
             line.append(" [");
             put_visible(line, b->data);
-            line.append("]\n");
+            line.append(1, ']');
+            if (lists) line.append(lists->missing(b->field_name, b->data, b->text));
+            line.append(1, '\n');
             report::RuleHit& hit = rules[{b->rule, b->warning()}];
             if (hit.count++ == 0) hit = {b->rule, b->field, b->field_name, b->warning(), 1, {}};
         }
@@ -154,6 +156,10 @@ void write_text(std::ostream& out, const FileResult& r, bool quiet) {
     for (const report::RuleHit& h : largest)
         out << r.file << ": rule " << h.rule << ", " << h.field_name << " (" << two_digits(h.field)
             << "): " << count(h.count, h.warning ? "warning" : "error", h.warning ? "warnings" : "errors") << '\n';
+    if (r.validated) {
+        out << r.file << ": note: checked against the reference data in " << refs.describe() << '\n';
+        if (refs.example_set) out << r.file << ": note: " << ReferenceData::example_warning() << '\n';
+    }
     out << verdict;
 }
 
@@ -373,16 +379,31 @@ std::string not_validated_text(const FileResult& r) {
     return why;
 }
 
+const CodeLists& ResultWriter::lists(Program p) {
+    std::optional<CodeLists>& l = p == Program::contract ? contract_lists_ : staff_lists_;
+    if (!l) l.emplace(refs_.folder, p);
+    return *l;
+}
+
 void ResultWriter::begin() {
     if (format_ == Format::csv)
         csv_row(out_, {"file", "line", "kind", "field", "field_number", "rule", "severity", "text", "value"});
-    if (format_ == Format::json) out_ << "{\n  \"format\": \"validate-return\",\n  \"version\": 1,\n  \"files\": [";
+    if (format_ == Format::json) {
+        Json lists = Json::array();
+        for (const auto& [name, dated] : refs_.files) lists.push_back({{"file", name}, {"dated", dated}});
+        const Json refs = {{"folder", report::valid_utf8(refs_.folder.string())},
+                           {"code_lists", lists},
+                           {"digest", refs_.digest},
+                           {"example_set", refs_.example_set}};
+        out_ << "{\n  \"format\": \"validate-return\",\n  \"version\": 1,\n  \"reference_data\": "
+             << dumped(refs, "  ") << ",\n  \"files\": [";
+    }
 }
 
 void ResultWriter::file(const FileResult& r) {
     switch (format_) {
         case Format::text:
-            write_text(out_, r, quiet_);
+            write_text(out_, r, quiet_, refs_, r.validated && r.program ? &lists(*r.program) : nullptr);
             break;
         case Format::csv:
             write_csv(out_, r, quiet_);

@@ -1,11 +1,13 @@
 // The three ways of showing results: lines for people, CSV and JSON.
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "file_result.hpp"
+#include "reference_data.hpp"
 
 namespace vr {
 
@@ -18,15 +20,20 @@ std::string not_validated_text(const FileResult& r);
 
 class ResultWriter {
 public:
-    ResultWriter(std::ostream& out, Format format, bool quiet) : out_(out), format_(format), quiet_(quiet) {}
+    ResultWriter(std::ostream& out, Format format, bool quiet, const ReferenceData& refs)
+        : out_(out), format_(format), quiet_(quiet), refs_(refs) {}
     void begin();
     void file(const FileResult& r);  // called in the order the files were given
     void end(int exit_code);
 
 private:
+    const CodeLists& lists(Program p);
+
     std::ostream& out_;
     Format format_;
     bool quiet_;
+    const ReferenceData& refs_;
+    std::optional<CodeLists> contract_lists_, staff_lists_;  // read when first needed
     std::size_t files_ = 0;
 };
 

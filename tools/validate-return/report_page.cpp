@@ -47,7 +47,7 @@ void write_page(const std::filesystem::path& page, const report::RunReport& run,
 }  // namespace
 
 void write_report_page(const std::filesystem::path& page, const FileResult& result,
-                       const std::filesystem::path& data_file, int cancel_fd) {
+                       const std::filesystem::path& data_file, const std::string& refs_note, int cancel_fd) {
     if (!result.validated) {
         // The page of an earlier run must not stand for this one.
         report::RunReport run;
@@ -55,6 +55,7 @@ void write_report_page(const std::filesystem::path& page, const FileResult& resu
         if (result.program) run.record_code = program_code(*result.program);
         run.info_found = false;
         describe_file(run, result, data_file);
+        if (!refs_note.empty()) run.notes.push_back(refs_note);
         const bool checked = result.outcome != Outcome::not_run;
         run.verdict = {checked ? report::Result::failed : report::Result::incomplete, "not_validated",
                        not_validated_text(result)};
@@ -66,6 +67,7 @@ void write_report_page(const std::filesystem::path& page, const FileResult& resu
     run.files.clear();
     if (run.command_line.size() > 1) run.command_line[1] = data_file.string();
     describe_file(run, result, data_file);
+    if (!refs_note.empty()) run.notes.push_back(refs_note);
     run.info_older_than_data = run.data_file->found && run.info_modified && run.info_modified < run.data_file->modified;
     run.structure_errors.clear();
     for (const StructureFault& s : result.structure) run.structure_errors.push_back({s.line, s.message});

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "file_result.hpp"
 
@@ -11,6 +12,6 @@ namespace vr {
 // Throws std::runtime_error when the page cannot be written; the page is
 // then as it was. A readable cancel_fd ends any wait for a FIFO's reader.
 void write_report_page(const std::filesystem::path& page, const FileResult& result,
-                       const std::filesystem::path& data_file, int cancel_fd = -1);
+                       const std::filesystem::path& data_file, const std::string& refs_note, int cancel_fd = -1);
 
 }  // namespace vr

@@ -338,7 +338,7 @@ FileResult check_file(const std::string& file, const RunSetup& setup, const File
             r.output_failures.push_back(std::string("--keep: ") + e.what());
         }
         try {
-            if (outputs.html) write_report_page(*outputs.html, r, file, interrupt.wake_fd());
+            if (outputs.html) write_report_page(*outputs.html, r, file, setup.refs_note, interrupt.wake_fd());
         } catch (const std::bad_alloc&) {
             throw;
         } catch (const std::exception& e) {
@@ -381,7 +381,7 @@ FileResult validate_file(const std::string& file, const RunSetup& setup, const F
         r.output_failures.push_back(std::string("--keep: ") + e.what());
     }
     try {
-        if (outputs.html) write_report_page(*outputs.html, r, file, interrupt.wake_fd());
+        if (outputs.html) write_report_page(*outputs.html, r, file, setup.refs_note, interrupt.wake_fd());
     } catch (const std::exception& e) {
         r.output_failures.push_back(std::string("--html: ") + e.what());
     }

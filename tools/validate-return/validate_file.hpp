@@ -15,6 +15,7 @@ namespace vr {
 struct RunSetup {
     std::optional<std::filesystem::path> contract_program, staff_program;
     std::filesystem::path refs;
+    std::string refs_note;  // what the page says of the reference data
     std::optional<Program> program;
     std::optional<Layout> layout;
     unsigned long max_errors = 0;  // 0: the whole file

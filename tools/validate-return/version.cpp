@@ -7,6 +7,7 @@
 #include "child.hpp"
 #include "info_reader.hpp"
 #include "locate.hpp"
+#include "reference_data.hpp"
 #include "temp_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -82,6 +83,14 @@ void print_version(std::ostream& out, const Programs& programs, const std::optio
         out << path->string() << ", engine " << v.engine << ", rules version " << v.rules << " written " << v.written
             << "\n";
     }
+    if (!refs) {
+        out << "reference data: not found (give --refs DIR)\n";
+        return;
+    }
+    const ReferenceData data = look_at_reference_data(*refs);
+    out << "reference data: " << data.describe() << "\n";
+    for (const auto& [name, dated] : data.files) out << "  " << name << " dated " << dated << "\n";
+    if (data.example_set) out << "  " << ReferenceData::example_warning() << "\n";
 }
 
 }  // namespace vr

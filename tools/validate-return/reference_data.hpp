@@ -1,0 +1,46 @@
+// The reference data a run checks against, named wherever a verdict is:
+// its folder, its files' dates, a short digest, and whether it is the
+// example set shipped with the programs.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "precheck.hpp"
+
+namespace vr {
+
+struct ReferenceData {
+    std::filesystem::path folder;
+    std::vector<std::pair<std::string, std::string>> files;  // code list, date written
+    std::string newest;                                      // the latest of those dates
+    std::string digest;
+    bool example_set = false;
+
+    // "DIR (code lists dated D, digest H)"
+    std::string describe() const;
+    // The plain warning for the example set, with the way to the current lists.
+    static const char* example_warning();
+};
+
+ReferenceData look_at_reference_data(const std::filesystem::path& folder);
+
+// The valid-entries lists of one program, by field name, to say which list
+// a value was missing from.
+class CodeLists {
+public:
+    CodeLists(const std::filesystem::path& folder, Program program);
+    // " (not in the FIELD list of FILE, N codes)" when the rule asks for a
+    // valid code and the field has a list without the value; "" otherwise.
+    std::string missing(const std::string& field, const std::string& value, const std::string& rule_text) const;
+
+private:
+    std::string file_;
+    std::map<std::string, std::set<std::string>, std::less<>> lists_;
+};
+
+}  // namespace vr

@@ -389,14 +389,16 @@ void ResultWriter::begin() {
     if (format_ == Format::csv)
         csv_row(out_, {"file", "line", "kind", "field", "field_number", "rule", "severity", "text", "value"});
     if (format_ == Format::json) {
-        Json lists = Json::array();
-        for (const auto& [name, dated] : refs_.files) lists.push_back({{"file", name}, {"dated", dated}});
-        const Json refs = {{"folder", report::valid_utf8(refs_.folder.string())},
-                           {"code_lists", lists},
-                           {"digest", refs_.digest},
-                           {"example_set", refs_.example_set}};
-        out_ << "{\n  \"format\": \"validate-return\",\n  \"version\": 1,\n  \"reference_data\": "
-             << dumped(refs, "  ") << ",\n  \"files\": [";
+        std::string refs;
+        ObjectText o(refs, "  ");
+        o.text("folder", refs_.folder.string())
+            .objects("code_lists", refs_.files,
+                     [](ObjectText& f, const auto& file) { f.text("file", file.first).text("dated", file.second); })
+            .text("digest", refs_.digest)
+            .boolean("example_set", refs_.example_set);
+        o.close();
+        out_ << "{\n  \"format\": \"validate-return\",\n  \"version\": 1,\n  \"reference_data\": " << refs
+             << ",\n  \"files\": [";
     }
 }
 

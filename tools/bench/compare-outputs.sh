@@ -3,8 +3,10 @@
 # and compares every file each run leaves behind, and its console output,
 # byte for byte. Lines that carry the clock are left out.
 # Usage: tools/bench/compare-outputs.sh OLD_BIN_DIR NEW_BIN_DIR [records]
-#          two builds, each BIN_DIR holding 93042 and 93041 (and datagen, from the new one);
-#          a file with a line of every awkward kind is compared too
+#          two builds, each BIN_DIR holding 93042 and 93041 (and datagen, from
+#          the new one or else the old); a WebAssembly build's BIN_DIR is
+#          <build>/wasm/node-bin; a file with a line of every awkward kind is
+#          compared too
 #        tools/bench/compare-outputs.sh --threads BIN_DIR [records] [chunk-lines]
 #          one build: runs on several threads, cut into chunks of a few lines
 #          (default 7; "default" leaves the programs' own chunks) so that
@@ -28,8 +30,11 @@ fi
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-datagen=$new/datagen
-[ -x "$datagen" ] || datagen=$new/tools/datagen/datagen
+# From the new build, else the old one (a WebAssembly build has none).
+datagen=
+for d in "$new/datagen" "$new/tools/datagen/datagen" "$old/datagen" "$old/tools/datagen/datagen"; do
+  [ -x "$d" ] && { datagen=$d; break; }
+done
 mkdir "$work/in"
 
 # A breach file with a line of every awkward kind spread through it: a NUL
@@ -80,7 +85,7 @@ run() {  # run BIN_DIR PROGRAM FILE OUT_DIR SWITCHES...
   bin=$1 program=$2 file=$3 out=$4; shift 4
   mkdir -p "$out"
   cp "$repo"/data/*.csv "$out"/
-  cp "$repo"/build-*/data/$program.bin "$out"/ 2>/dev/null || true
+  cp "$repo"/build*/data/$program.bin "$out"/ 2>/dev/null || true
   cp "$work/in/$file" "$out"/
   # Both builds run from one path, since the program's own name is written
   # out; a link, since a program just ended may still hold its file busy.

@@ -87,6 +87,8 @@ run() {  # run BIN_DIR PROGRAM FILE OUT_DIR SWITCHES...
   cp "$repo"/data/*.csv "$out"/
   cp "$repo"/build*/data/$program.bin "$out"/ 2>/dev/null || true
   cp "$work/in/$file" "$out"/
+  # A rule text file cut short stops the run during start-up.
+  if [ "${CUT_TEXTS:-}" = 1 ]; then head -c 100 "$out/$program.bin" >"$out/cut" && mv "$out/cut" "$out/$program.bin"; fi
   # Both builds run from one path, since the program's own name is written
   # out; a link, since a program just ended may still hold its file busy.
   prog=$(find -L "$bin" -maxdepth 2 -name "$program" -type f | head -1)
@@ -161,5 +163,21 @@ for program in 93042 93041; do
     compare $program $program-awkward.csv $(echo "$s" | tr _ ' ' | sed 's/^-$//')
   done
 done
+if [ $mode = builds ]; then
+  # A run that stops during start-up, over the files of a finished run.
+  for program in 93042 93041; do
+    runs=$((runs + 1))
+    for side in old new; do
+      bin=$old; [ $side = new ] && bin=$new
+      run "$bin" $program $program-breach.csv "$work/$side/stopped-$program" -x
+      CUT_TEXTS=1 run "$bin" $program $program-breach.csv "$work/$side/stopped-$program" -x
+    done
+    if ! diff -r "$work/old/stopped-$program" "$work/new/stopped-$program" >"$work/diff" 2>&1; then
+      failures=$((failures + 1))
+      echo "DIFFERS: $program stopped by a short rule text file after a finished run"
+      head -20 "$work/diff"
+    fi
+  done
+fi
 echo "$((runs - failures)) passed, $failures failed"
 [ "$failures" -eq 0 ]

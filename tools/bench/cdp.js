@@ -15,6 +15,8 @@ async function connect(port) {
   const pending = new Map();
   const listeners = [];
   const problems = [];
+  // Every request the page or its workers start, once watchNetwork is on.
+  const requests = [];
   ws.onmessage = (ev) => {
     const msg = JSON.parse(ev.data);
     if (msg.id && pending.has(msg.id)) {
@@ -28,6 +30,7 @@ async function connect(port) {
       problems.push(msg.params.exceptionDetails.exception?.description || msg.params.exceptionDetails.text);
     if (msg.method === 'Log.entryAdded' && msg.params.entry.level === 'error')
       problems.push(msg.params.entry.text);
+    if (msg.method === 'Network.requestWillBeSent') requests.push(msg.params.request.url);
     if (msg.method === 'Runtime.consoleAPICalled' && msg.params.type === 'error')
       problems.push(msg.params.args.map((a) => a.value).join(' '));
     for (const l of listeners.slice()) l(msg);
@@ -51,7 +54,9 @@ async function connect(port) {
 
   return {
     problems,
+    requests,
     evaluate,
+    send,
     // Opens url and waits until expression is true; returns the milliseconds taken.
     async open(url, ready, timeoutMs = 60000) {
       problems.length = 0;

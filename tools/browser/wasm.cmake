@@ -14,3 +14,47 @@ foreach(pair IN ITEMS 93042:contract_validator 93041:staff_validator)
     CONTENT "#!/usr/bin/env -S ${VALIDATOR_NODE} --no-experimental-fetch\nrequire('$<TARGET_FILE:${target}>');\n"
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 endforeach()
+
+# The page's worker: validate-return's own code around the engine, which
+# runs in-process in place of the programs' processes.
+set(_vr ${PROJECT_SOURCE_DIR}/tools/validate-return)
+add_executable(page_worker
+  page_entry.cpp
+  in_process_child.cpp
+  getrandom.cpp
+  ${_vr}/precheck.cpp
+  ${_vr}/locate.cpp
+  ${_vr}/temp_dir.cpp
+  ${_vr}/validate_file.cpp
+  ${_vr}/report_page.cpp
+  ${_vr}/output.cpp)
+target_include_directories(page_worker PRIVATE ${_vr})
+target_include_directories(page_worker SYSTEM PRIVATE ${NLOHMANN_JSON_INCLUDE_DIR})
+target_link_libraries(page_worker PRIVATE report_core tool_common contract_rules staff_rules engine_internal)
+target_compile_definitions(page_worker PRIVATE
+  VR_VERSION="${PROJECT_VERSION}" VR_SHARE_DIR="" VR_INSTALL_PREFIX="" VR_BUILD_DIR="" VR_BUILT_CONTRACT=""
+  VR_BUILT_STAFF="" VR_SOURCE_DATA_DIR="")
+target_link_options(page_worker PRIVATE
+  -sMODULARIZE=1 -sEXPORT_NAME=createValidator -sENVIRONMENT=worker
+  -sFORCE_FILESYSTEM=1 -lworkerfs.js -sINVOKE_RUN=0 -sEXIT_RUNTIME=0
+  "-sEXPORTED_RUNTIME_METHODS=[\"FS\",\"ccall\"]")
+
+# The page: one file holding the worker, the script, the styles and the
+# installed reference data.
+set(_refs)
+foreach(name IN ITEMS 93042va.csv 93041va.csv subjcode.csv postcode.csv 93042rl.csv 93041rl.csv)
+  list(APPEND _refs ${VALIDATOR_DATA_DIR}/${name})
+endforeach()
+foreach(name IN ITEMS 93042.bin 93041.bin)
+  list(APPEND _refs ${VALIDATOR_RULE_TEXT_DIR}/${name})
+endforeach()
+set(_page_parts page.html page.css page.js worker.js)
+list(TRANSFORM _page_parts PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/validate-return.html
+  COMMAND ${VALIDATOR_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/assemble-page.js
+          ${CMAKE_CURRENT_BINARY_DIR}/validate-return.html ${CMAKE_CURRENT_SOURCE_DIR}
+          $<TARGET_FILE:page_worker> ${PROJECT_VERSION} ${_refs}
+  DEPENDS page_worker $<TARGET_FILE_DIR:page_worker>/page_worker.wasm ${_page_parts} ${CMAKE_CURRENT_SOURCE_DIR}/assemble-page.js ${_refs}
+  COMMENT "Assembling validate-return.html"
+  VERBATIM)
+add_custom_target(browser_page ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/validate-return.html)

@@ -1,0 +1,67 @@
+// What the page's worker calls: validate-return on one file, its results
+// written to a folder for the page to show and offer as downloads.
+#include <emscripten/emscripten.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "output.hpp"
+#include "validate_file.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kExitPassed = 0, kExitFailed = 1, kExitNotRun = 3;
+
+int exit_status(const vr::FileResult& r) {
+    if (r.outcome == vr::Outcome::not_run || !r.output_failures.empty()) return kExitNotRun;
+    return r.outcome == vr::Outcome::failed ? kExitFailed : kExitPassed;
+}
+
+bool write_results(const fs::path& path, vr::Format format, const vr::FileResult& r, int status) {
+    std::ofstream out(path, std::ios::binary);
+    vr::ResultWriter writer(out, format, false);
+    writer.begin();
+    writer.file(r);
+    writer.end(status);
+    return static_cast<bool>(out.flush());
+}
+
+// The worker unmounts and removes the data file's folder after the run.
+struct BackToRoot {
+    ~BackToRoot() {
+        std::error_code ec;
+        fs::current_path("/", ec);
+    }
+};
+
+}  // namespace
+
+// In folder, the data file name as the user chose it; out receives
+// result.txt, result.json, result.csv, report.html and keep/<program files>.
+// Returns validate-return's exit status.
+extern "C" EMSCRIPTEN_KEEPALIVE int vr_validate(const char* folder, const char* name, const char* refs,
+                                                 const char* out, int strict) {
+    BackToRoot leave;
+    try {
+        const fs::path out_dir(out);
+        fs::create_directories(out_dir);
+        vr::RunSetup setup;
+        setup.contract_program = "/programs/93042";
+        setup.staff_program = "/programs/93041";
+        setup.refs = refs;
+        setup.strict = strict != 0;
+        vr::FileProgress progress;
+        // The name alone, as validate-return shows it when run beside the file.
+        fs::current_path(folder);
+        const vr::FileResult r = vr::validate_file(name, setup, {out_dir / "keep", out_dir / "report.html"}, progress);
+        const int status = exit_status(r);
+        bool written = write_results(out_dir / "result.json", vr::Format::json, r, status);
+        written = write_results(out_dir / "result.csv", vr::Format::csv, r, status) && written;
+        written = write_results(out_dir / "result.txt", vr::Format::text, r, status) && written;
+        return written ? status : kExitNotRun;
+    } catch (const std::exception&) {
+        return kExitNotRun;
+    }
+}

@@ -1,0 +1,120 @@
+// The page's worker: runs validate-return's code, compiled to WebAssembly,
+// on the files the page sends. A chosen file is mounted, not copied, so it
+// is read from the disk a slice at a time, whatever its size.
+'use strict';
+
+let modulePromise = null;
+let serial = 0;
+
+function loadModule() {
+  if (!modulePromise) {
+    modulePromise = createValidator({ wasmBinary: decodeBase64(WASM_BASE64), print() {}, printErr() {} }).then((M) => {
+      const FS = M.FS;
+      for (const dir of ['/programs', '/refs', '/refs/shipped', '/work']) FS.mkdir(dir);
+      for (const [name, base64] of Object.entries(SHIPPED_REFERENCE_FILES)) {
+        FS.writeFile('/refs/shipped/' + name, decodeBase64(base64));
+      }
+      watchReading(FS.filesystems.WORKERFS);
+      return M;
+    });
+  }
+  return modulePromise;
+}
+
+function decodeBase64(text) {
+  const bytes = atob(text);
+  const out = new Uint8Array(bytes.length);
+  for (let i = 0; i < bytes.length; i++) out[i] = bytes.charCodeAt(i);
+  return out;
+}
+
+// The file is read twice (the pre-check, then the run): progress is the
+// bytes read of both passes.
+const reading = { bytes: 0, total: 1, index: 0, posted: 0 };
+function watchReading(WORKERFS) {
+  const read = WORKERFS.stream_ops.read;
+  WORKERFS.stream_ops.read = function (...args) {
+    const n = read.apply(this, args);
+    reading.bytes += n;
+    const now = Date.now();
+    if (now - reading.posted >= 100) {
+      reading.posted = now;
+      postMessage({ type: 'progress', index: reading.index, fraction: Math.min(0.99, reading.bytes / reading.total) });
+    }
+    return n;
+  };
+}
+
+function readText(FS, path) {
+  return FS.analyzePath(path).exists ? FS.readFile(path, { encoding: 'utf8' }) : null;
+}
+
+function readBytes(FS, path) {
+  return FS.analyzePath(path).exists ? FS.readFile(path) : null;
+}
+
+function removeTree(FS, path) {
+  if (!FS.analyzePath(path).exists) return;
+  const stat = FS.stat(path);
+  if (FS.isDir(stat.mode)) {
+    for (const name of FS.readdir(path)) {
+      if (name !== '.' && name !== '..') removeTree(FS, path + '/' + name);
+    }
+    FS.rmdir(path);
+  } else {
+    FS.unlink(path);
+  }
+}
+
+function useReferenceFiles(FS, files) {
+  if (!files) return '/refs/shipped';
+  const dir = '/refs/user-' + ++serial;
+  FS.mkdir(dir);
+  // The user's files take the place of the built-in ones of the same name.
+  for (const name of FS.readdir('/refs/shipped')) {
+    if (name !== '.' && name !== '..') FS.writeFile(dir + '/' + name, FS.readFile('/refs/shipped/' + name));
+  }
+  for (const [name, bytes] of Object.entries(files)) FS.writeFile(dir + '/' + name, bytes);
+  return dir;
+}
+
+async function validate(message) {
+  const M = await loadModule();
+  const FS = M.FS;
+  const refs = useReferenceFiles(FS, message.referenceFiles);
+  for (let index = 0; index < message.files.length; index++) {
+    const file = message.files[index];
+    const run = '/work/' + ++serial;
+    const folder = run + '/in';
+    const out = run + '/out';
+    FS.mkdir(run);
+    FS.mkdir(folder);
+    FS.mount(FS.filesystems.WORKERFS, { files: [file] }, folder);
+    Object.assign(reading, { bytes: 0, total: Math.max(1, 2 * file.size), index, posted: 0 });
+    postMessage({ type: 'progress', index, fraction: 0 });
+    const status = M.ccall('vr_validate', 'number', ['string', 'string', 'string', 'string', 'number'],
+      [folder, file.name, refs, out, message.strict ? 1 : 0]);
+    FS.unmount(folder);
+    const keep = out + '/keep';
+    const kept = FS.analyzePath(keep).exists ? FS.readdir(keep).filter((n) => /\.err$/.test(n)) : [];
+    const result = {
+      type: 'result', index, name: file.name, status,
+      json: readText(FS, out + '/result.json'),
+      csv: readText(FS, out + '/result.csv'),
+      text: readText(FS, out + '/result.txt'),
+      html: readText(FS, out + '/report.html'),
+      errorFileName: kept[0] || null,
+      errorFile: kept[0] ? readBytes(FS, keep + '/' + kept[0]) : null,
+    };
+    removeTree(FS, run);
+    postMessage(result, result.errorFile ? [result.errorFile.buffer] : []);
+  }
+  if (refs !== '/refs/shipped') removeTree(FS, refs);
+  postMessage({ type: 'done' });
+}
+
+self.onmessage = (event) => {
+  if (event.data.type === 'validate') {
+    validate(event.data).catch((e) => postMessage({ type: 'failed', message: String(e && e.message || e) + (e && e.errno ? ' (errno ' + e.errno + ')' : '') + ' ' + (e && e.stack) }));
+  }
+};

@@ -10,6 +10,7 @@
 
 #include "child.hpp"
 #include "contract_record.hpp"
+#include "driver/main_loop.hpp"
 #include "run.hpp"
 #include "staff_record.hpp"
 

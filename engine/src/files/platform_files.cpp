@@ -7,6 +7,10 @@
 
 #include <cerrno>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#endif
+
 namespace engine::platform {
 
 namespace {
@@ -31,9 +35,43 @@ bool facts_of(const std::string& path, FileFacts& out) {
     return true;
 }
 
+#ifdef __EMSCRIPTEN__
+// Emscripten's fstat looks the file up by the name it was opened under, which
+// after a rename names another file or none: ask the open file itself.
+EM_JS(int, stat_open_file, (int fd, double* out), {
+    var stream = FS.getStream(fd);
+    if (!stream) return -1;
+    var st;
+    try {
+        st = stream.nfd !== undefined ? fs.fstatSync(stream.nfd) : stream.node.node_ops.getattr(stream.node);
+    } catch (e) {
+        return -1;
+    }
+    var fields = [st.dev, st.ino, st.mode, st.uid, st.gid, st.size, new Date(st.mtime).getTime()];
+    for (var i = 0; i < fields.length; i++) HEAPF64[(out >> 3) + i] = fields[i];
+    return 0;
+});
+#endif
+
 bool facts_of(int fd, FileFacts& out) {
     struct stat st {};
+#ifdef __EMSCRIPTEN__
+    double f[7];
+    if (stat_open_file(fd, f) != 0) {
+        errno = EBADF;
+        return false;
+    }
+    st.st_dev = static_cast<dev_t>(f[0]);
+    st.st_ino = static_cast<ino_t>(f[1]);
+    st.st_mode = static_cast<mode_t>(f[2]);
+    st.st_uid = static_cast<uid_t>(f[3]);
+    st.st_gid = static_cast<gid_t>(f[4]);
+    st.st_size = static_cast<off_t>(f[5]);
+    st.st_mtim.tv_sec = static_cast<time_t>(f[6] / 1000);
+    st.st_mtim.tv_nsec = static_cast<long>(static_cast<int64_t>(f[6]) % 1000 * 1000000);
+#else
     if (::fstat(fd, &st) != 0) return false;
+#endif
     fill(st, out);
     return true;
 }

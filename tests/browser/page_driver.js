@@ -1,32 +1,92 @@
-// Drives validate-return.html in a browser through the DevTools protocol:
-// opens it from disk, gives its file input each batch of files, waits for
-// the results and writes them out, checking meanwhile that the page
-// answers. usage: node page_driver.js CDP_JS PORT PAGE OUT_DIR BATCH...
+// Drives validate-return.html in headless Chromium through the DevTools
+// protocol: opens it from disk, gives its file input each batch of files,
+// waits for the results and writes them out, timing meanwhile how soon the
+// page answers. The requests of the page and its workers are watched: none
+// may leave the computer. Chromium's own go to a proxy here that refuses them.
+// usage: node page_driver.js CHROMIUM CDP_JS PAGE OUT_DIR BATCH...
 // where each BATCH is a comma-separated list of files; results go to
 // OUT_DIR/<batch number>-<file index>.{json,err,status}.
 'use strict';
 const fs = require('fs');
+const http = require('http');
+const os = require('os');
 const path = require('path');
+const { spawn } = require('child_process');
 
-const [cdpJs, port, page, outDir, ...batches] = process.argv.slice(2);
+const [chromium, cdpJs, page, outDir, ...batches] = process.argv.slice(2);
 const { connect } = require(cdpJs);
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function startChromium(proxyPort, profile) {
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`, '--remote-debugging-port=0',
+    `--proxy-server=http://127.0.0.1:${proxyPort}`, '--proxy-bypass-list=<-loopback>', 'about:blank'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const child = spawn(chromium, args, { stdio: 'ignore' });
+  const portFile = path.join(profile, 'DevToolsActivePort');
+  for (let waited = 0; !fs.existsSync(portFile) || !fs.readFileSync(portFile, 'utf8').includes('\n'); waited += 100) {
+    if (waited > 30000) throw new Error('chromium did not start');
+    await sleep(100);
+  }
+  return { child, port: fs.readFileSync(portFile, 'utf8').split('\n')[0] };
+}
 
 (async () => {
+  const proxy = http.createServer((req, res) => {
+    res.writeHead(502);
+    res.end();
+  });
+  proxy.on('connect', (req, socket) => socket.destroy());
+  await new Promise((r) => proxy.listen(0, '127.0.0.1', r));
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'page-profile-'));
+  const { child, port } = await startChromium(proxy.address().port, profile);
+  try {
+    await drive(port);
+  } finally {
+    const ended = new Promise((r) => child.once('exit', r));
+    child.kill();
+    await ended;
+    proxy.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+})().catch((e) => {
+  console.log('FAIL: ' + e.message);
+  process.exit(1);
+});
+
+async function drive(port) {
   const browser = await connect(port);
+  // Workers are held at their start until their requests are watched too.
+  const requests = [];
+  browser.on((msg) => {
+    if (msg.method === 'Network.requestWillBeSent') requests.push(msg.params.request.url);
+    if (msg.method === 'Target.attachedToTarget') {
+      const session = msg.params.sessionId;
+      browser.send('Network.enable', {}, session)
+        .then(() => browser.send('Target.setAutoAttach', { autoAttach: true, waitForDebuggerOnStart: true, flatten: true }, session))
+        .then(() => browser.send('Runtime.runIfWaitingForDebugger', {}, session))
+        .catch(() => {});
+    }
+  });
+  await browser.send('Network.enable');
+  await browser.send('Target.setAutoAttach', { autoAttach: true, waitForDebuggerOnStart: true, flatten: true });
   await browser.open('file://' + page, 'document.body && document.body.dataset.state === "ready"');
   let slowest = 0;
+  let progressed = false;
   const report = [];
   for (let b = 0; b < batches.length; b++) {
     const files = batches[b].split(',');
     const input = await browser.send('Runtime.evaluate', { expression: 'document.getElementById("files")' });
     await browser.send('DOM.getDocument');
+    await browser.evaluate('document.body.dataset.state = "given"');
     await browser.send('DOM.setFileInputFiles', { files, objectId: input.result.objectId });
     const start = Date.now();
     // The page must answer while the worker validates: each round trip is timed.
     for (;;) {
       const asked = Date.now();
-      const state = await browser.evaluate('document.body.dataset.state');
+      const [state, shown] = await browser.evaluate('[document.body.dataset.state, document.getElementById("progress").value]');
       slowest = Math.max(slowest, Date.now() - asked);
+      if (shown > 0 && shown < 1) progressed = true;
       if (state === 'done') break;
       if (Date.now() - start > 600000) throw new Error(`batch ${b}: no result after 10 minutes`);
       await new Promise((r) => setTimeout(r, 50));
@@ -50,7 +110,10 @@ const { connect } = require(cdpJs);
   fs.writeFileSync(path.join(outDir, 'timing.txt'), report.join('\n') + `\nslowest answer of the page: ${slowest} ms\n`);
   if (browser.problems.length) throw new Error('script errors: ' + browser.problems.join('; '));
   browser.close();
-})().catch((e) => {
-  console.log('FAIL: ' + e.message);
-  process.exit(1);
-});
+  // The page itself, its worker and report frames come from the disk or memory.
+  const network = requests.filter((url) => !/^(file|blob|data|about):/.test(url));
+  if (network.length) throw new Error('the page made network requests: ' + network.join(', '));
+  fs.appendFileSync(path.join(outDir, 'timing.txt'), `requests: ${requests.length}, none to the network\n`);
+  if (slowest > 1000) throw new Error(`the page took ${slowest} ms to answer while it worked`);
+  if (!progressed) throw new Error('the progress bar never moved');
+}

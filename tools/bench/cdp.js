@@ -35,11 +35,12 @@ async function connect(port) {
       problems.push(msg.params.args.map((a) => a.value).join(' '));
     for (const l of listeners.slice()) l(msg);
   };
-  const send = (method, params = {}) =>
+  // sessionId: a target attached in flat mode, such as a worker.
+  const send = (method, params = {}, sessionId = undefined) =>
     new Promise((resolve, reject) => {
       const id = next++;
       pending.set(id, { resolve, reject });
-      ws.send(JSON.stringify({ id, method, params }));
+      ws.send(JSON.stringify({ id, method, params, sessionId }));
     });
   await send('Page.enable');
   await send('Runtime.enable');
@@ -57,6 +58,8 @@ async function connect(port) {
     requests,
     evaluate,
     send,
+    // Calls listener with every event, of the page and of attached targets.
+    on(listener) { listeners.push(listener); },
     // Opens url and waits until expression is true; returns the milliseconds taken.
     async open(url, ready, timeoutMs = 60000) {
       problems.length = 0;

@@ -28,20 +28,38 @@ function decodeBase64(text) {
   return out;
 }
 
+// Each read of a mounted file costs a slice and a synchronous reader, which
+// the programs' small reads would pay thousands of times: the file is read
+// in large slices, one held at a time, so memory stays flat for any size.
+const kSlice = 4 << 20;
+let slice = { file: null, start: 0, bytes: new Uint8Array(0) };
+
 // The file is read twice (the pre-check, then the run): progress is the
 // bytes read of both passes.
 const reading = { bytes: 0, total: 1, index: 0, posted: 0 };
+
 function watchReading(WORKERFS) {
-  const read = WORKERFS.stream_ops.read;
-  WORKERFS.stream_ops.read = function (...args) {
-    const n = read.apply(this, args);
-    reading.bytes += n;
+  const reader = new FileReaderSync();
+  WORKERFS.stream_ops.read = function (stream, buffer, offset, length, position) {
+    const file = stream.node.contents;
+    let done = 0;
+    while (done < length && position < file.size) {
+      if (slice.file !== file || position < slice.start || position >= slice.start + slice.bytes.length) {
+        slice = { file, start: position, bytes: new Uint8Array(reader.readAsArrayBuffer(file.slice(position, position + kSlice))) };
+      }
+      const at = position - slice.start;
+      const n = Math.min(length - done, slice.bytes.length - at);
+      buffer.set(slice.bytes.subarray(at, at + n), offset + done);
+      done += n;
+      position += n;
+    }
+    reading.bytes += done;
     const now = Date.now();
     if (now - reading.posted >= 100) {
       reading.posted = now;
       postMessage({ type: 'progress', index: reading.index, fraction: Math.min(0.99, reading.bytes / reading.total) });
     }
-    return n;
+    return done;
   };
 }
 
@@ -95,6 +113,7 @@ async function validate(message) {
     const status = M.ccall('vr_validate', 'number', ['string', 'string', 'string', 'string', 'number'],
       [folder, file.name, refs, out, message.strict ? 1 : 0]);
     FS.unmount(folder);
+    slice = { file: null, start: 0, bytes: new Uint8Array(0) };
     const keep = out + '/keep';
     const kept = FS.analyzePath(keep).exists ? FS.readdir(keep).filter((n) => /\.err$/.test(n)) : [];
     const result = {

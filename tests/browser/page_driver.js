@@ -15,6 +15,7 @@ const { spawn } = require('child_process');
 
 const [chromium, cdpJs, page, outDir, ...batches] = process.argv.slice(2);
 const { connect } = require(cdpJs);
+const limitMs = Number(process.env.PAGE_BATCH_SECONDS || 600) * 1000;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 async function startChromium(proxyPort, profile) {
@@ -79,8 +80,8 @@ async function drive(port) {
     const input = await browser.send('Runtime.evaluate', { expression: 'document.getElementById("files")' });
     await browser.send('DOM.getDocument');
     await browser.evaluate('document.body.dataset.state = "given"');
-    await browser.send('DOM.setFileInputFiles', { files, objectId: input.result.objectId });
-    const start = Date.now();
+    await browser.send("DOM.setFileInputFiles", { files, objectId: input.result.objectId });
+        const start = Date.now();
     // The page must answer while the worker validates: each round trip is timed.
     for (;;) {
       const asked = Date.now();
@@ -88,13 +89,32 @@ async function drive(port) {
       slowest = Math.max(slowest, Date.now() - asked);
       if (shown > 0 && shown < 1) progressed = true;
       if (state === 'done') break;
-      if (Date.now() - start > 600000) throw new Error(`batch ${b}: no result after 10 minutes`);
+      if (Date.now() - start > limitMs) {
+        const seen = await browser.evaluate('document.getElementById("running-text").textContent + " " + document.getElementById("progress").value + " " + document.getElementById("results").textContent');
+        throw new Error(`batch ${b}: no result after ${limitMs / 1000} s: ${seen} ${browser.problems.join('; ')}`);
+      }
       await new Promise((r) => setTimeout(r, 50));
     }
     const seconds = (Date.now() - start) / 1000;
-    const results = await browser.evaluate(`window.validation.results.map((r) => ({
-      name: r.name, status: r.status, json: r.json, html: r.html !== null,
-      err: r.errorFile ? btoa(Array.from(r.errorFile, (c) => String.fromCharCode(c)).join('')) : null }))`);
+    // Large texts come across in pieces: one big answer never arrives whole.
+    const text = async (expression) => {
+      const length = await browser.evaluate(`(${expression} || '').length`);
+      let got = '';
+      for (let at = 0; at < length; at += 1 << 20) got += await browser.evaluate(`(${expression}).slice(${at}, ${at + (1 << 20)})`);
+      return got;
+    };
+    await browser.evaluate(`window.validation.results.forEach((r) => {
+      r.errorBase64 = r.errorFile ? btoa(Array.from(r.errorFile, (c) => String.fromCharCode(c)).join('')) : null; })`);
+    const results = [];
+    const count = await browser.evaluate('window.validation.results.length');
+    for (let i = 0; i < count; i++) {
+      const r = `window.validation.results[${i}]`;
+      results.push({
+        status: await browser.evaluate(`${r}.status`),
+        json: await text(`${r}.json`),
+        err: (await browser.evaluate(`${r}.errorBase64 !== null`)) ? await text(`${r}.errorBase64`) : null,
+      });
+    }
     if (results.length !== files.length) {
       const shown = await browser.evaluate('document.getElementById("results").textContent');
       throw new Error(`batch ${b}: ${results.length} results for ${files.length} files: ${shown} ${browser.problems.join('; ')}`);

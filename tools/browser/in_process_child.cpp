@@ -43,9 +43,7 @@ private:
 
 }  // namespace
 
-void stop_all_children() {}
-
-ChildResult run_child(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
+ChildResult run_child(Interrupt&, const std::vector<std::string>& argv, const std::filesystem::path& cwd,
                       const std::filesystem::path& stderr_file,
                       const std::function<void(std::string_view)>& on_output) {
     ChildResult result;

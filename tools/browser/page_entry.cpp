@@ -53,9 +53,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vr_validate(const char* folder, const char* 
         setup.refs = refs;
         setup.strict = strict != 0;
         vr::FileProgress progress;
+        vr::Interrupt interrupt;
         // The name alone, as validate-return shows it when run beside the file.
         fs::current_path(folder);
-        const vr::FileResult r = vr::validate_file(name, setup, {out_dir / "keep", out_dir / "report.html"}, progress);
+        const vr::FileResult r = vr::validate_file(name, setup, {out_dir / "keep", out_dir / "report.html"}, progress,
+                                                   interrupt);
         const int status = exit_status(r);
         bool written = write_results(out_dir / "result.json", vr::Format::json, r, status);
         written = write_results(out_dir / "result.csv", vr::Format::csv, r, status) && written;

@@ -18,11 +18,12 @@ endforeach()
 # The page's worker: validate-return's own code around the engine, which
 # runs in-process in place of the programs' processes.
 set(_vr ${PROJECT_SOURCE_DIR}/tools/validate-return)
-# Every source of the front-end but its command line, its terminal and its
-# way of starting processes.
+# Every source of the front-end but its command line, its terminal, its
+# signals and its way of starting processes.
 file(GLOB _vr_sources CONFIGURE_DEPENDS ${_vr}/*.cpp)
-list(REMOVE_ITEM _vr_sources ${_vr}/main.cpp ${_vr}/child.cpp ${_vr}/progress.cpp ${_vr}/version.cpp)
-add_executable(page_worker page_entry.cpp in_process_child.cpp posix_compat.cpp ${_vr_sources})
+list(REMOVE_ITEM _vr_sources ${_vr}/main.cpp ${_vr}/child.cpp ${_vr}/progress.cpp ${_vr}/version.cpp
+     ${_vr}/interrupt.cpp)
+add_executable(page_worker page_entry.cpp in_process_child.cpp no_interrupt.cpp posix_compat.cpp ${_vr_sources})
 target_compile_options(page_worker PRIVATE -include ${CMAKE_CURRENT_SOURCE_DIR}/posix_compat.h)
 target_include_directories(page_worker PRIVATE ${_vr})
 target_include_directories(page_worker SYSTEM PRIVATE ${NLOHMANN_JSON_INCLUDE_DIR})

@@ -134,6 +134,7 @@ async function drive(port) {
   const network = requests.filter((url) => !/^(file|blob|data|about):/.test(url));
   if (network.length) throw new Error('the page made network requests: ' + network.join(', '));
   fs.appendFileSync(path.join(outDir, 'timing.txt'), `requests: ${requests.length}, none to the network\n`);
-  if (slowest > 1000) throw new Error(`the page took ${slowest} ms to answer while it worked`);
+  // Generous for a loaded machine; a page blocked by the run takes the whole run.
+  if (slowest > 2500) throw new Error(`the page took ${slowest} ms to answer while it worked`);
   if (!progressed) throw new Error('the progress bar never moved');
 }

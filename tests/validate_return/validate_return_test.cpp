@@ -799,3 +799,60 @@ TEST(ValidateReturn, ReportPageAgreesWithTheVerdict) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the terminal shows is what the run found: a list that stops says
+// so, and names print as values do, with control characters escaped.
+TEST(ValidateReturn, TheTerminalShowsTheWholeTruth) {
+    ScratchDir dir;
+    std::string many;
+    for (int i = 0; i < 1200; ++i) many += "93042,00\"11,A\n";
+    dir.write("many.csv", many + sample_lines("contract-sample.csv", 1, 1));
+    dir.write("n\x1b[2Jx\ny.csv", sample_lines("contract-sample.csv", 1, 2));
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string first_line;
+        std::string note;     // a line of standard output
+        std::string err;      // a line of standard error, if any
+    } cases[] = {
+        {"structure errors past the list's end",
+         {"many.csv"},
+         1,
+         "many.csv: FAILED, 1200 errors and 0 warnings in 1201 records",
+         "many.csv: note: only the first 1000 of 1200 data structure errors are listed",
+         ""},
+        {"control characters in a name",
+         {"n\x1b[2Jx\ny.csv"},
+         0,
+         "n\\x1B[2Jx\\x0Ay.csv: PASSED, 0 errors and 0 warnings in 2 records",
+         "",
+         ""},
+        {"control characters in a missing name",
+         {"gone\r\x1b[31m.csv"},
+         3,
+         "gone\\x0D\\x1B[31m.csv: NOT CHECKED, no such file",
+         "",
+         "validate-return: gone\\x0D\\x1B[31m.csv: no such file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunResult r = tool(dir, c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        const std::vector<std::string> out = lines_of(r.out);
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(out[0], c.first_line);
+        if (!c.note.empty()) {
+            EXPECT_NE(std::find(out.begin(), out.end(), c.note), out.end()) << r.out.substr(r.out.size() - 400);
+        }
+        if (!c.err.empty()) {
+            EXPECT_EQ(lines_of(r.err).at(0), c.err);
+        }
+        EXPECT_EQ((r.out + r.err).find('\x1b'), std::string::npos);
+        EXPECT_EQ((r.out + r.err).find('\r'), std::string::npos);
+    }
+}
+
+}  // namespace

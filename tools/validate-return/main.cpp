@@ -159,13 +159,14 @@ int run(const Options& o, vr::Interrupt& interrupt) {
         std::lock_guard<std::mutex> screen(terminal);
         bar.clear();
         if (r.outcome == vr::Outcome::not_run) {
-            std::fprintf(stderr, "validate-return: %s: %s\n", r.file.c_str(), r.failure.c_str());
+            std::fprintf(stderr, "validate-return: %s: %s\n", vr::visible(r.file).c_str(),
+                         vr::visible(r.failure).c_str());
             status = kExitNotRun;
         } else if (r.outcome == vr::Outcome::failed && status == kExitPassed) {
             status = kExitFailed;
         }
         for (const std::string& why : r.output_failures) {
-            std::fprintf(stderr, "validate-return: %s: %s\n", r.file.c_str(), why.c_str());
+            std::fprintf(stderr, "validate-return: %s: %s\n", vr::visible(r.file).c_str(), vr::visible(why).c_str());
             status = kExitNotRun;
         }
         writer.file(r);
@@ -249,7 +250,7 @@ int start(int argc, char** argv) {
         for (const std::string& f : o.files) {
             if (!names.insert(fs::path(f).filename().string()).second) {
                 std::fprintf(stderr, "validate-return: %s: two files are named %s; check them in separate runs\n",
-                             per_name, fs::path(f).filename().c_str());
+                             per_name, vr::visible(fs::path(f).filename().string()).c_str());
                 return kExitUsage;
             }
         }
@@ -261,7 +262,7 @@ int start(int argc, char** argv) {
             const std::optional<fs::path> page = page_for(o, g);
             if (page && f != "-" && fs::equivalent(*page, f, ec)) {
                 std::fprintf(stderr, "validate-return: --html: the page %s would replace the data file %s\n",
-                             page->c_str(), f.c_str());
+                             vr::visible(page->string()).c_str(), vr::visible(f).c_str());
                 return kExitUsage;
             }
         }

@@ -100,11 +100,24 @@ void put_visible(std::string& out, std::string_view s) {
     out.append(s.data() + from, s.size() - from);
 }
 
+}  // namespace
+
+std::string visible(std::string_view s) {
+    std::string out;
+    put_visible(out, s);
+    return out;
+}
+
+namespace {
+
 // Lines as compilers write them, FILE:LINE:COL: error: ..., so that editors'
 // problem lists jump to the field; then the count of each rule and the
 // verdict again, where a long list ends.
 void write_text(std::ostream& out, const FileResult& r, bool quiet, const ReferenceData& refs, const CodeLists* lists) {
-    const std::string verdict = r.file + ": " + verdict_word(r) + ", " + verdict_text(r) + "\n";
+    // A name or a message may hold control characters: a newline would split
+    // the line, an escape sequence would reach the terminal.
+    const std::string name = visible(r.file);
+    const std::string verdict = name + ": " + verdict_word(r) + ", " + visible(verdict_text(r)) + "\n";
     out << verdict;
     if (quiet) return;
     std::optional<FieldColumns> columns;
@@ -114,7 +127,7 @@ void write_text(std::ostream& out, const FileResult& r, bool quiet, const Refere
     std::string line;  // each line is written whole: a stream insertion per piece costs more than the line
     each_finding(r, true, [&](const Problem* p, const StructureFault* s, const report::ErrorLine* b) {
         any = true;
-        line.assign(r.file).append(1, ':');
+        line.assign(name).append(1, ':');
         if (p) {
             line.append(std::to_string(p->line)).append(1, ':').append(std::to_string(p->column));
             line.append(": error: ").append(p->text).append("; fix: ");
@@ -142,10 +155,10 @@ void write_text(std::ostream& out, const FileResult& r, bool quiet, const Refere
         out.write(line.data(), static_cast<std::streamsize>(line.size()));
     });
     if (r.hidden)
-        out << r.file << ": note: " << count(r.hidden, "breach", "breaches")
+        out << name << ": note: " << count(r.hidden, "breach", "breaches")
             << " on lines whose whole line is named as wrong above not shown\n";
     for (const std::string& n : r.notes) {
-        line.assign(r.file).append(": note: ");
+        line.assign(name).append(": note: ");
         put_visible(line, n);
         out << line << '\n';
     }
@@ -154,11 +167,11 @@ void write_text(std::ostream& out, const FileResult& r, bool quiet, const Refere
     for (const auto& [key, hit] : rules) largest.push_back(hit);
     std::stable_sort(largest.begin(), largest.end(), [](const auto& a, const auto& b) { return a.count > b.count; });
     for (const report::RuleHit& h : largest)
-        out << r.file << ": rule " << h.rule << ", " << h.field_name << " (" << two_digits(h.field)
+        out << name << ": rule " << h.rule << ", " << h.field_name << " (" << two_digits(h.field)
             << "): " << count(h.count, h.warning ? "warning" : "error", h.warning ? "warnings" : "errors") << '\n';
     if (r.validated) {
-        out << r.file << ": note: checked against the reference data in " << refs.describe() << '\n';
-        if (refs.example_set) out << r.file << ": note: " << ReferenceData::example_warning() << '\n';
+        out << name << ": note: checked against the reference data in " << refs.describe() << '\n';
+        if (refs.example_set) out << name << ": note: " << ReferenceData::example_warning() << '\n';
     }
     out << verdict;
 }

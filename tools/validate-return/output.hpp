@@ -4,6 +4,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "file_result.hpp"
@@ -12,6 +13,9 @@
 namespace vr {
 
 enum class Format { text, json, csv };
+
+// The text with each control character written as \xNN, for a terminal.
+std::string visible(std::string_view s);
 
 // "PASSED, 7 errors and 1 warning in 33 records" and the like.
 std::string verdict_text(const FileResult& r);

@@ -110,6 +110,9 @@ void take_run(FileResult& r, report::RunReport run, unsigned long header_line, b
     }
     r.hidden = run.left_out_errors + run.left_out_warnings;
     r.notes = run.notes;
+    if (run.structure_error_count > run.structure_errors.size())
+        r.notes.push_back("only the first " + std::to_string(run.structure_errors.size()) + " of " +
+                          std::to_string(run.structure_error_count) + " data structure errors are listed");
     if (auto n = run.info_value("Main", "NumberOfRecords")) r.records = std::strtoul(n->c_str(), nullptr, 10);
     if (header_line && r.records >= header_line) --r.records;
     r.report = std::move(run);

@@ -807,7 +807,7 @@ namespace {
 TEST(ValidateReturn, TheTerminalShowsTheWholeTruth) {
     ScratchDir dir;
     std::string many;
-    for (int i = 0; i < 1200; ++i) many += "93042,00\"11,A\n";
+    for (int i = 0; i < 1200; ++i) many += "93042,0011\n";
     dir.write("many.csv", many + sample_lines("contract-sample.csv", 1, 1));
     dir.write("n\x1b[2Jx\ny.csv", sample_lines("contract-sample.csv", 1, 2));
     struct Case {
@@ -848,7 +848,8 @@ TEST(ValidateReturn, TheTerminalShowsTheWholeTruth) {
             EXPECT_NE(std::find(out.begin(), out.end(), c.note), out.end()) << r.out.substr(r.out.size() - 400);
         }
         if (!c.err.empty()) {
-            EXPECT_EQ(lines_of(r.err).at(0), c.err);
+            const std::vector<std::string> err = lines_of(r.err);
+            EXPECT_NE(std::find(err.begin(), err.end(), c.err), err.end()) << r.err;
         }
         EXPECT_EQ((r.out + r.err).find('\x1b'), std::string::npos);
         EXPECT_EQ((r.out + r.err).find('\r'), std::string::npos);

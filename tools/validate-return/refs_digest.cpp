@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <stdexcept>
 
 namespace vr {
 
@@ -20,14 +21,18 @@ std::string digest_code_lists(const std::filesystem::path& dir) {
     };
     bool any = false;
     for (const std::string& name : code_list_files()) {
+        std::error_code ec;
+        if (!std::filesystem::exists(dir / name, ec) && !ec) continue;
+        // A list that is there but cannot be read would give another set's digest.
         std::ifstream in(dir / name, std::ios::binary);
-        if (!in) continue;
+        if (!in) throw std::runtime_error("cannot read " + (dir / name).string());
         any = true;
         for (char c : name) mix(static_cast<unsigned char>(c));
         mix(0);
         char buf[1 << 14];
         while (in.read(buf, sizeof buf) || in.gcount())
             for (std::streamsize i = 0; i < in.gcount(); ++i) mix(static_cast<unsigned char>(buf[i]));
+        if (in.bad()) throw std::runtime_error("cannot read " + (dir / name).string());
         mix(0);
     }
     if (!any) return "";

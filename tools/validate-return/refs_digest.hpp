@@ -12,6 +12,7 @@ namespace vr {
 const std::vector<std::string>& code_list_files();
 
 // 12 hex digits over the names and bytes of those that exist; "" for none.
+// Throws std::runtime_error when one that exists cannot be read.
 std::string digest_code_lists(const std::filesystem::path& dir);
 
 }  // namespace vr

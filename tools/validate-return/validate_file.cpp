@@ -188,7 +188,9 @@ TitleCount title_errors(Interrupt& interrupt, std::vector<std::string> argv, con
     }
     if (count.failure.empty()) {
         try {
-            report::RunReport run = report::load_run(run_dir, report::LoadOptions{std::nullopt, code});
+            report::LoadOptions options;
+            options.record_code = code;
+            report::RunReport run = report::load_run(run_dir, options);
             auto n = run.info_value("Main", "NumberOfErrors");
             if (n)
                 count.errors = std::strtoul(n->c_str(), nullptr, 10);

@@ -341,6 +341,35 @@ TEST(ValidateReturn, AFailedRunOfTheProgramIsNotAVerdict) {
         EXPECT_EQ(r.out.find("PASSED"), std::string::npos) << r.out;
     }
 }
+
+// A page that cannot be written whole leaves the old page as it was, and
+// nothing beside it.
+TEST(ValidateReturn, APageIsReplacedWholeOrNotAtAll) {
+    ScratchDir dir;
+    dir.write("clean.csv", sample_lines("contract-sample.csv", 1, 5));
+    struct Case {
+        const char* name;
+        std::vector<std::string> fault;
+    } cases[] = {
+        {"disk full", {"FAULT_CALL=write", "FAULT_NTH=1", "FAULT_STICKY=1", "FAULT_PATH=page.html"}},
+        {"not synced", {"FAULT_CALL=fsync", "FAULT_NTH=1", "FAULT_PATH=page.html"}},
+        {"not renamed", {"FAULT_CALL=rename", "FAULT_NTH=1", "FAULT_PATH=page.html"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("page.html", "the last run's page");
+        std::vector<std::string> env = c.fault;
+        env.push_back("FAULT_SELF_ONLY=1");
+        RunResult r = run_with_faults(dir, {"--html", "page.html", "clean.csv"}, env);
+        EXPECT_EQ(r.status, 3) << r.err;
+        EXPECT_NE(r.err.find("clean.csv: --html: cannot write page.html: "), std::string::npos) << r.err;
+        EXPECT_EQ(dir.read("page.html"), "the last run's page");
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"clean.csv", "page.html"}));
+    }
+}
 #endif
 
 // Every line of the program's own error file is one breach line, in order,

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "output.hpp"
+#include "reference_data.hpp"
 #include "validate_file.hpp"
 
 namespace fs = std::filesystem;
@@ -19,9 +20,10 @@ int exit_status(const vr::FileResult& r) {
     return r.outcome == vr::Outcome::failed ? kExitFailed : kExitPassed;
 }
 
-bool write_results(const fs::path& path, vr::Format format, const vr::FileResult& r, int status) {
+bool write_results(const fs::path& path, vr::Format format, const vr::FileResult& r, int status,
+                   const vr::ReferenceData& refs) {
     std::ofstream out(path, std::ios::binary);
-    vr::ResultWriter writer(out, format, false);
+    vr::ResultWriter writer(out, format, false, refs);
     writer.begin();
     writer.file(r);
     writer.end(status);
@@ -51,6 +53,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vr_validate(const char* folder, const char* 
         setup.contract_program = "/programs/93042";
         setup.staff_program = "/programs/93041";
         setup.refs = refs;
+        const vr::ReferenceData refdata = vr::look_at_reference_data(setup.refs);
+        setup.refs_note = "Reference data: " + refdata.describe() +
+                          (refdata.example_set ? std::string("; ") + vr::ReferenceData::example_warning() : "") + ".";
         setup.strict = strict != 0;
         vr::FileProgress progress;
         vr::Interrupt interrupt;
@@ -59,9 +64,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vr_validate(const char* folder, const char* 
         const vr::FileResult r = vr::validate_file(name, setup, {out_dir / "keep", out_dir / "report.html"}, progress,
                                                    interrupt);
         const int status = exit_status(r);
-        bool written = write_results(out_dir / "result.json", vr::Format::json, r, status);
-        written = write_results(out_dir / "result.csv", vr::Format::csv, r, status) && written;
-        written = write_results(out_dir / "result.txt", vr::Format::text, r, status) && written;
+        bool written = write_results(out_dir / "result.json", vr::Format::json, r, status, refdata);
+        written = write_results(out_dir / "result.csv", vr::Format::csv, r, status, refdata) && written;
+        written = write_results(out_dir / "result.txt", vr::Format::text, r, status, refdata) && written;
         return written ? status : kExitNotRun;
     } catch (const std::exception&) {
         return kExitNotRun;

@@ -22,10 +22,10 @@ set(_vr ${PROJECT_SOURCE_DIR}/tools/validate-return)
 # signals and its way of starting processes.
 file(GLOB _vr_sources CONFIGURE_DEPENDS ${_vr}/*.cpp)
 list(REMOVE_ITEM _vr_sources ${_vr}/main.cpp ${_vr}/child.cpp ${_vr}/progress.cpp ${_vr}/version.cpp
-     ${_vr}/interrupt.cpp)
+     ${_vr}/interrupt.cpp ${_vr}/refs_digest_main.cpp)
 add_executable(page_worker page_entry.cpp in_process_child.cpp no_interrupt.cpp posix_compat.cpp ${_vr_sources})
 target_compile_options(page_worker PRIVATE -include ${CMAKE_CURRENT_SOURCE_DIR}/posix_compat.h)
-target_include_directories(page_worker PRIVATE ${_vr})
+target_include_directories(page_worker PRIVATE ${_vr} ${VALIDATOR_FRONT_END_GENERATED})
 target_include_directories(page_worker SYSTEM PRIVATE ${NLOHMANN_JSON_INCLUDE_DIR})
 target_link_libraries(page_worker PRIVATE report_core tool_common contract_rules staff_rules engine_internal)
 target_compile_definitions(page_worker PRIVATE

@@ -39,6 +39,11 @@ inline engine::Console quiet_console() {
     return engine::Console{null_stream(), null_stream()};
 }
 
+// Takes a line's data structure errors and drops them.
+struct IgnoredStructureErrors final : engine::StructureErrors {
+    void structure_error(const char*) override {}
+};
+
 inline void write_bytes(const char* name, const uint8_t* data, size_t size) {
     FILE* f = std::fopen(name, "wb");
     if (!f) std::abort();

@@ -9,13 +9,6 @@
 #include "fuzz_support.hpp"
 #include "input/record.hpp"
 
-namespace {
-// The split's data structure errors are of no interest here, only its reads.
-struct IgnoredErrors final : engine::StructureErrors {
-    void structure_error(const char*) override {}
-};
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace engine;
     if (size == 0) return 0;
@@ -32,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     line.begin(1, 0, false);
     run.line_number = 1;
     copy_record_type(line);
-    IgnoredErrors errors;
+    fuzzsupport::IgnoredStructureErrors errors;
     split_record(line, errors);
     unsigned sink = 0;
     for (uint32_t i = 0; i < run.shared.def.field_count + 2; ++i) {

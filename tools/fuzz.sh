@@ -24,7 +24,7 @@ fi
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
       -DVALIDATOR_FUZZ=ON -DVALIDATOR_TESTS=OFF >/dev/null
 cmake --build "$build" -j "${JOBS:-$(nproc)}" --target split_fuzz contract_record_fuzz staff_record_fuzz \
-      info_file_fuzz command_line_fuzz >/dev/null
+      info_file_fuzz command_line_fuzz contract_pass_fuzz staff_pass_fuzz >/dev/null
 
 seeds=$build/seeds
 rm -rf "$seeds"
@@ -34,6 +34,16 @@ for f in data/contract-sample.csv data/contract-sample.asc; do
   [ -f "$f" ] || continue
   head -n 20 "$f" | while IFS= read -r line; do
     n=$((n + 1)); printf '\000%s' "$line" > "$seeds/split/line-$(basename "$f")-$n"
+  done
+done
+# One line a seed for the pass tests, under each input format.
+mkdir -p "$seeds/pass-contract" "$seeds/pass-staff"
+for f in data/contract-sample.csv data/contract-sample.asc data/staff-sample.csv data/staff-sample.asc; do
+  [ -f "$f" ] || continue
+  case $f in *contract*) dir=$seeds/pass-contract ;; *) dir=$seeds/pass-staff ;; esac
+  case $f in *.asc) mode='\002' ;; *) mode='\000' ;; esac
+  head -n 20 "$f" | while IFS= read -r line; do
+    n=$((n + 1)); printf "$mode%s" "$line" > "$dir/line-$(basename "$f")-$n"
   done
 done
 for f in data/contract-sample.csv; do [ -f "$f" ] && { printf '\000'; cat "$f"; } > "$seeds/contract/csv"; done
@@ -64,4 +74,6 @@ run contract_record_fuzz "$seeds/contract"
 run staff_record_fuzz "$seeds/staff"
 run info_file_fuzz "$seeds/info"
 run command_line_fuzz "$seeds/args"
+run contract_pass_fuzz "$seeds/pass-contract"
+run staff_pass_fuzz "$seeds/pass-staff"
 exit $status

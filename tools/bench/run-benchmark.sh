@@ -4,6 +4,10 @@
 # so that the default error limit does not end the breach runs early.
 # Every line a data structure error under -y costs at most 3 times a clean
 # file (x-clean), and a one-line run shows the fixed cost of a run.
+# Where valgrind is installed, callgrind counts the instructions a record
+# of the floor and of each program on one thread; the side-by-side table
+# alternates single runs of the floor and of a program, so that the load
+# of a shared machine weighs on both alike.
 # The threads table compares one thread with the default (every hardware
 # thread) and shows how the rate grows with 1, 2, 4, 8 and all threads; on
 # a machine that others share the figures vary with their load.
@@ -94,3 +98,44 @@ echo "fixed cost: a one-line file, median of 21 runs"
 head -n 1 contract-clean.csv >contract-one.csv
 set -- $("$measure" 21 "$contract" contract-one.csv -q)
 awk -v t="$1" 'BEGIN { printf "%-28s %-8s %10.4f\n", "93042 -q", "one", t }'
+
+echo
+echo "one thread against the floor, measured side by side (runs alternate, medians compared)"
+printf '%-28s %-8s %10s %10s %8s\n' run file seconds floor-s x-floor
+side_by_side() {  # side_by_side LABEL FILE CMD...
+  label=$1 file=$2; shift 2
+  ft="" pt=""
+  i=0
+  while [ $i -lt "$runs" ]; do
+    ft="$ft $("$measure" 1 "$floor" "$file" | cut -d' ' -f1)"
+    pt="$pt $("$measure" 1 "$@" | cut -d' ' -f1)"
+    i=$((i + 1))
+  done
+  median() { echo "$@" | tr ' ' '\n' | sed '/^$/d' | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+  awk -v l="$label" -v f="$file" -v p="$(median $pt)" -v fl="$(median $ft)" \
+    'BEGIN { printf "%-28s %-8s %10.3f %10.3f %8.2f\n", l, f, p, fl, p / fl }'
+}
+side_by_side "93042 -e0 --threads=1" clean "$contract" contract-clean.csv -e0 --threads=1
+side_by_side "93041 -e0 --threads=1" clean "$staff" staff-clean.csv -e0 --threads=1
+
+echo
+echo "instructions a record, one thread (callgrind, 100,000 records of each file)"
+if command -v valgrind >/dev/null 2>&1; then
+  printf '%-28s %-8s %14s\n' run file instructions
+  count() {  # count LABEL KIND CMD...: the instructions the command runs on sample.csv, a record
+    label=$1 kind=$2; shift 2
+    ir=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null | sed -n 's/.*Collected : *//p')
+    awk -v l="$label" -v f="$kind" -v ir="$ir" -v n="$(wc -l <sample.csv)" 'BEGIN { printf "%-28s %-8s %14.0f\n", l, f, ir / n }'
+  }
+  for kind in clean breach; do
+    head -n 100000 contract-$kind.csv >sample.csv
+    count "floor (contract file)" "$kind" "$floor" sample.csv
+    count "93042 -e0 --threads=1" "$kind" "$contract" sample.csv -e0 --threads=1
+    head -n 100000 staff-$kind.csv >sample.csv
+    count "floor (staff file)" "$kind" "$floor" sample.csv
+    count "93041 -e0 --threads=1" "$kind" "$staff" sample.csv -e0 --threads=1
+  done
+  rm -f sample.csv
+else
+  echo "(valgrind is not installed: apt-get install valgrind)"
+fi

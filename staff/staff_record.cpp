@@ -18,7 +18,8 @@ constexpr auto kFields = engine::field_table(kListing);
 
 static_assert(kFieldCount <= engine::PassCheck::kMaxFields);
 
-uint64_t pass_test(engine::PassCheck& p) {
+// Flattened: every check of the pass test is compiled into this one function.
+[[gnu::flatten]] uint64_t pass_test(engine::PassCheck& p) {
     uint64_t exact = 0;
     STAFF_FIELDS(ENGINE_FIELD_PASS)
     return exact;

@@ -113,6 +113,10 @@ std::vector<std::string> awkward_lines(const recordcases::Program& program) {
             r[field] = value;
             lines.push_back(recordcases::csv_line(r));
         }
+    // A field longer than field_text shows.
+    std::vector<std::string> r = base;
+    r[1] = std::string(1100, 'A');
+    lines.push_back(recordcases::csv_line(r));
     return lines;
 }
 

@@ -35,11 +35,13 @@ public:
     // The longest part of a field a test cuts itself.
     static constexpr uint32_t kPartMax = 16;
 
-    // spans, fields and codes hold one entry per field of the record;
-    // shown_max is the longest text field_text gives.
-    PassCheck(const FieldSpan* spans, const FLD* fields, const CodeKeys* codes, CodeKeys subjects, Countries country,
-              uint32_t shown_max)
-        : spans_(spans), fields_(fields), codes_(codes), subjects_(subjects), country_(country), shown_max_(shown_max) {}
+    // The longest text field_text gives; no field of a record under a pass
+    // test is longer, so each field's shown text is its text.
+    static constexpr uint32_t kShownMax = 1024;
+
+    // spans, fields and codes hold one entry per field of the record.
+    PassCheck(const FieldSpan* spans, const FLD* fields, const CodeKeys* codes, CodeKeys subjects, Countries country)
+        : spans_(spans), fields_(fields), codes_(codes), subjects_(subjects), country_(country) {}
     PassCheck(const PassCheck&) = delete;
     PassCheck& operator=(const PassCheck&) = delete;
 
@@ -53,15 +55,12 @@ public:
     uint32_t raise_rule(uint32_t, const char*) { return 1; }
 
     const FieldSpan& span(uint32_t index) const { return spans_[index]; }
-    uint32_t shown_length(uint32_t index) const {
-        return spans_[index].length < shown_max_ ? spans_[index].length : shown_max_;
-    }
+    uint32_t length(uint32_t index) const { return spans_[index].length; }
     // The field's width as field_fixed cuts it.
     uint32_t width(uint32_t index) const {
         const int32_t w = fields_[index].length;
-        return w < 0 ? 0 : static_cast<uint32_t>(w) < shown_max_ ? static_cast<uint32_t>(w) : shown_max_;
+        return w < 0 ? 0 : static_cast<uint32_t>(w) < kShownMax ? static_cast<uint32_t>(w) : kShownMax;
     }
-    uint32_t shown_max() const { return shown_max_; }
     int32_t declared_width(uint32_t index) const { return fields_[index].length; }
     const CodeKeys& codes(uint32_t index) const { return codes_[index]; }
     const CodeKeys& subjects() const { return subjects_; }
@@ -81,7 +80,6 @@ private:
     const CodeKeys* codes_;
     CodeKeys subjects_;
     Countries country_;
-    uint32_t shown_max_;
     bool gave_up_ = false;
     uint32_t facts_kept_ = 0;
     int32_t facts_[kFactSlots] = {};
@@ -96,7 +94,7 @@ private:
 // Inlined so that the text's length is known where it is a literal.
 [[gnu::always_inline]] inline int field_is(PassCheck& c, uint32_t index, const char* text) {
     const size_t n = std::strlen(text);
-    return c.shown_length(index) == n && std::memcmp(c.span(index).shown, text, n) == 0 ? 1 : 0;
+    return c.length(index) == n && std::memcmp(c.span(index).shown, text, n) == 0 ? 1 : 0;
 }
 
 // A field longer than its width would be cut into a buffer: left to the
@@ -117,8 +115,7 @@ inline const char* field_part(PassCheck& c, uint32_t index, uint32_t offset, uin
     const uint64_t want = static_cast<uint64_t>(offset) + count;
     const size_t len = want < sp.length ? static_cast<size_t>(want) : sp.length;
     if (offset >= len) return "";
-    size_t n = len - offset;
-    if (n > c.shown_max()) n = c.shown_max();
+    const size_t n = len - offset;
     if (offset + n == sp.length) return sp.text + offset;
     if (n > PassCheck::kPartMax) {
         c.give_up();
@@ -146,13 +143,13 @@ inline void keep_line_fact(PassCheck& c, uint32_t slot, int32_t value) {
     return keys.contains(text, length);
 }
 [[gnu::always_inline]] inline bool valid_code(PassCheck& c, uint32_t field) {
-    return known_code(c, c.codes(field), c.span(field).shown, c.shown_length(field));
+    return known_code(c, c.codes(field), c.span(field).shown, c.length(field));
 }
 [[gnu::always_inline]] inline bool code_in(PassCheck& c, uint32_t field, const char* text) {
     return known_code(c, c.codes(field), text, std::strlen(text));
 }
 [[gnu::always_inline]] inline bool subject_code(PassCheck& c, uint32_t field) {
-    return known_code(c, c.subjects(), c.span(field).shown, c.shown_length(field));
+    return known_code(c, c.subjects(), c.span(field).shown, c.length(field));
 }
 
 // ---- the field-check primitives, each the text-level one the exact

@@ -86,12 +86,17 @@ void validate_by_pass_test(LineContext& line) {
 
 }  // namespace
 
+static_assert(PassCheck::kShownMax == kFieldTextMax);
+
 uint64_t fields_left_by_pass_test(LineContext& line) {
     const RunShared& run = line.run;
+    // A line this long may hold a field that field_text cuts: all exact.
+    if (line.length > kFieldTextMax) [[unlikely]]
+        return run.def.field_count == 0 ? 0 : ~uint64_t{0} >> (64 - run.def.field_count);
     if (line.ready_spans == 0) take_spans(line);
     const RunSettings& s = run.settings;
     PassCheck pass(line.spans.data(), run.def.fields, run.codes.field_keys.data(), run.codes.subject_keys,
-                   Countries{s.england, s.scotland, s.wales, s.northern_ireland}, kFieldTextMax);
+                   Countries{s.england, s.scotland, s.wales, s.northern_ireland});
     return run.def.pass_test(pass);
 }
 

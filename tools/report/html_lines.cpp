@@ -162,6 +162,11 @@ std::string value_html(std::string_view value, std::size_t cut_at) {
 }
 
 void write_lines_section(std::ostream& out, const RunReport& r) {
+    // A run without error lines gets no empty table.
+    if (r.line_count == 0) {
+        out << "<h2>Error lines</h2>\n<p id=\"no-lines\">No error or warning lines.</p>\n";
+        return;
+    }
     LinesWriter writer(out, r);
     writer.begin();
     for_each_line(r, [&](const ErrorLine& l) { writer.add(l); });

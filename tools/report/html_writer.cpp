@@ -38,6 +38,32 @@ std::string command_line_text(const std::vector<std::string>& words) {
     return out;
 }
 
+// What to fix first, in the verdict box: the problems of the file named
+// before the run, then the rules hit most.
+void write_fix_first(std::ostream& out, const RunReport& r) {
+    constexpr std::size_t kTopRules = 3;
+    const std::vector<FileProblem> none;
+    const std::vector<FileProblem>& problems = r.front_end ? r.front_end->problems : none;
+    if (problems.empty() && r.rules.empty()) return;
+    out << "<ul id=\"fix-first\">\n";
+    for (const FileProblem& p : problems) {
+        out << "<li class=\"problem\">";
+        if (p.line) out << "Line " << with_commas(p.line) << ": ";
+        out << html_escape(p.text) << ". Fix: " << html_escape(p.fix) << ".</li>\n";
+    }
+    for (std::size_t i = 0; i < r.rules.size() && i < kTopRules; ++i) {
+        const RuleHit& h = r.rules[i];
+        out << "<li class=\"rule\" data-rule=\"" << h.rule << "\">Rule " << h.rule << " ("
+            << html_escape(field_label(h.field, h.field_name)) << ", " << severity_name(h.warning) << "): "
+            << with_commas(h.count) << (h.count == 1 ? " time" : " times")
+            << (h.text.empty() ? "" : ": " + html_escape(h.text)) << "</li>\n";
+    }
+    if (r.rules.size() > kTopRules)
+        out << "<li class=\"more\">and " << with_commas(r.rules.size() - kTopRules)
+            << (r.rules.size() - kTopRules == 1 ? " other rule" : " other rules") << " below</li>\n";
+    out << "</ul>\n";
+}
+
 void write_title(std::ostream& out, const RunReport& r, const std::string& title) {
     out << "<header id=\"title\">\n<h1>" << html_escape(title) << "</h1>\n<p id=\"data-file\">Data file ";
     if (!r.data_file) {
@@ -57,9 +83,11 @@ void write_title(std::ostream& out, const RunReport& r, const std::string& title
     const char* word = result_name(r.verdict.result);
     std::string headline = word;
     headline[0] = static_cast<char>(headline[0] - 'a' + 'A');
-    out << "<p id=\"verdict\" class=\"verdict " << word << "\" data-result=\"" << word << "\" data-reason=\""
-        << html_escape(r.verdict.reason) << "\"><strong>" << headline << "</strong>: " << html_escape(r.verdict.message)
-        << "</p>\n";
+    out << "<div id=\"verdict\" class=\"verdict " << word << "\" data-result=\"" << word << "\" data-reason=\""
+        << html_escape(r.verdict.reason) << "\">\n<p><strong>" << headline << "</strong>: "
+        << html_escape(r.verdict.message) << "</p>\n";
+    write_fix_first(out, r);
+    out << "</div>\n";
     if (r.info_older_than_data)
         out << "<p id=\"stale\" class=\"caution\">The information file is older than the data file: the data file "
                "has changed since this run, so these figures may not describe it.</p>\n";
@@ -70,10 +98,15 @@ void write_figures(std::ostream& out, const RunReport& r) {
         out << "<tr><th scope=\"row\">" << label << "</th><td>" << html << "</td></tr>\n";
     };
     auto info = [&](const char* section, const char* key) { return text_or_dash(r.info_value(section, key)); };
+    // Counts are written as everywhere else on the page.
+    auto count = [&](const char* key) {
+        auto n = info_count(r, "Main", key);
+        return n ? with_commas(*n) : info("Main", key);
+    };
     out << "<h2>Run</h2>\n<table id=\"figures\">\n";
-    row("Records", info("Main", "NumberOfRecords"));
-    row("Errors", info("Main", "NumberOfErrors"));
-    row("Warnings", info("Main", "NumberOfWarnings"));
+    row("Records", count("NumberOfRecords"));
+    row("Errors", count("NumberOfErrors"));
+    row("Warnings", count("NumberOfWarnings"));
     const unsigned long long limit = error_limit(r.command_line);
     row("Error limit", limit ? with_commas(limit) : "none (-e0)");
     row("Checksum", info("Main", "Checksum"));
@@ -83,8 +116,10 @@ void write_figures(std::ostream& out, const RunReport& r) {
     if (r.batch_number) row("Exit code", info("Main", "ExitCode"));
     row("Seconds elapsed", info("Time", "SecondsElapsed"));
     row("Records per second", info("Time", "SecondsPerRecord"));
-    row("Command line",
-        r.command_line.empty() ? "&mdash;" : "<code>" + html_escape(command_line_text(r.command_line)) + "</code>");
+    // The user's own command, where a front-end ran the program for them.
+    const std::vector<std::string>& command =
+        r.front_end && !r.front_end->command.empty() ? r.front_end->command : r.command_line;
+    row("Command line", command.empty() ? "&mdash;" : "<code>" + html_escape(command_line_text(command)) + "</code>");
     if (auto v = r.info_value("Flags", "DataStructureError")) row("Data structure error", html_escape(*v));
     if (auto v = r.info_value("Flags", "InternalError")) row("Internal error", html_escape(*v));
     out << "</table>\n";

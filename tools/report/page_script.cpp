@@ -9,7 +9,14 @@ const char* const kPageScript = R"(<script>
 (function () {
   'use strict';
   var root = document.getElementById('report');
-  var meta = JSON.parse(document.getElementById('report-data').textContent);
+  var data = document.getElementById('report-data');
+  // A run without error lines has no table to page or filter.
+  if (!data) {
+    ['rows', 'errors', 'warnings', 'visible'].forEach(function (k) { root.setAttribute('data-' + k, '0'); });
+    root.setAttribute('data-ready', '1');
+    return;
+  }
+  var meta = JSON.parse(data.textContent);
   var blocks = document.querySelectorAll('script.line-data');
   var parsed = [];
   var tbody = document.querySelector('#lines tbody');

@@ -16,6 +16,8 @@ td.data { font-family: monospace; white-space: pre; }
 .verdict.passed { background: #e3f3e3; border-color: #2a7a2a; }
 .verdict.failed { background: #f9e0e0; border-color: #b02020; }
 .verdict.incomplete { background: #fdf0d5; border-color: #c07800; }
+.verdict p { margin: 0; }
+#fix-first { margin: 0.4em 0 0; padding-left: 1.2em; font-size: 0.9em; }
 .caution { background: #fdf0d5; padding: 0.4em 0.9em; }
 .sev-error { color: #a00; }
 .sev-warning { color: #a60; }

@@ -125,7 +125,18 @@ bool found_errors(const RunReport& r) {
            r.info_value("Flags", "DataStructureError").has_value();
 }
 
+Verdict judge_figures(const RunReport& r);
+
+// A problem a front-end named fails the file, as the front-end's verdict does.
 Verdict judge(const RunReport& r) {
+    Verdict v = judge_figures(r);
+    const std::size_t problems = r.front_end ? r.front_end->problems.size() : 0;
+    if (v.result != Result::passed || problems == 0) return v;
+    return {Result::failed, "file_problems",
+            plural(problems, "problem", "problems") + " of the file named before the run; " + v.message};
+}
+
+Verdict judge_figures(const RunReport& r) {
     if (!r.complete() || r.info_value("Flags", "InternalError")) return ended_early(r);
     const unsigned long long records = info_count(r, "Main", "NumberOfRecords").value_or(0);
     const unsigned long long errors = info_count(r, "Main", "NumberOfErrors").value_or(r.error_line_count);

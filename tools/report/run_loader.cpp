@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <set>
 
+#include "front_end_file.hpp"
 #include "info_reader.hpp"
 #include "line_parsers.hpp"
 #include "line_reader.hpp"
@@ -180,13 +181,39 @@ void check_counts(RunReport& report) {
         compare("NumberOfWarnings", report.warning_line_count + report.left_out_warnings, "warning");
 }
 
+// The figures the front-end gave: its row of column titles is no record,
+// and breaches that the titles or a data structure error explain are not
+// counted (validate-return counts them so).
+void front_end_figures(RunReport& r) {
+    const auto records = info_count(r, "Main", "NumberOfRecords");
+    if (!records || !r.lines_read) return;
+    const unsigned long title = r.front_end->title_line;
+    unsigned long long structure = r.structure_error_count;
+    std::erase_if(r.structure_errors, [&](const StructureError& e) {
+        const bool titles = title && e.line == title;
+        if (titles) --structure;
+        return titles;
+    });
+    r.structure_error_count = structure;
+    r.info["Main/NumberOfRecords"] = std::to_string(title && *records >= title ? *records - 1 : *records);
+    r.info["Main/NumberOfErrors"] = std::to_string(r.error_line_count + structure);
+    r.info["Main/NumberOfWarnings"] = std::to_string(r.warning_line_count);
+    if (const unsigned long long hidden = r.left_out_errors + r.left_out_warnings)
+        r.notes.push_back(std::to_string(hidden) +
+                          " breach(es) on lines with column titles or a data structure error are not shown");
+}
+
 void finish(RunReport& report, const fs::path& dir) {
-    if (auto name = data_file_argument(report.command_line)) {
+    std::optional<std::string> name = data_file_argument(report.command_line);
+    // The program read a private copy; the front-end names the user's file.
+    if (report.front_end && !report.front_end->data_file.empty()) name = report.front_end->data_file;
+    if (name) {
         report.data_file = look_up_data_file(dir, *name);
         report.info_older_than_data =
             report.data_file->found && report.info_modified != 0 && report.info_modified < report.data_file->modified;
     }
     check_counts(report);
+    if (report.front_end) front_end_figures(report);
     report.verdict = judge(report);
 }
 
@@ -252,6 +279,11 @@ RunReport load_batch(const fs::path& dir, unsigned long number, const LoadOption
 RunReport load_comma(const fs::path& dir, const std::string& code, const LoadOptions& options) {
     RunReport report;
     set_leave_out(report, options);
+    if ((report.front_end = read_front_end_file(dir))) {
+        report.leave_out_explained = true;
+        if (!report.title_line) report.title_line = report.front_end->title_line;
+        report.files.emplace_back("front_end", (dir / kFrontEndFileName).string());
+    }
     report.mode = "comma";
     report.record_code = code;
     std::error_code ec;

@@ -64,6 +64,23 @@ struct LineSource {
     bool contract = false;
 };
 
+// A mistake of the file that a front-end named before the run (a row of
+// column titles, a byte-order mark), with its fix.
+struct FileProblem {
+    unsigned long line = 0;  // 0 for the whole file
+    std::string text, fix;
+};
+
+// What the front-end that ran the program knows beyond the program's own
+// files. validate-return fills it for its page and keeps it beside the
+// files of --keep (front_end_file.hpp), where validator-report reads it.
+struct FrontEnd {
+    std::vector<std::string> command;  // the user's own command line
+    std::string data_file;             // the file the user named, as a path from the kept folder
+    unsigned long title_line = 0;      // the row of column titles, not a record; 0 for none
+    std::vector<FileProblem> problems;
+};
+
 enum class Result { passed, failed, incomplete };
 
 // The word for a result, as the page and the JSON both write it.
@@ -117,6 +134,8 @@ struct RunReport {
     std::vector<StructureError> structure_errors;  // the first kKeptStructureErrors
     unsigned long long structure_error_count = 0;
     std::vector<std::string> notes;
+
+    std::optional<FrontEnd> front_end;  // the run was made by a front-end
 
     Verdict verdict;
     bool info_older_than_data = false;

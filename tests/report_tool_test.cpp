@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -370,6 +371,10 @@ TEST(ReportVerdict, FromTheRunsFiles) {
         // The page leads with the same verdict, coloured by its result.
         auto page = run_tool(dir, {dir.path().string(), "-"});
         EXPECT_NE(page.out.find(std::string("class=\"verdict ") + c.result + "\""), std::string::npos);
+        // No empty table of lines.
+        const bool lines = c.errors.find("\"<") != std::string::npos;
+        EXPECT_EQ(page.out.find("id=\"no-lines\"") == std::string::npos, lines);
+        EXPECT_EQ(page.out.find("<table id=\"lines\"") != std::string::npos, lines);
     }
 }
 
@@ -830,6 +835,63 @@ TEST(ReportTool, ConcurrentRunsGiveAWholePage) {
     }
     EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(dir.path()), {}).size(), 2u);
 }
+
+#ifdef VALIDATE_RETURN
+// A folder kept by validate-return is reported with the figures, the exit
+// status, the command and the named problems that validate-return gave,
+// not the program's own count of a row of titles or the temporary copy.
+TEST(ReportTool, AKeptFolderSaysWhatTheFrontEndSaid) {
+    std::ifstream in(std::string(VALIDATOR_DATA_DIR) + "/contract-sample.csv", std::ios::binary);
+    std::vector<std::string> sample;
+    for (std::string l; std::getline(in, l);) sample.push_back(l + "\n");
+    ASSERT_GE(sample.size(), 33u);
+    auto lines = [&](std::size_t from, std::size_t to) {
+        std::string text;
+        for (std::size_t i = from; i <= to; ++i) text += sample[i - 1];
+        return text;
+    };
+    struct Case {
+        const char* file;
+        std::string bytes;
+        const char* problem;  // in the verdict box, or nullptr
+    } cases[] = {
+        {"titled.csv", "RECID,INSTID,CAMPID,STAFFID\n" + lines(1, 33), "column titles"},
+        {"bom.csv", "\xEF\xBB\xBF" + lines(1, 5), "byte-order mark"},
+        {"warning.csv", lines(33, 33), nullptr},
+        {"clean.csv", lines(1, 5), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ScratchDir dir;
+        dir.write(c.file, c.bytes);
+        auto front = dir.run(VALIDATE_RETURN, {"validate-return", "--format", "json", "--keep", "kept", c.file});
+        ASSERT_LE(front.status, 1) << front.err;
+        const auto said = nlohmann::json::parse(front.out)["files"][0];
+        const std::string kept = "kept/" + std::string(c.file);
+        auto r = run_tool(dir, {"--json", kept, "-"});
+        EXPECT_EQ(r.status, front.status) << r.err;
+        const auto j = nlohmann::json::parse(r.out);
+        EXPECT_EQ(j["run"]["records"], said["records"]);
+        EXPECT_EQ(j["run"]["errors"], said["errors"]);
+        EXPECT_EQ(j["run"]["warnings"], said["warnings"]);
+        EXPECT_EQ(j["data_file"]["path"], (dir / c.file).string());
+        EXPECT_EQ(j["data_file"]["found"], true);
+        EXPECT_EQ(j["front_end"]["problems"].size(), said["problems"].size());
+
+        auto page = run_tool(dir, {kept, "-"});
+        EXPECT_NE(page.out.find("<code>validate-return --format json --keep kept " + std::string(c.file) + "</code>"),
+                  std::string::npos);
+        const std::size_t box = page.out.find("id=\"verdict-box\""), end = page.out.find("</div>", box);
+        ASSERT_NE(box, std::string::npos);
+        const std::string verdict = page.out.substr(box, end - box);
+        if (c.problem) {
+            EXPECT_NE(verdict.find(c.problem), std::string::npos) << verdict;
+        }
+        EXPECT_EQ(verdict.find("class=\"rule\"") != std::string::npos, said["errors"] != 0 || said["warnings"] != 0)
+            << verdict;
+    }
+}
+#endif
 
 TEST(ReportTool, VersionAndHelp) {
     ScratchDir dir;

@@ -694,20 +694,26 @@ TEST(ValidateReturn, KeptFoldersAreMadeAfresh) {
              fs::create_directories(d / "kept/contract-sample.csv");
              fs::create_symlink("../../victim", d / "kept/contract-sample.csv/93042.err");
          },
-         1, {"contract-sample.csv", "contract-sample.csv/93042.INF", "contract-sample.csv/93042.err"}, nullptr},
+         1, {"contract-sample.csv", "contract-sample.csv/93042.INF", "contract-sample.csv/93042.err",
+          "contract-sample.csv/validate-return.INF"},
+         nullptr},
         {"file of an earlier run",
          [](const ScratchDir& d) {
              fs::create_directories(d / "kept/contract-sample.csv");
              d.write("kept/contract-sample.csv/93041.INF", "stale");
          },
-         1, {"contract-sample.csv", "contract-sample.csv/93042.INF", "contract-sample.csv/93042.err"}, nullptr},
+         1, {"contract-sample.csv", "contract-sample.csv/93042.INF", "contract-sample.csv/93042.err",
+          "contract-sample.csv/validate-return.INF"},
+         nullptr},
         {"link at the folder's name",
          [](const ScratchDir& d) {
              fs::create_directories(d / "kept");
              fs::create_directories(d / "elsewhere");
              fs::create_symlink("../elsewhere", d / "kept/contract-sample.csv");
          },
-         1, {"contract-sample.csv", "contract-sample.csv/93042.INF", "contract-sample.csv/93042.err"}, nullptr},
+         1, {"contract-sample.csv", "contract-sample.csv/93042.INF", "contract-sample.csv/93042.err",
+          "contract-sample.csv/validate-return.INF"},
+         nullptr},
         {"folder of other files",
          [](const ScratchDir& d) {
              fs::create_directories(d / "kept/contract-sample.csv");

@@ -35,8 +35,20 @@ void write_front_end_file(const fs::path& dir, const FrontEnd& facts) {
     try {
         common::AtomicOutput file(dir / kFrontEndFileName);
         std::ostream& out = file.stream();
-        out << "[FrontEnd]\nDataFile=" << one_line(facts.data_file) << "\nTitleLine=" << facts.title_line
-            << "\n\n[Command]\nnArgs=" << facts.command.size() << "\n";
+        out << "[FrontEnd]\nDataFile=" << one_line(facts.data_file) << "\nTitleLine=" << facts.title_line << "\n";
+        if (facts.records) out << "Records=" << *facts.records << "\n";
+        if (facts.errors) out << "Errors=" << *facts.errors << "\n";
+        if (facts.warnings) out << "Warnings=" << *facts.warnings << "\n";
+        // Lines of the file are read whole only up to a length: a key holds a part.
+        const std::size_t per_key = 1000, keys = (facts.explained_lines.size() + per_key - 1) / per_key;
+        out << "\n[Explained]\nnLines=" << keys << "\n";
+        for (std::size_t k = 0; k < keys; ++k) {
+            out << numbered("Lines", k) << "=";
+            for (std::size_t i = k * per_key; i < facts.explained_lines.size() && i < (k + 1) * per_key; ++i)
+                out << (i == k * per_key ? "" : " ") << facts.explained_lines[i];
+            out << "\n";
+        }
+        out << "\n[Command]\nnArgs=" << facts.command.size() << "\n";
         for (std::size_t i = 0; i < facts.command.size(); ++i)
             out << numbered("Arg", i) << "=" << one_line(facts.command[i]) << "\n";
         out << "\n[Problems]\nnProblems=" << facts.problems.size() << "\n";
@@ -69,6 +81,25 @@ std::optional<FrontEnd> read_front_end_file(const fs::path& dir) {
     FrontEnd facts;
     facts.data_file = info.get("FrontEnd", "DataFile").value_or("");
     facts.title_line = count("FrontEnd", "TitleLine");
+    auto figure = [&](const char* key) -> std::optional<unsigned long long> {
+        auto v = info.get("FrontEnd", key);
+        if (!v || v->empty() || v->find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+        return std::strtoull(v->c_str(), nullptr, 10);
+    };
+    facts.records = figure("Records");
+    facts.errors = figure("Errors");
+    facts.warnings = figure("Warnings");
+    for (unsigned long k = 0, n = count("Explained", "nLines"); k < n; ++k) {
+        const std::string list = info.get("Explained", numbered("Lines", k)).value_or("");
+        for (const char* p = list.c_str(); *p;) {
+            char* end = nullptr;
+            const unsigned long line = std::strtoul(p, &end, 10);
+            if (end == p) break;
+            if (line && (facts.explained_lines.empty() || line > facts.explained_lines.back()))
+                facts.explained_lines.push_back(line);
+            p = end;
+        }
+    }
     for (unsigned long i = 0, n = count("Command", "nArgs"); i < n; ++i)
         facts.command.push_back(info.get("Command", numbered("Arg", i)).value_or(""));
     for (unsigned long i = 0, n = count("Problems", "nProblems"); i < n; ++i) {

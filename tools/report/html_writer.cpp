@@ -48,7 +48,7 @@ void write_fix_first(std::ostream& out, const RunReport& r) {
     out << "<ul id=\"fix-first\">\n";
     for (const FileProblem& p : problems) {
         out << "<li class=\"problem\">";
-        if (p.line) out << "Line " << with_commas(p.line) << ": ";
+        if (p.line && p.text.rfind("line ", 0) != 0) out << "Line " << with_commas(p.line) << ": ";
         out << html_escape(p.text) << ". Fix: " << html_escape(p.fix) << ".</li>\n";
     }
     for (std::size_t i = 0; i < r.rules.size() && i < kTopRules; ++i) {
@@ -83,9 +83,9 @@ void write_title(std::ostream& out, const RunReport& r, const std::string& title
     const char* word = result_name(r.verdict.result);
     std::string headline = word;
     headline[0] = static_cast<char>(headline[0] - 'a' + 'A');
-    out << "<div id=\"verdict\" class=\"verdict " << word << "\" data-result=\"" << word << "\" data-reason=\""
-        << html_escape(r.verdict.reason) << "\">\n<p><strong>" << headline << "</strong>: "
-        << html_escape(r.verdict.message) << "</p>\n";
+    out << "<div id=\"verdict-box\" class=\"verdict " << word << "\">\n<p id=\"verdict\" data-result=\"" << word
+        << "\" data-reason=\"" << html_escape(r.verdict.reason) << "\"><strong>" << headline
+        << "</strong>: " << html_escape(r.verdict.message) << "</p>\n";
     write_fix_first(out, r);
     out << "</div>\n";
     if (r.info_older_than_data)

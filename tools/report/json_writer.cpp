@@ -74,6 +74,26 @@ void run_figures(JsonText& j, const RunReport& r) {
     j.end_object();
 }
 
+// What the front-end that ran the program said of the file, or null.
+void front_end(JsonText& j, const RunReport& r) {
+    if (!r.front_end) {
+        j.value(nullptr);
+        return;
+    }
+    const FrontEnd& f = *r.front_end;
+    j.object().key("command").array();
+    for (const std::string& w : f.command) j.value(valid_utf8(w));
+    j.end_array().member("data_file", valid_utf8(f.data_file)).member("title_line", f.title_line);
+    j.key("problems").array();
+    for (const FileProblem& p : f.problems)
+        j.object()
+            .member("line", p.line)
+            .member("text", valid_utf8(p.text))
+            .member("fix", valid_utf8(p.fix))
+            .end_object();
+    j.end_array().end_object();
+}
+
 void line_json(JsonText& j, const ErrorLine& l) {
     j.object()
         .member("line", l.line)
@@ -169,6 +189,7 @@ void write_json(std::ostream& out, const RunReport& r) {
         j.end_object();
     });
     doc.member("run", [&](JsonText& j) { run_figures(j, r); });
+    doc.member("front_end", [&](JsonText& j) { front_end(j, r); });
     doc.member("totals", [&](JsonText& j) {
         j.object()
             .member("lines", r.line_count)

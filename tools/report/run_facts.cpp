@@ -147,11 +147,16 @@ Verdict judge_figures(const RunReport& r) {
 
     const std::string advice = "stopped at line " + with_commas(records) + " by the error limit of " +
                                with_commas(limit) + "; run again with -e0 to check the whole file";
-    if (data_known && records < r.data_file->lines) {
+    // A front-end's row of column titles is a line but no record.
+    const unsigned long title = r.front_end ? r.front_end->title_line : 0;
+    const unsigned long long lines =
+        data_known ? r.data_file->lines - (title && r.data_file->lines >= title ? 1 : 0) : 0;
+    if (data_known && records < lines) {
         if (at_limit) return {Result::incomplete, "error_limit", advice};
         return {
             Result::incomplete, "records_short",
-            "checked " + with_commas(records) + " of the data file's " + with_commas(r.data_file->lines) + " lines"};
+            "checked " + with_commas(records) + " of the data file's " + with_commas(lines) +
+                (title ? " records" : " lines")};
     }
     if (!data_known && at_limit)
         return {Result::incomplete, "error_limit",

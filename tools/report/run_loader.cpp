@@ -195,9 +195,11 @@ void front_end_figures(RunReport& r) {
         return titles;
     });
     r.structure_error_count = structure;
-    r.info["Main/NumberOfRecords"] = std::to_string(title && *records >= title ? *records - 1 : *records);
-    r.info["Main/NumberOfErrors"] = std::to_string(r.error_line_count + structure);
-    r.info["Main/NumberOfWarnings"] = std::to_string(r.warning_line_count);
+    const FrontEnd& f = *r.front_end;
+    r.info["Main/NumberOfRecords"] =
+        std::to_string(f.records.value_or(title && *records >= title ? *records - 1 : *records));
+    r.info["Main/NumberOfErrors"] = std::to_string(f.errors.value_or(r.error_line_count + structure));
+    r.info["Main/NumberOfWarnings"] = std::to_string(f.warnings.value_or(r.warning_line_count));
     if (const unsigned long long hidden = r.left_out_errors + r.left_out_warnings)
         r.notes.push_back(std::to_string(hidden) +
                           " breach(es) on lines with column titles or a data structure error are not shown");
@@ -282,6 +284,7 @@ RunReport load_comma(const fs::path& dir, const std::string& code, const LoadOpt
     if ((report.front_end = read_front_end_file(dir))) {
         report.leave_out_explained = true;
         if (!report.title_line) report.title_line = report.front_end->title_line;
+        if (report.explained_lines.empty()) report.explained_lines = report.front_end->explained_lines;
         report.files.emplace_back("front_end", (dir / kFrontEndFileName).string());
     }
     report.mode = "comma";

@@ -78,7 +78,10 @@ struct FrontEnd {
     std::vector<std::string> command;  // the user's own command line
     std::string data_file;             // the file the user named, as a path from the kept folder
     unsigned long title_line = 0;      // the row of column titles, not a record; 0 for none
+    std::vector<unsigned long> explained_lines;  // more lines whose breaches a named problem explains, ascending
     std::vector<FileProblem> problems;
+    // The front-end's own count, where it gave one.
+    std::optional<unsigned long long> records, errors, warnings;
 };
 
 enum class Result { passed, failed, incomplete };

@@ -33,6 +33,8 @@ struct FileResult {
     std::vector<StructureFault> structure;
     unsigned long records = 0;     // records the run read (column titles not counted)
     unsigned long total_records = 0;
+    unsigned long title_line = 0;  // the row of column titles, or 0
+    std::vector<unsigned long> explained_lines;  // more lines whose breaches are not shown
     unsigned long errors = 0;  // breached error rules and structure faults
     unsigned long warnings = 0;
     unsigned long hidden = 0;                  // breaches on lines whose structure or titles explain them

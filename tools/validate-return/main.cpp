@@ -35,6 +35,7 @@ struct Options {
     unsigned long max_errors = 0;
     unsigned jobs = 0;
     bool quiet = false, strict = false, version = false;
+    std::vector<std::string> command;  // as typed, for the page and kept folders
 };
 
 int fail_setup(const std::string& message) {
@@ -96,6 +97,7 @@ int run(const Options& o, vr::Interrupt& interrupt) {
     setup.max_errors = o.max_errors;
     setup.strict = o.strict;
     setup.keep_breaches = !o.quiet;
+    setup.command = o.command;
 
     const std::size_t n = o.files.size();
     std::deque<vr::FileProgress> progress(n);
@@ -233,6 +235,7 @@ int start(int argc, char** argv) {
     app.add_flag("-V,--version", o.version, "print the versions of this program, the engine and the rules");
     try {
         app.parse(argc, argv);
+        o.command.assign(argv, argv + argc);
         if (o.files.empty() && !o.version) throw CLI::RequiredError("FILE");
         o.format = format == "json" ? vr::Format::json : format == "csv" ? vr::Format::csv : vr::Format::text;
     } catch (const CLI::CallForHelp&) {

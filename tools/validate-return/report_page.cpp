@@ -25,7 +25,8 @@ report::Verdict page_verdict(const FileResult& r) {
 }
 
 // What the page says of the user's file and of what was found before the run.
-void describe_file(report::RunReport& run, const FileResult& result, const std::filesystem::path& data_file) {
+void describe_file(report::RunReport& run, const FileResult& result, const std::filesystem::path& data_file,
+                   const std::vector<std::string>& command) {
     // The run read a private copy or link; the page describes the user's file.
     if (data_file == "-") {
         run.data_file = report::DataFile{"-", "standard input"};
@@ -34,8 +35,7 @@ void describe_file(report::RunReport& run, const FileResult& result, const std::
         // It was just validated: a page saying it is not there would be false.
         if (!run.data_file->found && result.validated) throw std::runtime_error("cannot read " + data_file.string() + " again for the page");
     }
-    for (const Problem& p : result.problems)
-        run.notes.push_back("line " + std::to_string(p.line) + ": " + p.text + ". Fix: " + p.fix + ".");
+    run.front_end = front_end_facts(result, data_file.string(), command);
 }
 
 void write_page(const std::filesystem::path& page, const report::RunReport& run, int cancel_fd) {
@@ -46,15 +46,34 @@ void write_page(const std::filesystem::path& page, const report::RunReport& run,
 
 }  // namespace
 
+report::FrontEnd front_end_facts(const FileResult& result, const std::string& data_file,
+                                 const std::vector<std::string>& command) {
+    report::FrontEnd facts;
+    facts.command = command;
+    // A kept folder may be read from anywhere.
+    std::error_code ec;
+    facts.data_file = data_file == "-" ? data_file : std::filesystem::absolute(data_file, ec).string();
+    facts.title_line = result.title_line;
+    facts.explained_lines = result.explained_lines;
+    if (result.validated) {
+        facts.records = result.records;
+        facts.errors = result.errors;
+        facts.warnings = result.warnings;
+    }
+    for (const Problem& p : result.problems) facts.problems.push_back({p.line, p.text, p.fix});
+    return facts;
+}
+
 void write_report_page(const std::filesystem::path& page, const FileResult& result,
-                       const std::filesystem::path& data_file, const std::string& refs_note, int cancel_fd) {
+                       const std::filesystem::path& data_file, const std::string& refs_note,
+                       const std::vector<std::string>& command, int cancel_fd) {
     if (!result.validated) {
         // The page of an earlier run must not stand for this one.
         report::RunReport run;
         run.mode = "comma";
         if (result.program) run.record_code = program_code(*result.program);
         run.info_found = false;
-        describe_file(run, result, data_file);
+        describe_file(run, result, data_file, command);
         if (!refs_note.empty()) run.notes.push_back(refs_note);
         const bool checked = result.outcome != Outcome::not_run;
         run.verdict = {checked ? report::Result::failed : report::Result::incomplete, "not_validated",
@@ -66,7 +85,7 @@ void write_report_page(const std::filesystem::path& page, const FileResult& resu
     // The run's own files and names lived in a directory that is gone.
     run.files.clear();
     if (run.command_line.size() > 1) run.command_line[1] = data_file.string();
-    describe_file(run, result, data_file);
+    describe_file(run, result, data_file, command);
     if (!refs_note.empty()) run.notes.push_back(refs_note);
     run.info_older_than_data = run.data_file->found && run.info_modified && run.info_modified < run.data_file->modified;
     run.structure_errors.clear();

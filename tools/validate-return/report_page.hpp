@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "file_result.hpp"
 
@@ -12,6 +13,12 @@ namespace vr {
 // Throws std::runtime_error when the page cannot be written; the page is
 // then as it was. A readable cancel_fd ends any wait for a FIFO's reader.
 void write_report_page(const std::filesystem::path& page, const FileResult& result,
-                       const std::filesystem::path& data_file, const std::string& refs_note, int cancel_fd = -1);
+                       const std::filesystem::path& data_file, const std::string& refs_note,
+                       const std::vector<std::string>& command, int cancel_fd = -1);
+
+// What the page and a kept folder's report say beyond the program's files:
+// the user's command and file, the row of column titles, the named problems.
+report::FrontEnd front_end_facts(const FileResult& result, const std::string& data_file,
+                                 const std::vector<std::string>& command);
 
 }  // namespace vr

@@ -15,6 +15,7 @@
 #include "line_reader.hpp"
 #include "locate.hpp"
 #include "output.hpp"
+#include "front_end_file.hpp"
 #include "report_page.hpp"
 #include "run_loader.hpp"
 #include "temp_dir.hpp"
@@ -115,6 +116,7 @@ void take_run(FileResult& r, report::RunReport run, unsigned long header_line, b
                           std::to_string(run.structure_error_count) + " data structure errors are listed");
     if (auto n = run.info_value("Main", "NumberOfRecords")) r.records = std::strtoul(n->c_str(), nullptr, 10);
     if (header_line && r.records >= header_line) --r.records;
+    r.title_line = header_line;
     r.report = std::move(run);
     r.outcome = (!r.problems.empty() || r.errors || (strict && r.warnings)) ? Outcome::failed : Outcome::passed;
 }
@@ -330,20 +332,27 @@ FileResult check_file(const std::string& file, const RunSetup& setup, const File
         r.validated = true;
         r.data_read = data;
         take_run(r, std::move(run), seen.header_line, setup.strict);
+        r.explained_lines = seen.explained_lines;
         name_structure_mistakes(r, data);
 
         // The file was checked: a page or kept file that cannot be written
         // does not take its verdict away.
         try {
             const std::string code = program_code(program);
-            if (outputs.keep_dir) keep_run_files(run_dir.path(), {code + ".err", code + ".INF"}, *outputs.keep_dir);
+            if (outputs.keep_dir) {
+                // A report of the kept folder then says what this run says.
+                report::write_front_end_file(run_dir.path(), front_end_facts(r, file, setup.command));
+                keep_run_files(run_dir.path(), {code + ".err", code + ".INF", report::kFrontEndFileName},
+                               *outputs.keep_dir);
+            }
         } catch (const std::bad_alloc&) {
             throw;
         } catch (const std::exception& e) {
             r.output_failures.push_back(std::string("--keep: ") + e.what());
         }
         try {
-            if (outputs.html) write_report_page(*outputs.html, r, file, setup.refs_note, interrupt.wake_fd());
+            if (outputs.html)
+                write_report_page(*outputs.html, r, file, setup.refs_note, setup.command, interrupt.wake_fd());
         } catch (const std::bad_alloc&) {
             throw;
         } catch (const std::exception& e) {
@@ -386,7 +395,8 @@ FileResult validate_file(const std::string& file, const RunSetup& setup, const F
         r.output_failures.push_back(std::string("--keep: ") + e.what());
     }
     try {
-        if (outputs.html) write_report_page(*outputs.html, r, file, setup.refs_note, interrupt.wake_fd());
+        if (outputs.html)
+            write_report_page(*outputs.html, r, file, setup.refs_note, setup.command, interrupt.wake_fd());
     } catch (const std::exception& e) {
         r.output_failures.push_back(std::string("--html: ") + e.what());
     }

@@ -21,6 +21,7 @@ struct RunSetup {
     unsigned long max_errors = 0;  // 0: the whole file
     bool strict = false;
     bool keep_breaches = true;  // false when only the verdicts are shown
+    std::vector<std::string> command;  // the user's command line
 };
 
 // Shared with the progress display while the file is being validated.

@@ -2,6 +2,7 @@
 // what one thread gives, whatever the threads, chunk sizes and stops.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,7 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "input/block_lines.hpp"
 #include "lines/chunk_pipeline.hpp"
+#include "test_support.hpp"
 
 namespace {
 
@@ -179,6 +182,128 @@ TEST(ChunkPipeline, MergesInLineOrderWhateverTheThreadsAndChunks) {
                     EXPECT_EQ(got.next_line, want.next_line);
                     EXPECT_EQ(got.failed, want.failed);
                 }
+    }
+}
+
+// Lines of every shape around block ends: empty, CR LF, over-long (with a
+// CR at the cut), a last line without its line feed.
+std::string awkward_lines() {
+    std::string bytes;
+    for (int k = 1; k <= 60; ++k) {
+        if (k % 7 == 0) bytes += std::string(20 + k, 'x') + (k % 2 ? "\r\n" : "\n");
+        else if (k % 11 == 0) bytes += "\n";
+        else if (k % 13 == 0) bytes += std::string(8, 'y') + "\r\n";
+        else bytes += "line " + std::to_string(k) + (k % 3 == 0 ? "\r\n" : "\n");
+    }
+    return bytes + "tail";
+}
+
+// A regular file of the given bytes, read in blocks by the workers.
+struct BlockFile {
+    testsupport::ScratchDir dir;
+    int fd = -1;
+    FILE* stream = nullptr;
+    explicit BlockFile(const std::string& bytes) {
+        dir.write("d.csv", bytes);
+        stream = std::fopen((dir / "d.csv").c_str(), "r");
+        fd = fileno(stream);
+    }
+    ~BlockFile() { std::fclose(stream); }
+};
+
+TEST(BlockLines, EveryBlockSizeCutsTheLinesOneReaderDoes) {
+    for (const std::string& bytes : {awkward_lines(), numbered_lines(50, 0), std::string("\n\n\n"), std::string("a")}) {
+        BlockFile file(bytes);
+        std::vector<std::string> want;
+        {
+            engine::LineReader reader(file.stream);
+            std::vector<char> line(9);
+            LineRead read;
+            while (reader.next(line.data(), 8, read))
+                want.push_back(std::string(line.data(), read.length) + (read.too_long ? "+" : "") +
+                               (read.line_feed ? "" : "$"));
+        }
+        for (uint64_t block = 1; block <= bytes.size() + 1; ++block) {
+            SCOPED_TRACE("block " + std::to_string(block));
+            std::vector<std::string> got;
+            bool ended = false;
+            engine::BlockLines b;
+            for (uint64_t from = 0; from < bytes.size(); from += block) {
+                engine::read_block_lines(file.fd, from, std::min<uint64_t>(from + block, bytes.size()), from == 0, 8, b);
+                ASSERT_FALSE(b.failed);
+                for (size_t k = 0; k < b.lines.size(); ++k) {
+                    const LineRead& read = b.lines[k];
+                    got.push_back(std::string(b.line_text(k), read.length) + (read.too_long ? "+" : "") +
+                                  (read.line_feed ? "" : "$"));
+                }
+                ended = ended || b.file_end;
+            }
+            EXPECT_EQ(got, want);
+            EXPECT_TRUE(ended || bytes.back() == '\n');
+        }
+    }
+}
+
+TEST(BlockLines, AFailedReadIsToldAndKeepsNoLine) {
+    testsupport::ScratchDir dir;
+    dir.write("d.csv", "one\ntwo\n");
+    const int fd = ::open((dir / "d.csv").c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    engine::BlockLines b;
+    engine::read_block_lines(fd, 0, 8, true, 8, b);
+    EXPECT_TRUE(b.failed);
+    EXPECT_TRUE(b.lines.empty());
+    ::close(fd);
+}
+
+// Parallel stretches over a regular file read in blocks, each stop's line
+// taken by the source in between, against one reader.
+TEST(ChunkPipeline, BlocksOfARegularFileMergeAsOneReaderReads) {
+    for (const std::string& bytes : {awkward_lines(), numbered_lines(400, 37), std::string("STOP\n"), std::string()}) {
+        BlockFile file(bytes);
+        std::string want;
+        {
+            engine::LineReader reader(file.stream);
+            std::vector<char> line(9);
+            LineRead read;
+            unsigned long n = 1;
+            for (; reader.next(line.data(), 8, read); ++n)
+                want += read.length >= 4 && std::strncmp(line.data(), "STOP", 4) == 0
+                            ? std::to_string(n) + " serial\n"
+                            : line_result(n, line.data(), read);
+            std::fseek(file.stream, 0, SEEK_SET);
+        }
+        const engine::BlockInput input{file.fd, bytes.size()};
+        for (unsigned threads : {1u, 4u})
+            for (uint64_t block : {1u, 5u, 64u, 4096u}) {
+                SCOPED_TRACE("threads " + std::to_string(threads) + " block " + std::to_string(block));
+                engine::LineReader reader(file.stream);
+                engine::LineSource source(reader);
+                std::vector<ToyWorker> workers(threads);
+                std::vector<engine::ChunkWorker*> pointers;
+                for (auto& w : workers) pointers.push_back(&w);
+                engine::PipelineOptions options;
+                options.max_line = 8;
+                options.chunk_bytes = block;
+                options.chunks_in_flight = 3;
+                options.blocks = &input;
+                std::string got;
+                unsigned long next = 1;
+                for (;;) {
+                    ToyMerger merger;
+                    const engine::PipelineEnd end = engine::run_pipeline(source, next, options, pointers, merger);
+                    got += merger.out;
+                    next += static_cast<unsigned long>(std::count(merger.out.begin(), merger.out.end(), '\n'));
+                    if (end == engine::PipelineEnd::input_end) break;
+                    std::vector<char> line(9);
+                    LineRead read;
+                    if (!source.next(line.data(), 8, read)) break;  // the end, met by the source itself
+                    got += std::to_string(next++) + " serial\n";
+                }
+                EXPECT_EQ(got, want);
+                EXPECT_FALSE(source.failed());
+                std::fseek(file.stream, 0, SEEK_SET);
+            }
     }
 }
 

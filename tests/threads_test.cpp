@@ -70,7 +70,9 @@ std::map<std::string, std::string> run_once(const Input& in, std::vector<std::st
     const std::string program = code == "93042" ? CONTRACT_PROGRAM : STAFF_PROGRAM;
     RunResult r;
     if (piped) {
-        std::string command = "cat " + in.name + " | " + program + " /dev/stdin";
+        std::string command = "cat " + in.name + " | env";
+        for (const std::string& e : env) command += " " + e;
+        command += " " + program + " /dev/stdin";
         for (const std::string& a : args) command += " " + a;
         r = dir.run("/bin/sh", {"sh", "-c", command});
     } else {
@@ -208,19 +210,21 @@ TEST(Threads, AgreeWithOneThreadOnOtherInputs) {
 // The second read of the data file fails, with lines of the first still to
 // validate; threads read ahead, yet report it where one thread does, and
 // not at all when the error limit ends the run first.
+// Through the copying reader, from a pipe: a regular file is read in
+// blocks, which the library's read failure does not reach.
 TEST(Threads, AgreeWithOneThreadOnAReadFailurePartWay) {
     const Input in{"93042", generated("93042", 3000)};
     ASSERT_GT(in.data.size(), size_t{300000});
     const std::vector<std::string> fault = {std::string("LD_PRELOAD=") + FAULTINJECT_LIBRARY, "FAULT_CALL=read",
-                                            "FAULT_NTH=2", "FAULT_PATH=d.csv",
+                                            "FAULT_NTH=2", "FAULT_PATH=/dev/stdin",
                                             "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
     for (const std::vector<std::string>& switches : std::vector<std::vector<std::string>>{{"-e0"}, {"-e300"}}) {
         SCOPED_TRACE("switches: " + switches[0]);
-        expect_threads_agree(in, switches, false, fault);
+        expect_threads_agree(in, switches, true, fault);
     }
 #ifndef __SANITIZE_THREAD__  // under the thread checker the preloaded failure does not take
     std::vector<std::string> one = {"-e0", "--threads=1"};
-    EXPECT_NE(run_once(in, one, false, fault)["stderr"].find("Can't read: d.csv\n"), std::string::npos);
+    EXPECT_NE(run_once(in, one, true, fault)["stderr"].find("Can't read: /dev/stdin\n"), std::string::npos);
 #endif
 }
 #endif

@@ -100,6 +100,22 @@ long read_some(int fd, char* buffer, size_t size) {
     }
 }
 
+long read_at(int fd, char* buffer, size_t size, uint64_t offset) {
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::pread(fd, buffer + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<long>(done);
+}
+
+int descriptor_of(FILE* stream) {
+    return stream ? ::fileno(stream) : -1;
+}
+
 bool write_all(int fd, const char* data, size_t size) {
     while (size > 0) {
         ssize_t n = ::write(fd, data, size);

@@ -40,6 +40,11 @@ int open_for_lock(const std::string& path, bool follow_links = false);
 
 // Reads up to size bytes; 0 at the end, -1 with errno on failure.
 long read_some(int fd, char* buffer, size_t size);
+// Reads up to size bytes from offset, leaving the file position as it is;
+// fewer only at the end of the file, -1 with errno on failure.
+long read_at(int fd, char* buffer, size_t size, uint64_t offset);
+// The stream's descriptor, or -1 for a stream without one.
+int descriptor_of(FILE* stream);
 bool write_all(int fd, const char* data, size_t size);
 bool sync_to_disk(int fd);
 // Gives fd the permission bits of like and, where the caller may, its owner.

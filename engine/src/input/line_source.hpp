@@ -31,6 +31,11 @@ public:
     // As LineReader::next.
     bool next(char* dest, uint32_t max, LineRead& out);
     bool failed() const { return reader_.failed(); }
+    // For a regular file read in blocks by others, with no line handed
+    // back: as LineReader.
+    int64_t offset() const { return reader_.offset(); }
+    void seek(int64_t offset) { reader_.seek(offset); }
+    void fail() { reader_.fail(); }
 
     // Lines to be read again before any not yet read.
     void hand_back(LineBatch&& lines);

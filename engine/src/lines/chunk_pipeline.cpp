@@ -31,41 +31,55 @@ private:
     size_t size_ = 0;
 };
 
+// The smallest block worth a chunk of its own.
+constexpr uint64_t kFewestBlockBytes = 4096;
+
 class Pipeline {
 public:
     Pipeline(LineSource& source, unsigned long first_line, const PipelineOptions& options)
-        : source_(source), options_(options), next_line_(first_line) {
-        const uint32_t count = options.chunks_in_flight ? options.chunks_in_flight : 1;
-        free_ = ChunkQueue(count);
-        in_order_ = ChunkQueue(count);
-        to_work_ = ChunkQueue(count);
-        chunks_.resize(count);
+        : source_(source),
+          options_(options),
+          count_(options.chunks_in_flight ? options.chunks_in_flight : 1),
+          free_(count_),
+          in_order_(count_),
+          to_work_(count_),
+          next_line_(first_line) {
+        chunks_.resize(count_);
         for (auto& c : chunks_) {
             c = std::make_unique<Chunk>();
             free_.push_back(c.get());
         }
+        if (options.blocks) {
+            const int64_t at = source.offset();
+            start_offset_ = next_offset_ = at < 0 ? 0 : static_cast<uint64_t>(at);
+            blocks_done_ = next_offset_ >= options.blocks->end;
+        }
     }
 
     PipelineEnd run(const std::vector<ChunkWorker*>& workers, ChunkMerger& merger) {
+        // Read on past the file's first size, a file that grew is read as
+        // before, to its end.
+        if (options_.blocks && blocks_done_) return PipelineEnd::no_threads;
         std::vector<std::thread> threads;
         threads.reserve(workers.size() + 1);
         PipelineEnd end = PipelineEnd::no_threads;
         std::exception_ptr failure;
         try {
             size_t working = 0;
-            if (start(threads, [this] { read_chunks(); }))
+            if (options_.blocks) {
+                for (ChunkWorker* w : workers) working += start(threads, [this, w] { work_blocks(*w); });
+            } else if (start(threads, [this] { read_chunks(); })) {
                 for (ChunkWorker* w : workers) working += start(threads, [this, w] { work_chunks(*w); });
-            if (working != 0)
-                end = merge_chunks(merger);
-            else
-                stop();
+            }
+            if (working != 0) end = merge_chunks(merger);
+            stop();
         } catch (...) {
             failure = std::current_exception();
             stop();
         }
         for (std::thread& t : threads) t.join();
         if (failure) std::rethrow_exception(failure);
-        if (end != PipelineEnd::input_end) hand_back_unmerged();
+        if (end != PipelineEnd::input_end) go_back_to_unmerged();
         return end;
     }
 
@@ -86,6 +100,7 @@ private:
     void wake_all() {
         chunk_freed_.notify_all();
         chunk_read_.notify_all();
+        chunk_numbered_.notify_all();
         chunk_done_.notify_all();
     }
 
@@ -95,13 +110,17 @@ private:
         wake_all();
     }
 
-    // Fills a chunk with whole lines, outside the lock.
+    void reset(Chunk& c) {
+        c.last = false;
+        c.failure = nullptr;
+        c.counted = c.numbered = c.done = false;
+    }
+
+    // The copying reader: fills a chunk with whole lines, outside the lock.
     void fill(Chunk& c) {
         c.first_line = next_line_;
         c.lines.clear();
         c.offsets.clear();
-        c.last = false;
-        c.failure = nullptr;
         size_t used = 0;
         uint32_t lines = options_.chunk_lines;
         if (options_.lines_per_chunk) {
@@ -119,6 +138,7 @@ private:
             c.lines.push_back(read);
             used += read.length;
         }
+        c.input_bytes = used + c.lines.size();
         next_line_ += c.lines.size();
     }
 
@@ -132,6 +152,7 @@ private:
                 c = free_.front();
                 free_.pop_front();
             }
+            reset(*c);
             try {
                 fill(*c);
             } catch (...) {
@@ -139,6 +160,7 @@ private:
                 c->last = true;
             }
             std::lock_guard<std::mutex> lock(mutex_);
+            c->counted = c->numbered = true;
             in_order_.push_back(c);
             to_work_.push_back(c);
             chunk_read_.notify_one();
@@ -147,6 +169,22 @@ private:
         std::lock_guard<std::mutex> lock(mutex_);
         reading_done_ = true;
         wake_all();
+    }
+
+    // Validates the chunk unless the pipeline is stopping, then hands it to
+    // the merge.
+    void validate(ChunkWorker& worker, Chunk& c, bool skip) {
+        // After a stop the chunk's lines are not validated: they go back.
+        if (!skip && !c.failure) {
+            try {
+                worker.work(c);
+            } catch (...) {
+                c.failure = std::current_exception();
+            }
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        c.done = true;
+        if (&c == in_order_.front()) chunk_done_.notify_one();
     }
 
     void work_chunks(ChunkWorker& worker) {
@@ -161,17 +199,72 @@ private:
                 to_work_.pop_front();
                 skip = stopping_;
             }
-            // After a stop the chunk's lines go back unvalidated.
-            if (!skip && !c->failure) {
-                try {
-                    worker.work(*c);
-                } catch (...) {
-                    c->failure = std::current_exception();
-                }
+            validate(worker, *c, skip);
+        }
+    }
+
+    // Claims the next block of the file for a worker, in file order.
+    Chunk* claim_block() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        chunk_freed_.wait(lock, [this] { return stopping_ || blocks_done_ || !free_.empty(); });
+        if (stopping_ || blocks_done_) return nullptr;
+        Chunk* c = free_.front();
+        free_.pop_front();
+        reset(*c);
+        uint64_t bytes = options_.chunk_bytes;
+        if (options_.bytes_per_block) {
+            const uint64_t wanted = options_.bytes_per_block->load(std::memory_order_relaxed);
+            bytes = wanted < kFewestBlockBytes ? kFewestBlockBytes : wanted < bytes ? wanted : bytes;
+        }
+        if (bytes == 0) bytes = 1;
+        const uint64_t end = options_.blocks->end;
+        c->from = next_offset_;
+        c->to = end - c->from > bytes ? c->from + bytes : end;
+        next_offset_ = c->to;
+        if (c->to == end) blocks_done_ = true;
+        in_order_.push_back(c);
+        return c;
+    }
+
+    // Line numbers go to counted chunks in order, each once the chunks
+    // before it are numbered.
+    void number_counted() {
+        for (; numbered_ < in_order_.size(); ++numbered_) {
+            Chunk* c = in_order_[numbered_];
+            if (!c->counted) break;
+            c->first_line = next_line_;
+            next_line_ += c->lines.size();
+            c->numbered = true;
+        }
+        chunk_numbered_.notify_all();
+    }
+
+    void work_blocks(ChunkWorker& worker) {
+        for (;;) {
+            Chunk* c = claim_block();
+            if (!c) break;
+            try {
+                read_block_lines(options_.blocks->fd, c->from, c->to, c->from == start_offset_, options_.max_line,
+                                 *c);
+                c->last = c->file_end || c->failed || c->to == options_.blocks->end;
+            } catch (...) {
+                c->failure = std::current_exception();
+                c->last = true;
             }
-            std::lock_guard<std::mutex> lock(mutex_);
-            c->done = true;
-            if (c == in_order_.front()) chunk_done_.notify_one();
+            c->input_bytes = c->to - c->from;
+            bool skip = false;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                c->counted = true;
+                if (c->last) {
+                    blocks_done_ = true;
+                    chunk_freed_.notify_all();
+                }
+                number_counted();
+                chunk_numbered_.wait(lock, [this, c] { return stopping_ || c->numbered; });
+                skip = stopping_;
+            }
+            validate(worker, *c, skip);
         }
     }
 
@@ -187,21 +280,30 @@ private:
             const size_t taken = merger.merge(*c);
             if (taken < c->lines.size()) {
                 stopped_at_ = taken;
-                stop();
                 return PipelineEnd::stopped;
             }
-            if (c->last) return PipelineEnd::input_end;
+            if (c->last) {
+                if (c->failed) source_.fail();
+                return PipelineEnd::input_end;
+            }
             std::lock_guard<std::mutex> lock(mutex_);
             in_order_.pop_front();
-            c->done = false;
+            if (numbered_ > 0) --numbered_;
             free_.push_back(c);
             chunk_freed_.notify_one();
         }
     }
 
-    // Every thread has ended: the chunks left are in in_order_, the first
-    // one partly merged.
-    void hand_back_unmerged() {
+    // Every thread has ended: the source goes on from the first line not
+    // merged, in the first chunk left.
+    void go_back_to_unmerged() {
+        if (options_.blocks) {
+            if (!in_order_.empty() && stopped_at_ < in_order_.front()->lines.size())
+                source_.seek(static_cast<int64_t>(in_order_.front()->line_offset(stopped_at_)));
+            else
+                source_.seek(static_cast<int64_t>(start_offset_));
+            return;
+        }
         LineBatch back;
         size_t from = stopped_at_;
         for (size_t n = 0; n < in_order_.size(); ++n) {
@@ -214,16 +316,22 @@ private:
 
     LineSource& source_;
     const PipelineOptions options_;
-    unsigned long next_line_;  // reader thread only
+    const uint32_t count_;
     std::vector<std::unique_ptr<Chunk>> chunks_;
 
     std::mutex mutex_;
-    std::condition_variable chunk_freed_;  // the reader waits for a free chunk
-    std::condition_variable chunk_read_;   // workers wait for a chunk to validate
-    std::condition_variable chunk_done_;   // the merger waits for the next chunk in order
-    ChunkQueue free_{1};
-    ChunkQueue in_order_{1};  // read and not yet merged
-    ChunkQueue to_work_{1};
+    std::condition_variable chunk_freed_;     // the reader or a worker waits for a free chunk
+    std::condition_variable chunk_read_;      // workers wait for a chunk to validate
+    std::condition_variable chunk_numbered_;  // a worker waits for its block's first line number
+    std::condition_variable chunk_done_;      // the merger waits for the next chunk in order
+    ChunkQueue free_;
+    ChunkQueue in_order_;  // read or being read, not yet merged
+    ChunkQueue to_work_;
+    unsigned long next_line_;  // the reader's; with blocks, the lock's
+    size_t numbered_ = 0;      // chunks at the front of in_order_ with line numbers
+    uint64_t start_offset_ = 0;
+    uint64_t next_offset_ = 0;
+    bool blocks_done_ = false;  // every block is claimed, or the file's end is found
     bool stopping_ = false;
     bool reading_done_ = false;
     size_t stopped_at_ = 0;

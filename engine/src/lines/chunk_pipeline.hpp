@@ -1,7 +1,10 @@
-// Lines validated on several threads and taken in line order: a reader
-// cuts the input into chunks of whole lines, workers each validate a chunk
-// into its own results, and the calling thread merges the chunks in order.
-// Chunks in flight are limited, so memory stays bounded whatever the input.
+// Lines validated on several threads and taken in line order: the input is
+// cut into chunks of whole lines, workers each validate a chunk into its
+// own results, and the calling thread merges the chunks in order. A pipe is
+// cut by one reader thread that copies its lines; a regular file is read by
+// the workers themselves, each a block of its bytes (input/block_lines), so
+// no single thread reads every line. Chunks in flight are limited, so
+// memory stays bounded whatever the input.
 #pragma once
 
 #include <atomic>
@@ -10,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "input/block_lines.hpp"
 #include "input/line_reader.hpp"
 #include "input/line_source.hpp"
 
@@ -20,17 +24,18 @@ struct ChunkResults {
     virtual ~ChunkResults() = default;
 };
 
-struct Chunk {
-    unsigned long first_line = 0;  // line number of lines[0]
-    std::vector<char> text;        // the lines' texts, one after another
-    std::vector<size_t> offsets;
-    std::vector<LineRead> lines;
+struct Chunk : BlockLines {
+    unsigned long first_line = 0;           // line number of lines[0]
     bool last = false;                      // no line follows (end of input or a read failure)
     std::unique_ptr<ChunkResults> results;  // kept from chunk to chunk for reuse
     std::exception_ptr failure;             // thrown by the worker, rethrown at the merge
-    bool done = false;                      // validated (pipeline's lock)
+    uint64_t input_bytes = 0;               // of the input the chunk covers
 
-    const char* line_text(size_t k) const { return text.data() + offsets[k]; }
+    // The pipeline's, under its lock.
+    uint64_t from = 0, to = 0;  // a block's bytes
+    bool counted = false;       // its lines are known
+    bool numbered = false;      // first_line is known
+    bool done = false;          // validated
 };
 
 class ChunkWorker {
@@ -48,6 +53,12 @@ public:
     virtual size_t merge(Chunk& chunk) = 0;
 };
 
+// A regular file the workers read in blocks, from the source's offset.
+struct BlockInput {
+    int fd = -1;
+    uint64_t end = 0;  // the file's size when opened; a file that changes is caught at the end of the run
+};
+
 struct PipelineOptions {
     uint32_t max_line = 4095;  // characters kept of a line, as LineReader::next
     uint32_t chunk_lines = 1024;
@@ -56,12 +67,16 @@ struct PipelineOptions {
     const std::atomic<uint32_t>* lines_per_chunk = nullptr;
     size_t chunk_bytes = 256 * 1024;  // a chunk ends at whichever comes first
     uint32_t chunks_in_flight = 8;    // read, being validated or waiting for the merge
+    // When set, chunks are blocks of this file of at most chunk_bytes each
+    // (bytes_per_block when set), however many lines.
+    const BlockInput* blocks = nullptr;
+    const std::atomic<uint64_t>* bytes_per_block = nullptr;
 };
 
 enum class PipelineEnd {
-    input_end,  // every line was merged; source.failed() tells a read failure
-    stopped,    // the merger stopped; the lines it did not take are handed back to source
-    no_threads,  // no thread could be started; any line read is handed back to source
+    input_end,   // every line was merged; source.failed() tells a read failure
+    stopped,     // the merger stopped; the source goes on from the first line it did not take
+    no_threads,  // no thread could be started; the source goes on from the first line
 };
 
 // Runs one parallel stretch from the source's next line, which is line

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "files/platform_files.hpp"
 #include "lines/chunk_pipeline.hpp"
 #include "lines/line_merge.hpp"
 #include "lines/line_step.hpp"
@@ -26,6 +27,13 @@ constexpr uint32_t kChunkLines = 4096;
 constexpr size_t kChunkOutputBudget = 512 * 1024;
 constexpr uint32_t kFirstChunkLines = 32;
 constexpr size_t kChunkBytes = 1 << 20;
+// Blocks of a regular file: large enough that a worker spends its time on
+// lines, small enough that every block in flight stays within memory.
+constexpr uint64_t kBlockBytes = 512 * 1024;
+constexpr uint64_t kFirstBlockBytes = 16 * 1024;
+// A test's chunk of n lines is a block of n times this many bytes, so that
+// block ends fall everywhere in lines of every length.
+constexpr uint64_t kTestBlockBytesPerLine = 61;
 // --threads may ask for this many however few hardware threads there are.
 constexpr uint32_t kFewestThreadsAllowed = 8;
 
@@ -130,13 +138,32 @@ private:
     bool notice_ = false;
 };
 
+// The size of the chunks to come, set by the merge from the output of the
+// last: lines for the copying reader, bytes for blocks.
+struct ChunkSizes {
+    std::atomic<uint32_t> lines{kFirstChunkLines};
+    std::atomic<uint64_t> bytes{kFirstBlockBytes};
+    uint32_t most_lines = kChunkLines;
+    uint64_t most_bytes = kBlockBytes;
+
+    void follow(const Chunk& chunk, size_t lines_done, size_t output_bytes) {
+        if (lines_done == 0) return;
+        const size_t per_line = output_bytes / lines_done + 1;
+        const size_t fit = kChunkOutputBudget / per_line;
+        this->lines.store(fit < 1 ? 1 : fit > most_lines ? most_lines : static_cast<uint32_t>(fit),
+                          std::memory_order_relaxed);
+        const uint64_t input = chunk.input_bytes ? chunk.input_bytes : 1;
+        const uint64_t fit_bytes = output_bytes == 0 ? most_bytes : kChunkOutputBudget * input / output_bytes;
+        this->bytes.store(fit_bytes > most_bytes ? most_bytes : fit_bytes, std::memory_order_relaxed);
+    }
+};
+
 // Takes validated chunks into the run in line order, as the single-threaded
 // loop would take their lines, and stops before the first line it cannot.
 class LineMerger final : public ChunkMerger {
 public:
-    LineMerger(Run& run, bool notice_written, std::atomic<uint32_t>* lines_per_chunk, uint32_t most_lines)
-        : run_(run), merge_(run), notice_written_(notice_written), lines_per_chunk_(lines_per_chunk),
-          most_lines_(most_lines) {}
+    LineMerger(Run& run, bool notice_written, ChunkSizes* sizes)
+        : run_(run), merge_(run), notice_written_(notice_written), sizes_(sizes) {}
 
     bool error_limit_reached() const { return error_limit_; }
 
@@ -153,7 +180,11 @@ public:
             merge_.take(line);
         }
         merge_.flush();
-        size_chunks(done);
+        if (sizes_) {
+            size_t bytes = 0;
+            for (const std::string& b : done.bytes) bytes += b.size();
+            sizes_->follow(chunk, done.lines.size(), bytes);
+        }
         return taken;
     }
 
@@ -167,26 +198,26 @@ private:
         return run_.totals.warnings + line.warnings < run_.settings().max_warnings;
     }
 
-    // The next chunks' lines from this one's output per line.
-    void size_chunks(const ChunkDone& done) const {
-        if (!lines_per_chunk_ || done.lines.empty()) return;
-        size_t bytes = 0;
-        for (const std::string& b : done.bytes) bytes += b.size();
-        const size_t per_line = bytes / done.lines.size() + 1;
-        const size_t lines = kChunkOutputBudget / per_line;
-        lines_per_chunk_->store(lines < 1             ? 1
-                                : lines > most_lines_ ? most_lines_
-                                                      : static_cast<uint32_t>(lines),
-                                std::memory_order_relaxed);
-    }
-
     Run& run_;
     RunMerge merge_;
     const bool notice_written_;
-    std::atomic<uint32_t>* const lines_per_chunk_;
-    const uint32_t most_lines_;
+    ChunkSizes* const sizes_;
     bool error_limit_ = false;
 };
+
+// A regular file still as it was when opened is read in blocks by the
+// workers; any other input by one reader that copies its lines.
+bool read_in_blocks(const Run& run, const LineSource& source, BlockInput& input) {
+    const RunFiles& files = run.files;
+    if (!files.data_facts_known || source.offset() < 0) return false;
+    input.fd = platform::descriptor_of(files.data);
+    platform::FileFacts now;
+    if (input.fd < 0 || !platform::facts_of(input.fd, now) || now.size != files.data_facts.size ||
+        now.modified_ns != files.data_facts.modified_ns)
+        return false;
+    input.end = now.size;
+    return true;
+}
 
 // A positive whole number, or 0.
 uint32_t chunk_lines_from(const char* text) {
@@ -230,17 +261,32 @@ LinesEnd validate_in_parallel(Run& run, LineSource& source, const ThreadPlan& pl
         workers.push_back(std::make_unique<LineWorker>(run.shared));
         pointers.push_back(workers.back().get());
     }
-    std::atomic<uint32_t> lines_per_chunk{plan.chunk_lines < kFirstChunkLines ? plan.chunk_lines : kFirstChunkLines};
+    ChunkSizes sizes;
+    sizes.most_lines = plan.chunk_lines;
+    if (sizes.lines > plan.chunk_lines) sizes.lines = plan.chunk_lines;
+    BlockInput input;
+    bool blocks = read_in_blocks(run, source, input);
     PipelineOptions options;
     options.max_line = kMaxLineText;
     options.chunk_lines = plan.chunk_lines;
-    options.chunk_bytes = kChunkBytes;
     options.chunks_in_flight = plan.threads + 3;
-    if (!plan.fixed_chunks) options.lines_per_chunk = &lines_per_chunk;
+    if (!plan.fixed_chunks) {
+        options.lines_per_chunk = &sizes.lines;
+        options.bytes_per_block = &sizes.bytes;
+    }
     for (;;) {
+        // A file that changed while read is read by the copying reader from
+        // here on; the end of the run reports the change.
+        if (blocks && run.line_number != 1) blocks = read_in_blocks(run, source, input);
+        options.blocks = blocks ? &input : nullptr;
+        options.chunk_bytes = !blocks ? kChunkBytes : plan.fixed_chunks ? plan.chunk_lines * kTestBlockBytesPerLine
+                                                                       : kBlockBytes;
+        // Enough blocks in flight that a worker the machine holds back does
+        // not stall the others.
+        options.chunks_in_flight = blocks ? 2 * plan.threads + 2 : plan.threads + 3;
         const bool notice = run.totals.warnings_notice;
         for (auto& w : workers) w->assume(notice ? run.settings().max_warnings : 0, notice);
-        LineMerger merger(run, notice, plan.fixed_chunks ? nullptr : &lines_per_chunk, plan.chunk_lines);
+        LineMerger merger(run, notice, plan.fixed_chunks ? nullptr : &sizes);
         const PipelineEnd end = run_pipeline(source, run.line_number, options, pointers, merger);
         if (end == PipelineEnd::input_end) return LinesEnd::input_end;
         if (end == PipelineEnd::no_threads) return validate_serially(run, source, 0);

@@ -73,17 +73,38 @@ for kind in clean breach; do
 done
 
 echo
-echo "scaling: 93042 -e0, clean and breach files (speed-up against one thread)"
-printf '%-28s %-8s %10s %12s %8s %9s %9s\n' run file seconds records/s x-floor peak-MiB speed-up
+# Each round runs every thread count once, in turn, so the load of a shared
+# machine weighs on all of them alike; a round's speed-up is its one-thread
+# time over its own time with that many threads, and the table gives the
+# median round.
+echo "scaling: 93042 -e0, clean and breach files ($runs rounds of 1, 2, 4, 8 and $cores threads in turn)"
+printf '%-28s %-8s %10s %12s %9s %9s\n' run file seconds records/s peak-MiB speed-up
 for kind in clean breach; do
-  eval "cfloor=\$cfloor_$kind"
-  one=""
-  for threads in 1 2 4 8 $cores; do
-    line=$(row "93042 -e0 --threads=$threads" "$kind" "$cfloor" "$contract" "contract-$kind.csv" -e0 --threads=$threads)
-    t=$(echo "$line" | awk '{ print $(NF-3) }')
-    [ -n "$one" ] || one=$t
-    echo "$line" | awk -v one="$one" -v t="$t" '{ printf "%s %9.2f\n", $0, one / t }'
+  rounds=$(mktemp)
+  round=1
+  while [ "$round" -le "$runs" ]; do
+    for threads in 1 2 4 8 $cores; do
+      set -- $("$measure" 1 "$contract" "contract-$kind.csv" -e0 --threads=$threads)
+      echo "$round $threads $1 $2" >>"$rounds"
+    done
+    round=$((round + 1))
   done
+  for threads in 1 2 4 8 $cores; do
+    awk -v t="$threads" -v kind="$kind" -v n="$records" '
+      $2 == 1 { one[$1] = $3 }
+      $2 == t { secs[$1] = $3; if ($4 > peak) peak = $4 }
+      END {
+        k = 0
+        for (r in secs) { s[++k] = secs[r]; x[k] = one[r] / secs[r] }
+        for (i = 1; i <= k; i++) for (j = i + 1; j <= k; j++) {
+          if (s[j] < s[i]) { v = s[i]; s[i] = s[j]; s[j] = v }
+          if (x[j] < x[i]) { v = x[i]; x[i] = x[j]; x[j] = v }
+        }
+        m = int((k + 1) / 2)
+        printf "%-28s %-8s %10.3f %12.0f %9.1f %9.2f\n", "93042 -e0 --threads=" t, kind, s[m], n / s[m], peak / 1024, x[m]
+      }' "$rounds"
+  done
+  rm -f "$rounds"
 done
 
 echo

@@ -29,7 +29,8 @@ constexpr uint32_t kFirstChunkLines = 32;
 constexpr size_t kChunkBytes = 1 << 20;
 // Blocks of a regular file: large enough that a worker spends its time on
 // lines, small enough that every block in flight stays within memory.
-constexpr uint64_t kBlockBytes = 512 * 1024;
+constexpr uint64_t kBlockBytes = 256 * 1024;
+constexpr uint64_t kBlockOutputBudget = 256 * 1024;
 constexpr uint64_t kFirstBlockBytes = 16 * 1024;
 // A test's chunk of n lines is a block of n times this many bytes, so that
 // block ends fall everywhere in lines of every length.
@@ -153,7 +154,7 @@ struct ChunkSizes {
         this->lines.store(fit < 1 ? 1 : fit > most_lines ? most_lines : static_cast<uint32_t>(fit),
                           std::memory_order_relaxed);
         const uint64_t input = chunk.input_bytes ? chunk.input_bytes : 1;
-        const uint64_t fit_bytes = output_bytes == 0 ? most_bytes : kChunkOutputBudget * input / output_bytes;
+        const uint64_t fit_bytes = output_bytes == 0 ? most_bytes : kBlockOutputBudget * input / output_bytes;
         this->bytes.store(fit_bytes > most_bytes ? most_bytes : fit_bytes, std::memory_order_relaxed);
     }
 };

@@ -262,7 +262,8 @@ TEST(ValidateReturn, VerdictsAndExitCodes) {
         ASSERT_FALSE(r.out.empty());
         EXPECT_EQ(lines_of(r.out)[0], c.first_line);
         if (c.status == 3) {
-            EXPECT_NE(r.err.find("missing.csv: no such file"), std::string::npos) << r.err;
+            // Said once, in the verdict.
+            EXPECT_EQ(r.err.find("missing.csv: no such file"), std::string::npos) << r.err;
         }
     }
 }
@@ -279,6 +280,32 @@ TEST(ValidateReturn, UnwrittenResultsAreAFailure) {
         EXPECT_EQ(r.status, 3);
         EXPECT_NE(r.err.find("cannot write the results"), std::string::npos) << r.err;
     }
+    // A reader that stops early is no failure to report.
+    RunResult r = dir.run("/bin/sh", {"sh", "-c",
+                                      std::string("'") + VALIDATE_RETURN + "' " + (kData / "contract-sample.csv").string() +
+                                          " clean.csv clean.csv | head -c 1 >/dev/null; :"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err.find("cannot write"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("interrupted"), std::string::npos) << r.err;
+}
+
+// The switches read the same way as the programs' and name what they assume.
+TEST(ValidateReturn, ConsistentCommandLine) {
+    ScratchDir dir;
+    const std::string sample = (kData / "contract-sample.csv").string();
+    RunResult whole = tool(dir, {"--max-errors", "0", sample});
+    EXPECT_EQ(lines_of(whole.out).at(0), sample + ": FAILED, 7 errors and 1 warning in 33 records");
+
+    RunResult kept = dir.run(VALIDATE_RETURN, {"validate-return", "--keep", "kept", "-"}, sample_lines("contract-sample.csv", 1, 6));
+    EXPECT_EQ(kept.status, 1) << kept.err;
+    EXPECT_TRUE(dir.exists("kept/standard-input/93042.err"));
+    EXPECT_FALSE(dir.exists("kept/-"));
+
+    RunResult assumed = tool(dir, {"--program", "contract", sample});
+    EXPECT_NE(assumed.out.find(sample + ": note: validated as comma-separated, the layout of its first line; give "
+                                        "--layout comma or fixed to choose\n"),
+              std::string::npos)
+        << assumed.out;
 }
 
 // Needs read and write faults, which the sanitized build does not inject.
@@ -543,13 +570,13 @@ TEST(ValidateReturn, MissingReferenceData) {
         const char* message;
     } cases[] = {
         {{"--refs", "no-such-folder", sample}, "reference folder no-such-folder not found"},
-        {{"--refs", "refs", sample}, "contract-sample.csv: reference file postcode.csv not found in /"},
+        {{"--refs", "refs", sample}, "contract-sample.csv: NOT CHECKED, reference file postcode.csv not found in /"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         RunResult r = tool(dir, c.args);
         EXPECT_EQ(r.status, 3);
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_NE((r.out + r.err).find(c.message), std::string::npos) << r.out << r.err;
     }
 }
 
@@ -588,7 +615,8 @@ TEST(ValidateReturn, BadCommandLines) {
     // What a person reads for the number and choice options.
     const std::pair<std::vector<std::string>, const char*> worded[] = {
         {{"--jobs", "0", "x.csv"}, "--jobs: must be a whole number of 1 or more, not 0"},
-        {{"--max-errors", "0", "x.csv"}, "--max-errors: must be a whole number of 1 or more, not 0"},
+        {{"--max-errors", "none", "x.csv"}, "--max-errors: must be a whole number (0 for no limit), not none"},
+        {{"-", "-"}, "FILE: standard input (-) can be read only once; give - once"},
         {{"--format", "1", "x.csv"}, "--format: 1 not in {text,json,csv}"},
     };
     for (const auto& [args, message] : worded) {

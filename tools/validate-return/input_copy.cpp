@@ -39,7 +39,8 @@ std::optional<std::filesystem::path> named_standard_input() {
     return path;
 }
 
-std::string copy_input(int fd, const std::filesystem::path& to, const Interrupt& interrupt) {
+std::string copy_input(int fd, const std::filesystem::path& to, const Interrupt& interrupt,
+                       std::atomic<std::uintmax_t>* bytes_read) {
     const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (out < 0) return reason("cannot make a copy to validate");
     std::string failure;
@@ -57,6 +58,7 @@ std::string copy_input(int fd, const std::filesystem::path& to, const Interrupt&
         }
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n > 0) {
+            if (bytes_read) *bytes_read += static_cast<std::uintmax_t>(n);
             if (!write_all(out, buffer, static_cast<std::size_t>(n))) {
                 failure = reason("cannot make a copy to validate");
                 break;
@@ -73,10 +75,10 @@ std::string copy_input(int fd, const std::filesystem::path& to, const Interrupt&
 }
 
 std::string copy_named_input(const std::filesystem::path& from, const std::filesystem::path& to,
-                             const Interrupt& interrupt) {
+                             const Interrupt& interrupt, std::atomic<std::uintmax_t>* bytes_read) {
     const int fd = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return reason("cannot read it");
-    std::string failure = copy_input(fd, to, interrupt);
+    std::string failure = copy_input(fd, to, interrupt, bytes_read);
     ::close(fd);
     return failure;
 }

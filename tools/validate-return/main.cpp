@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <deque>
 #include <iostream>
@@ -12,6 +13,9 @@
 #include <mutex>
 #include <set>
 #include <thread>
+
+#include <poll.h>
+#include <unistd.h>
 
 #include "interrupt.hpp"
 #include "locate.hpp"
@@ -44,17 +48,28 @@ int fail_setup(const std::string& message) {
 }
 
 // One page per file; with several files each page is named after its file.
+// What a page or kept folder of the file is named after: standard input
+// has no name of its own.
+std::string name_of(const std::string& file) {
+    return file == "-" ? "standard-input" : fs::path(file).filename().string();
+}
+
 std::optional<fs::path> page_for(const Options& o, const std::string& file) {
     if (o.html.empty()) return std::nullopt;
     fs::path page = o.html;
     if (o.files.size() == 1) return page;
-    return page.parent_path() /
-           (page.stem().string() + "-" + fs::path(file).filename().string() + page.extension().string());
+    return page.parent_path() / (page.stem().string() + "-" + name_of(file) + page.extension().string());
 }
 
 std::optional<fs::path> keep_for(const Options& o, const std::string& file) {
     if (o.keep.empty()) return std::nullopt;
-    return fs::path(o.keep) / fs::path(file).filename();
+    return fs::path(o.keep) / name_of(file);
+}
+
+// Standard output is a pipe whose reader has gone (| head).
+bool reader_gone() {
+    pollfd out{STDOUT_FILENO, POLLOUT, 0};
+    return ::poll(&out, 1, 0) == 1 && (out.revents & POLLERR);
 }
 
 int run(const Options& o, vr::Interrupt& interrupt) {
@@ -160,9 +175,8 @@ int run(const Options& o, vr::Interrupt& interrupt) {
         const vr::FileResult& r = results[i];
         std::lock_guard<std::mutex> screen(terminal);
         bar.clear();
+        // A file not checked says why once, in its verdict on standard output.
         if (r.outcome == vr::Outcome::not_run) {
-            std::fprintf(stderr, "validate-return: %s: %s\n", vr::visible(r.file).c_str(),
-                         vr::visible(r.failure).c_str());
             status = kExitNotRun;
         } else if (r.outcome == vr::Outcome::failed && status == kExitPassed) {
             status = kExitFailed;
@@ -173,16 +187,19 @@ int run(const Options& o, vr::Interrupt& interrupt) {
         }
         writer.file(r);
         results[i] = {};  // written: its breaches need no memory now
+        // A reader that stopped early (| head) ends the run quietly, as for other tools.
+        if (!std::cout && reader_gone()) interrupt.request(SIGPIPE);
     }
     for (std::thread& t : workers) t.join();
     bar.stop();
     if (int sig = interrupt.signal()) {
-        std::fprintf(stderr, "validate-return: interrupted\n");
+        if (sig != SIGPIPE) std::fprintf(stderr, "validate-return: interrupted\n");
         return 128 + sig;
     }
     writer.end(status);
-    // Verdicts lost to a full disk or a closed pipe must not read as a pass.
+    // Verdicts lost to a full disk must not read as a pass.
     if (!std::cout.flush()) {
+        if (reader_gone()) return 128 + SIGPIPE;
         std::fprintf(stderr, "validate-return: cannot write the results to standard output\n");
         return kExitNotRun;
     }
@@ -203,6 +220,13 @@ int start(int argc, char** argv) {
                        : "must be a whole number of 1 or more, not " + text;
         },
         "");
+    const CLI::Validator kWholeNumber(
+        [](const std::string& text) {
+            return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos
+                       ? std::string()
+                       : "must be a whole number (0 for no limit), not " + text;
+        },
+        "");
     CLI::App app{
         "Validates contract (93042) and staff (93041) record files with the installed validator programs.\n"
         "Prints a verdict per file and every breach as FILE:LINE:COL: error: FIELD (NN) rule NNNNN: text [value].\n"
@@ -216,12 +240,15 @@ int start(int argc, char** argv) {
         ->check(CLI::IsMember({"comma", "fixed"}).description(""))
         ->type_name("comma|fixed");
     app.add_option("--refs", o.refs, "folder of reference data (default: the installed data)")->type_name("DIR");
-    app.add_option("--max-errors", o.max_errors, "stop each file after N errors (default: check the whole file)")
-        ->check(kAtLeastOne)
+    app.add_option("--max-errors", o.max_errors,
+                   "stop each file after N errors (default, or 0: check the whole file)")
+        ->check(kWholeNumber)
         ->type_name("N");
     app.add_option("--keep", o.keep, "keep each run's error and information files in DIR/<file name>/")
         ->type_name("DIR");
-    app.add_option("--html", o.html, "write the report page of the run to FILE (several files: FILE-<name>.html)")
+    app.add_option("--html", o.html,
+                   "write the report page of the run to FILE (several files: one page each, named after FILE and "
+                   "the data file: r.html gives r-<data file>.html)")
         ->type_name("FILE");
     std::string format = "text";
     app.add_option("--format", format, "text, json or csv (default text)")
@@ -237,6 +264,8 @@ int start(int argc, char** argv) {
         app.parse(argc, argv);
         o.command.assign(argv, argv + argc);
         if (o.files.empty() && !o.version) throw CLI::RequiredError("FILE");
+        if (std::count(o.files.begin(), o.files.end(), "-") > 1)
+            throw CLI::ValidationError("FILE", "standard input (-) can be read only once; give - once");
         o.format = format == "json" ? vr::Format::json : format == "csv" ? vr::Format::csv : vr::Format::text;
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
@@ -251,9 +280,9 @@ int start(int argc, char** argv) {
     if (per_name) {
         std::set<std::string> names;
         for (const std::string& f : o.files) {
-            if (!names.insert(fs::path(f).filename().string()).second) {
+            if (!names.insert(name_of(f)).second) {
                 std::fprintf(stderr, "validate-return: %s: two files are named %s; check them in separate runs\n",
-                             per_name, vr::visible(fs::path(f).filename().string()).c_str());
+                             per_name, vr::visible(name_of(f)).c_str());
                 return kExitUsage;
             }
         }

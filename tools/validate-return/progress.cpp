@@ -56,10 +56,12 @@ void ProgressBar::loop() {
 }
 
 void ProgressBar::draw() {
-    std::uintmax_t done = 0;
+    std::uintmax_t done = 0, known = 0, read = 0;
     unsigned long records = 0;
     for (const FileProgress& f : files_) {
         const std::uintmax_t bytes = f.bytes.load();
+        known += bytes;
+        read += std::max(bytes, f.bytes_read.load());
         const unsigned long lines = f.lines.load(), lines_done = f.lines_done.load();
         records += lines_done;
         if (f.done.load())
@@ -69,7 +71,15 @@ void ProgressBar::draw() {
                                                 std::min(1.0, double(lines_done) / double(lines)));
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    const double share = total_bytes_ ? std::min(1.0, double(done) / double(total_bytes_)) : 0.0;
+    // Standard input and pipes have no size until they have been read.
+    const std::uintmax_t total = std::max(total_bytes_, known);
+    if (total == 0) {
+        std::fprintf(stderr, "\r\033[K%s MB read", megabytes(read).c_str());
+        std::fflush(stderr);
+        shown_ = true;
+        return;
+    }
+    const double share = std::min(1.0, double(done) / double(total));
     const int filled = static_cast<int>(share * kBarWidth);
     std::string bar(static_cast<std::size_t>(filled), '#');
     bar.append(static_cast<std::size_t>(kBarWidth - filled), '-');
@@ -83,13 +93,16 @@ void ProgressBar::draw() {
     if (share >= 1.0) {
         left = "reading the results";
     } else if (share > 0.01) {
-        const long rest = static_cast<long>(seconds / share - seconds);
+        // An estimate that rises reads as the work going backwards.
+        long rest = static_cast<long>(seconds / share - seconds);
+        if (last_left_ >= 0 && rest > last_left_) rest = last_left_;
+        last_left_ = rest;
         char buf[32];
         std::snprintf(buf, sizeof buf, "%ld:%02ld left", rest / 60, rest % 60);
         left = buf;
     }
     std::fprintf(stderr, "\r\033[K[%s] %3d%%  %s of %s MB  %.0f records/s  %s", bar.c_str(),
-                 static_cast<int>(share * 100), megabytes(done).c_str(), megabytes(total_bytes_).c_str(), rate_,
+                 static_cast<int>(share * 100), megabytes(done).c_str(), megabytes(total).c_str(), rate_,
                  left.c_str());
     std::fflush(stderr);
     shown_ = true;

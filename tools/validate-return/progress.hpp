@@ -35,6 +35,7 @@ private:
     bool shown_ = false;
     unsigned long last_records_ = 0;
     double rate_ = 0;  // records per second while records were being read
+    long last_left_ = -1;  // seconds left last shown
     bool stopping_ = false;
     std::mutex wake_mutex_;
     std::condition_variable wake_;

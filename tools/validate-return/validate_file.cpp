@@ -110,7 +110,7 @@ void take_run(FileResult& r, report::RunReport run, unsigned long header_line, b
         r.warnings = figure("NumberOfWarnings");
     }
     r.hidden = run.left_out_errors + run.left_out_warnings;
-    r.notes = run.notes;
+    r.notes.insert(r.notes.end(), run.notes.begin(), run.notes.end());
     if (run.structure_error_count > run.structure_errors.size())
         r.notes.push_back("only the first " + std::to_string(run.structure_errors.size()) + " of " +
                           std::to_string(run.structure_error_count) + " data structure errors are listed");
@@ -237,7 +237,8 @@ FileResult check_file(const std::string& file, const RunSetup& setup, const File
                    (!ec && fs::exists(path, ec) && !fs::is_regular_file(path, ec) && !fs::is_directory(path, ec))) {
             const fs::path copy = run_dir.path() / "input.data";
             const std::string failure =
-                file == "-" ? copy_input(0, copy, interrupt) : copy_named_input(path, copy, interrupt);
+                file == "-" ? copy_input(0, copy, interrupt, &progress.bytes_read)
+                            : copy_named_input(path, copy, interrupt, &progress.bytes_read);
             if (!failure.empty()) return not_run(r, failure);
             path = copy;
         }
@@ -262,6 +263,10 @@ FileResult check_file(const std::string& file, const RunSetup& setup, const File
             return r;
         }
         const Program program = *seen.program;
+        if (setup.program && !setup.layout)
+            r.notes.push_back(std::string("validated as ") +
+                              (*seen.layout == Layout::comma ? "comma-separated" : "fixed-length") +
+                              ", the layout of its first line; give --layout comma or fixed to choose");
         const auto& program_path = program == Program::contract ? setup.contract_program : setup.staff_program;
         if (!program_path)
             return not_run(r, std::string("the ") + program_name(program) + " program " + program_code(program) +

@@ -27,6 +27,7 @@ struct RunSetup {
 // Shared with the progress display while the file is being validated.
 struct FileProgress {
     std::atomic<std::uintmax_t> bytes{0};
+    std::atomic<std::uintmax_t> bytes_read{0};  // of standard input or a pipe, while it is copied
     std::atomic<unsigned long> lines{0};
     std::atomic<unsigned long> lines_done{0};
     std::atomic<bool> done{false};

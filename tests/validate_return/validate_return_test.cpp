@@ -898,7 +898,7 @@ TEST(ValidateReturn, TheTerminalShowsTheWholeTruth) {
          3,
          "gone\\x0D\\x1B[31m.csv: NOT CHECKED, no such file",
          "",
-         "validate-return: gone\\x0D\\x1B[31m.csv: no such file"},
+         ""},  // said once, on standard output
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -10,7 +10,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace engine;
-    fuzzsupport::enter_work_dir();
     Run run(contract::record(), fuzzsupport::quiet_console());
     run.program_name = "93042";
     std::vector<std::string> args{"93042"};

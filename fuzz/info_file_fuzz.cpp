@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace engine;
-    fuzzsupport::enter_work_dir();
+    fuzzsupport::WorkDir work;
     fuzzsupport::write_bytes("fuzz.ctl", data, size);
     std::string name = info_get("Contact", "Name", "fuzz.ctl");
     info_set("Control", "NumberOfRecords", "12", "fuzz.ctl");
@@ -20,6 +20,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ifstream in("fuzz.ctl", std::ios::binary);
     std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (after.find("=12\n") == std::string::npos) __builtin_trap();
-    std::remove("fuzz.ctl");
     return 0;
 }

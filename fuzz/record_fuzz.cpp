@@ -19,7 +19,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace engine;
     if (size == 0) return 0;
-    fuzzsupport::enter_work_dir();
+    fuzzsupport::WorkDir work;
     const uint8_t mode = data[0];
     fuzzsupport::write_bytes("fuzz.dat", data + 1, size - 1);
 
@@ -38,6 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    engine_run(RECORD_DEF, static_cast<int>(args.size()), argv.data(), fuzzsupport::quiet_console());
+    // -x and batch mode are what change the tables loaded.
+    static fuzzsupport::SharedTables tables;
+    ReferenceTables* shared = tables.for_run(RECORD_DEF, mode & (8 | 128), argv);
+    engine_run(RECORD_DEF, static_cast<int>(args.size()), argv.data(), fuzzsupport::quiet_console(), shared);
     return 0;
 }

@@ -12,7 +12,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace engine;
     if (size == 0) return 0;
-    fuzzsupport::enter_work_dir();
     Run run(contract::record(), fuzzsupport::quiet_console());
     run.shared.settings.input_format = static_cast<InputFormat>(1 + data[0] % 3);
     run.shared.settings.allow_structure_errors = true;

@@ -2,7 +2,10 @@
 // progress, the error limit, exit codes and the early ends of a run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -398,6 +401,94 @@ TEST(InProcessRun, RunsTwiceAlike) {
     std::fclose(out);
     std::fclose(err);
     ASSERT_EQ(chdir(cwd), 0);
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string stream_text(FILE* f) {
+    std::fflush(f);
+    std::rewind(f);
+    std::string text;
+    char block[4096];
+    for (size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) text.append(block, n);
+    return text;
+}
+
+// Every file the run left, and its console, with the clock's lines left out.
+std::string run_in(const fs::path& dir, std::vector<std::string> words, engine::ReferenceTables* shared,
+                   int& status) {
+    const fs::path home = fs::current_path();
+    fs::current_path(dir);
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    FILE* out = std::tmpfile();
+    FILE* err = std::tmpfile();
+    status = engine::engine_run(contract::record(), static_cast<int>(argv.size()), argv.data(),
+                                engine::Console{out, err}, shared);
+    std::string all = "out:" + stream_text(out) + "err:" + stream_text(err);
+    std::fclose(out);
+    std::fclose(err);
+    fs::current_path(home);
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& f : files) all += f.filename().string() + ":" + testsupport::read_file(f);
+    return std::regex_replace(all, std::regex("(Seconds[A-Za-z]*=|seconds elapsed)[^\n]*"), "$1");
+}
+
+void reference_data(const fs::path& dir) {
+    for (const char* f : {"93042va.csv", "93042rl.csv", "postcode.csv", "subjcode.csv", "contract-sample.csv"})
+        fs::copy_file(fs::path(VALIDATOR_DATA_DIR) / f, dir / f);
+    fs::copy_file(fs::path(BUILT_DATA_DIR) / "93042.bin", dir / "93042.bin");
+}
+
+// Tables loaded once and shared give every run what loading its own gives;
+// tables loaded for other switches are refused.
+TEST(InProcessRun, SharedTablesGiveWhatLoadingGives) {
+    const std::vector<std::vector<std::string>> switch_sets = {
+        {"-e0"}, {"-e0", "-x", "-v"}, {"-f7", "-odump.txt"}, {"-e0", "-a1", "-c"}};
+    for (const auto& switches : switch_sets) {
+        std::vector<std::string> words{"93042", "contract-sample.csv"};
+        words.insert(words.end(), switches.begin(), switches.end());
+        ScratchDir own, shared;
+        reference_data(own.path());
+        reference_data(shared.path());  // where the shared tables are loaded
+        const fs::path home = fs::current_path();
+        fs::current_path(shared.path());
+        std::vector<char*> argv;
+        for (auto& w : words) argv.push_back(w.data());
+        std::unique_ptr<engine::ReferenceTables> tables =
+            engine::load_reference_tables(contract::record(), static_cast<int>(argv.size()), argv.data());
+        fs::current_path(home);
+        ASSERT_TRUE(tables) << words[2];
+        int own_status = 0, shared_status = 0;
+        const std::string expected = run_in(own.path(), words, nullptr, own_status);
+        // Twice: a run leaves the tables as it found them.
+        for (int again = 0; again < 2; ++again) {
+            ScratchDir fresh;
+            reference_data(fresh.path());
+            EXPECT_EQ(run_in(fresh.path(), words, tables.get(), shared_status), expected) << words[2];
+            EXPECT_EQ(shared_status, own_status) << words[2];
+        }
+    }
+    ScratchDir dir;
+    reference_data(dir.path());
+    const fs::path home = fs::current_path();
+    fs::current_path(dir.path());
+    std::vector<std::string> words{"93042", "contract-sample.csv", "-x"};
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    auto tables = engine::load_reference_tables(contract::record(), static_cast<int>(argv.size()), argv.data());
+    fs::current_path(home);
+    ASSERT_TRUE(tables);
+    int status = 0;
+    const std::string said = run_in(dir.path(), {"93042", "contract-sample.csv"}, tables.get(), status);
+    EXPECT_EQ(status, -1);
+    EXPECT_NE(said.find("Reference tables loaded with other switches."), std::string::npos);
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ enum class FailureKind : uint8_t {
     output_named_twice,
     not_regular,
     truncated_rule_texts,
+    tables_mismatch,  // shared tables loaded with other switches
     // Memory: amount is the bytes asked for
     out_of_memory,  // no message
     pool_allocation,

@@ -19,6 +19,11 @@ CodeTables::~CodeTables() {
     std::free(static_cast<void*>(postcodes.codes));
 }
 
+TableSwitches table_switches(const RunSettings& settings) {
+    return TableSwitches{settings.explain, settings.alloc_block, settings.reference_dir, settings.batch_mode,
+                         settings.debug_level >= 9};
+}
+
 LineContext::LineContext(const RunShared& shared) : run(shared) {
     const RecordDef& def = shared.def;
     starts.resize(def.field_count);

@@ -62,17 +62,51 @@ struct ErrorSink {
     ErrorLayout unrated = ErrorLayout::plain;
 };
 
+// The switches that decide what loading the reference tables gives,
+// including what it writes on the console.
+struct TableSwitches {
+    bool explain = false;
+    uint32_t alloc_block = 0;
+    std::string reference_dir;
+    bool batch_mode = false;
+    bool strings_shown = false;  // -d9 shows every string stored
+    bool operator==(const TableSwitches&) const = default;
+};
+TableSwitches table_switches(const RunSettings& settings);
+
+// The code lists and rule texts as one run loads them. An in-process
+// caller may load them once and share them, read-only, between runs with
+// the same switches.
+struct ReferenceTables {
+    explicit ReferenceTables(size_t field_count) : codes(field_count) {}
+
+    CodeTables codes;
+    RuleTexts rule_texts;
+    TableSwitches loaded_with;
+    std::string console_text;  // what loading them wrote on the console
+};
+
 // What every line of the run reads and none changes.
 struct RunShared {
-    explicit RunShared(const RecordDef& d) : def(d), codes(d.field_count) {}
+    // shared: tables loaded by an earlier run, which this one never changes.
+    explicit RunShared(const RecordDef& d, ReferenceTables* shared = nullptr)
+        : def(d),
+          own_tables(shared ? nullptr : std::make_unique<ReferenceTables>(d.field_count)),
+          tables(shared ? *shared : *own_tables),
+          codes(tables.codes),
+          rule_texts(tables.rule_texts) {}
     RunShared(const RunShared&) = delete;
     RunShared& operator=(const RunShared&) = delete;
+
+    bool tables_shared() const { return !own_tables; }
 
     const RecordDef& def;
     RunSettings settings;
     ErrorSink sink;
-    CodeTables codes;
-    RuleTexts rule_texts;
+    std::unique_ptr<ReferenceTables> own_tables;  // loaded by this run
+    ReferenceTables& tables;
+    CodeTables& codes;
+    RuleTexts& rule_texts;
 
     bool contract_layout() const { return def.contract_id_field < def.field_count; }
     bool fixed_input() const { return settings.input_format == InputFormat::fixed; }

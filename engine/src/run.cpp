@@ -5,7 +5,8 @@
 
 namespace engine {
 
-Run::Run(const RecordDef& def, const Console& console) : con(console), shared(def), line(shared) {
+Run::Run(const RecordDef& def, const Console& console, ReferenceTables* shared_tables)
+    : con(console), shared(def, shared_tables), line(shared) {
     totals.rule_hits.assign(def.rule_count, 0);
     totals.rule_severity.resize(def.rule_count);
     for (uint32_t k = 0; k < def.rule_count; ++k) totals.rule_severity[k] = def.rules[k].severity;

@@ -62,7 +62,7 @@ struct RunTotals {
 };
 
 struct Run {
-    Run(const RecordDef& def, const Console& console);
+    Run(const RecordDef& def, const Console& console, ReferenceTables* shared_tables = nullptr);
 
     const RunSettings& settings() const { return shared.settings; }
     // Console text for a person, on the output and the error stream; batch

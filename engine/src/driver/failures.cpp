@@ -46,6 +46,7 @@ constexpr FailureRow kFailures[] = {
     {K::output_named_twice, "Output file named twice: %s\n", false, IERR_FOUTPUT, true},
     {K::not_regular, "Not a regular file: %s\n", false, IERR_FOUTPUT, true},
     {K::truncated_rule_texts, "Truncated rule text file: %s\n", false, IERR_FINPUT, true},
+    {K::tables_mismatch, "Reference tables loaded with other switches.\n", false, IERR_SWITCH, true},
     {K::out_of_memory, nullptr, false, IERR_MEMORY, false},
     {K::pool_allocation, "stralloc Failed allocating %u bytes.\n", true, IERR_MEMORY, false},
     {K::list_allocation, "Failed allocating %u bytes.\n", true, IERR_MEMORY, false},

@@ -29,6 +29,20 @@ namespace {
 // The project's version, written to the information file.
 constexpr char kProgramVersion[] = VALIDATOR_VERSION;
 
+void load_tables(Run& run) {
+    if (run.settings().explain) load_rule_texts(run);
+    load_postcodes(run);
+    load_subject_codes(run);
+    load_valid_entries(run);
+}
+
+// Shared tables say on the console what loading them said.
+void take_shared_tables(Run& run) {
+    const ReferenceTables& tables = run.shared.tables;
+    if (!(tables.loaded_with == table_switches(run.settings()))) raise_failure(FailureKind::tables_mismatch);
+    std::fputs(tables.console_text.c_str(), run.con.out);
+}
+
 void start_up(Run& run, int argc, char** argv) {
     run.start_time = std::time(nullptr);
     read_settings(run, argc, argv);
@@ -36,10 +50,10 @@ void start_up(Run& run, int argc, char** argv) {
     if (!set.batch_mode) write_banner(run.shared.def, run.con.err, run.program_name.c_str());
     if (set.debug_level >= 1) std::fprintf(run.con.out, "Sizeof FLD:%u\n\n", static_cast<unsigned>(sizeof(FLD)));
     open_run_files(run);
-    if (set.explain) load_rule_texts(run);
-    load_postcodes(run);
-    load_subject_codes(run);
-    load_valid_entries(run);
+    if (run.shared.tables_shared())
+        take_shared_tables(run);
+    else
+        load_tables(run);
     write_report_headers(run);
     const RecordDef& def = run.shared.def;
     RunFiles& files = run.files;
@@ -86,12 +100,13 @@ int run_whole(Run& run, int argc, char** argv) {
 
 }  // namespace
 
-int engine_run(const RecordDef& def, int argc, char** argv, const Console& console) {
+int engine_run(const RecordDef& def, int argc, char** argv, const Console& console,
+               ReferenceTables* shared_tables) {
     // A closed console descriptor would hand its number to an output file.
     platform::make_standard_descriptors_valid();
     int status = -1;
     try {
-        Run run(def, console);
+        Run run(def, console, shared_tables);
         status = run_whole(run, argc, argv);
     } catch (const std::bad_alloc&) {
         // Not even the run could be built: nothing is open yet.
@@ -100,6 +115,29 @@ int engine_run(const RecordDef& def, int argc, char** argv, const Console& conso
     std::fflush(console.out);
     std::fflush(console.err);
     return status;
+}
+
+std::unique_ptr<ReferenceTables> load_reference_tables(const RecordDef& def, int argc, char** argv) {
+    FILE* console = std::tmpfile();
+    if (!console) return nullptr;
+    std::unique_ptr<ReferenceTables> tables;
+    try {
+        Run run(def, Console{console, console});
+        reporting_failures(run, [&] {
+            read_settings(run, argc, argv);
+            load_tables(run);
+        });
+        tables = std::move(run.shared.own_tables);
+        tables->loaded_with = table_switches(run.settings());
+        std::fflush(console);
+        std::rewind(console);
+        char block[4096];
+        for (size_t n; (n = std::fread(block, 1, sizeof block, console)) > 0;) tables->console_text.append(block, n);
+    } catch (...) {
+        tables.reset();
+    }
+    std::fclose(console);
+    return tables;
 }
 
 void engine_main(const RecordDef& def, int argc, char** argv) {

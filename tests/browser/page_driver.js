@@ -76,6 +76,19 @@ async function drive(port) {
   let progressed = false;
   const report = [];
   for (let b = 0; b < batches.length; b++) {
+    // "@" gives the reference input its files instead; the runs after use them.
+    if (batches[b].startsWith('@')) {
+      const chosen = batches[b].slice(1).split(',');
+      const input = await browser.send('Runtime.evaluate', { expression: 'document.getElementById("reference-files")' });
+      await browser.send('DOM.getDocument');
+      await browser.send('DOM.setFileInputFiles', { files: chosen, objectId: input.result.objectId });
+      for (let waited = 0; !(await browser.evaluate('document.getElementById("reference-info").textContent.includes("your files")')); waited += 50) {
+        if (waited > 10000) throw new Error(`batch ${b}: the reference files were not taken`);
+        await sleep(50);
+      }
+      report.push(`batch ${b}: reference files ${chosen.map((f) => path.basename(f)).join(', ')}`);
+      continue;
+    }
     const files = batches[b].split(',');
     const input = await browser.send('Runtime.evaluate', { expression: 'document.getElementById("files")' });
     await browser.send('DOM.getDocument');

@@ -2,7 +2,8 @@
 # Opens validate-return.html from disk in headless Chromium and gives its
 # file input the shipped samples, generated clean and breach files, a file
 # for each named mistake of exported files, the same file twice with the
-# other program between, and a file of RECORDS records. Each file's JSON must
+# other program between, a file of RECORDS records, and a file checked
+# against reference files loaded into the page. Each file's JSON must
 # equal validate-return --format json on it, run beside it with the same
 # reference files, and its error file the program's own; the page must make
 # no network request and keep answering while it works.
@@ -55,13 +56,13 @@ iconv -f ASCII -t UTF-16 "$sample" >"$in/utf-16.csv" 2>/dev/null || printf '\377
 { printf '\357\273\277'; sed -n 1p "$sample" | sed 's/[^,]*/F/g; s/^F/RECID/'; tr '\n' '\r' <"$sample"; printf '\r\r'; } \
     >"$in/every-mistake.csv"
 
-batches=""
+batches="" refs=$work/refs
 expect() {  # expect FILE...: one batch of the page, and what the command line says of each file
     list=""
     for f in "$@"; do
         n=$(echo "$batches" | wc -w)
         i=$(echo "$list" | tr ',' ' ' | wc -w)
-        (cd "$in" && "$front_end" --refs "$work/refs" --format json --keep "$work/keep-$n-$i" "$f" \
+        (cd "$in" && "$front_end" --refs "$refs" --format json --keep "$work/keep-$n-$i" "$f" \
             >"$work/expected/$n-$i.json" 2>/dev/null; echo $? >"$work/expected/$n-$i.status")
         for e in "$work/keep-$n-$i/$f"/*.err; do [ -f "$e" ] && cp "$e" "$work/expected/$n-$i.err"; done
         list="${list:+$list,}$in/$f"
@@ -76,6 +77,11 @@ expect empty.csv blank-only.csv byte-order-mark.csv titles.csv titles-only.csv c
 # The engine runs in the worker's one process: nothing of a run may reach the next.
 expect contract-breach.csv staff-sample.csv contract-breach.csv
 expect contract-large.csv
+# An agency's own list in place of the example one: here without institution 0011.
+mkdir "$work/own" && cp "$work/refs"/* "$work/own/"
+grep -v '^INSTID,0011,' "$data/93042va.csv" >"$work/own/93042va.csv"
+batches="$batches @$work/own/93042va.csv" refs=$work/own
+expect contract-sample.csv
 
 # shellcheck disable=SC2086
 node --experimental-websocket --no-warnings "$here/page_driver.js" "$browser" "$here/../../tools/bench/cdp.js" \
@@ -88,8 +94,8 @@ for want in "$work"/expected/*.json; do
     case=$(basename "$stem")
     got=$work/got/$case
     # The reference folder is the only path that differs.
-    sed "s#$work/refs#REFS#g" "$want" >"$work/want.json"
-    sed "s#/refs/shipped#REFS#g" "$got.json" >"$work/got.json"
+    sed "s#$work/refs#REFS#g; s#$work/own#REFS#g" "$want" >"$work/want.json"
+    sed "s#/refs/shipped#REFS#g; s#/refs/user-[0-9]*#REFS#g" "$got.json" >"$work/got.json"
     if ! cmp -s "$work/want.json" "$work/got.json"; then
         echo "FAIL: $case: the JSON differs from validate-return's"
         diff "$work/want.json" "$work/got.json" | head -10

@@ -5,25 +5,12 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const crypto = require('crypto');
 
 const [out, sourceDir, workerGlue, version, ...referenceFiles] = process.argv.slice(2);
 const read = (name) => fs.readFileSync(path.join(sourceDir, name), 'utf8');
 
-// Named in file-name order, each name then its bytes: the page hashes a set
-// the user loads the same way.
 const names = referenceFiles.map((f) => path.basename(f)).sort();
 const byName = new Map(referenceFiles.map((f) => [path.basename(f), fs.readFileSync(f)]));
-const hash = crypto.createHash('sha256');
-for (const n of names) hash.update(n + '\n').update(byName.get(n));
-const newest = Math.max(...referenceFiles.map((f) => fs.statSync(f).mtimeMs));
-const reference = {
-  version,
-  date: new Date(newest).toISOString().slice(0, 10),
-  hash: hash.digest('hex').slice(0, 12),
-  example: true,
-  files: names,
-};
 const shipped = Object.fromEntries(names.map((n) => [n, byName.get(n).toString('base64')]));
 
 // The wasm goes in as text and is handed to the glue, which would otherwise
@@ -33,7 +20,6 @@ const worker = fs.readFileSync(workerGlue, 'utf8') + '\nconst WASM_BASE64 = "' +
   'const SHIPPED_REFERENCE_FILES = ' + JSON.stringify(shipped) + ';\n' + read('worker.js');
 const parts = {
   '/*STYLE*/': read('page.css'),
-  '/*PAGE_DATA*/': 'const PAGE_DATA = ' + JSON.stringify({ reference }) + ';',
   '/*WORKER*/': worker,
   '/*SCRIPT*/': read('page.js'),
 };

@@ -7,6 +7,7 @@
   const workerUrl = URL.createObjectURL(new Blob([$('worker-source').textContent], { type: 'text/javascript' }));
   let worker = null;
   let referenceFiles = null;  // another set chosen by the user, by file name
+  let onRunMessage = null;
   const urls = [];
 
   // What a test or a script can read back: one entry per file of the last run.
@@ -28,35 +29,37 @@
     p.classList.toggle('example', example);
   }
 
-  function describeShipped() {
-    const r = PAGE_DATA.reference;
-    showReference(r.example
-      ? `Reference data: the example set shipped with the validators (version ${r.version}, ${r.date}, hash ${r.hash}). ` +
-        'It holds example code lists only: institutions and codes of a real return may fail against it. ' +
-        "Load your agency's current reference files to check a real return."
-      : `Reference data: built in (version ${r.version}, ${r.date}, hash ${r.hash}).`, r.example);
+  // The worker says which reference data the runs use, as validate-return does.
+  function showReferenceNote(m) {
+    // The worker's folder means nothing to the user; the dates and digest do.
+    const facts = m.text.replace(/^\S+ (?=\()/, '');
+    const note = m.example
+      ? `Reference data: the example set shipped with the validators ${facts}. These are example code lists, ` +
+        "not the agency's current ones, so real institution and other codes may fail: load your agency's " +
+        'current reference files to check a real return.'
+      : `Reference data: ${m.own ? 'your files, with the built-in ones for any other, ' : ''}${facts}.`;
+    showReference(note, m.example);
   }
 
-  async function shortHash(files) {
-    const names = Object.keys(files).sort();
-    const parts = [];
-    for (const n of names) parts.push(new TextEncoder().encode(n + '\n'), files[n]);
-    const all = new Uint8Array(parts.reduce((s, p) => s + p.length, 0));
-    let at = 0;
-    for (const p of parts) { all.set(p, at); at += p.length; }
-    if (!crypto.subtle) return 'unavailable';
-    const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', all));
-    return Array.from(digest.slice(0, 6), (b) => b.toString(16).padStart(2, '0')).join('');
+  function startWorker() {
+    worker = new Worker(workerUrl);
+    worker.onmessage = (event) => {
+      if (event.data.type === 'reference') showReferenceNote(event.data);
+      else if (onRunMessage) onRunMessage(event.data);
+    };
+    worker.onerror = (e) => {
+      worker = null;
+      finish('The check could not be done: ' + e.message);
+    };
+    worker.postMessage({ type: 'reference', files: referenceFiles });
   }
 
   async function chooseReference(list) {
     const files = {};
     for (const f of list) files[f.name] = new Uint8Array(await f.arrayBuffer());
     referenceFiles = files;
-    const names = Object.keys(files).sort();
-    showReference(`Reference data: your files ${names.join(', ')} (hash ${await shortHash(files)}), ` +
-      'and the built-in files for any other.', false);
     $('reference-reset').hidden = false;
+    if (!worker) startWorker(); else worker.postMessage({ type: 'reference', files: referenceFiles });
   }
 
   function download(name, data, type) {
@@ -102,6 +105,7 @@
 
   function finish(text) {
     state.running = false;
+    onRunMessage = null;
     $('running').hidden = true;
     if (text) $('results').append(element('section', { class: 'file cancelled' }, element('p', { class: 'verdict' }, text)));
     document.body.dataset.state = 'done';
@@ -115,15 +119,14 @@
     state.running = true;
     document.body.dataset.state = 'running';
     $('running').hidden = false;
-    if (!worker) worker = new Worker(workerUrl);
+    if (!worker) startWorker();
     const names = Array.from(files, (f) => f.name);
     const showProgress = (index, fraction) => {
       $('running-text').textContent = `Checking ${names[index]} (${index + 1} of ${names.length})\u2026`;
       $('progress').value = (index + fraction) / names.length;
     };
     showProgress(0, 0);
-    worker.onmessage = (event) => {
-      const m = event.data;
+    onRunMessage = (m) => {
       if (m.type === 'progress') showProgress(m.index, m.fraction);
       else if (m.type === 'result') {
         state.results.push(m);
@@ -131,11 +134,7 @@
       } else if (m.type === 'done') finish();
       else if (m.type === 'failed') finish('The check could not be done: ' + m.message);
     };
-    worker.onerror = (e) => {
-      worker = null;
-      finish('The check could not be done: ' + e.message);
-    };
-    worker.postMessage({ type: 'validate', files: Array.from(files), referenceFiles, strict: $('strict').checked });
+    worker.postMessage({ type: 'validate', files: Array.from(files), strict: $('strict').checked });
   }
 
   $('cancel').addEventListener('click', () => {
@@ -162,8 +161,8 @@
   $('reference-reset').addEventListener('click', () => {
     referenceFiles = null;
     $('reference-reset').hidden = true;
-    describeShipped();
+    if (worker) worker.postMessage({ type: 'reference', files: null });
   });
-  describeShipped();
+  startWorker();
   document.body.dataset.state = 'ready';
 })();

@@ -72,3 +72,19 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vr_validate(const char* folder, const char* 
         return kExitNotRun;
     }
 }
+
+// The reference folder as validate-return names it: the first line of out is
+// its description, the second "example" for the example set, or empty.
+extern "C" EMSCRIPTEN_KEEPALIVE int vr_describe_reference(const char* refs, const char* out) {
+    try {
+        const vr::ReferenceData data = vr::look_at_reference_data(refs);
+        std::ofstream file(out, std::ios::binary);
+        file << data.describe() << "\n"
+             << (data.example_set ? std::string("example\n") + vr::ReferenceData::example_warning() + "\n" : "\n");
+        return file.flush() ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::ofstream file(out, std::ios::binary);
+        file << e.what() << "\n\n";
+        return 1;
+    }
+}

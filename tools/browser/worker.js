@@ -84,8 +84,13 @@ function removeTree(FS, path) {
   }
 }
 
+// The folder the runs use: the built-in files, or the user's in their place.
+let referenceDir = '/refs/shipped';
+
 function useReferenceFiles(FS, files) {
-  if (!files) return '/refs/shipped';
+  if (referenceDir !== '/refs/shipped') removeTree(FS, referenceDir);
+  referenceDir = '/refs/shipped';
+  if (!files) return;
   const dir = '/refs/user-' + ++serial;
   FS.mkdir(dir);
   // The user's files take the place of the built-in ones of the same name.
@@ -93,13 +98,23 @@ function useReferenceFiles(FS, files) {
     if (name !== '.' && name !== '..') FS.writeFile(dir + '/' + name, FS.readFile('/refs/shipped/' + name));
   }
   for (const [name, bytes] of Object.entries(files)) FS.writeFile(dir + '/' + name, bytes);
-  return dir;
+  referenceDir = dir;
+}
+
+async function describeReference(message) {
+  const M = await loadModule();
+  useReferenceFiles(M.FS, message.files);
+  const out = '/work/reference.txt';
+  const ok = M.ccall('vr_describe_reference', 'number', ['string', 'string'], [referenceDir, out]) === 0;
+  const [text, example, warning] = M.FS.readFile(out, { encoding: 'utf8' }).split('\n');
+  M.FS.unlink(out);
+  postMessage({ type: 'reference', ok, text, example: example === 'example', warning, own: Boolean(message.files) });
 }
 
 async function validate(message) {
   const M = await loadModule();
   const FS = M.FS;
-  const refs = useReferenceFiles(FS, message.referenceFiles);
+  const refs = referenceDir;
   for (let index = 0; index < message.files.length; index++) {
     const file = message.files[index];
     const run = '/work/' + ++serial;
@@ -128,12 +143,13 @@ async function validate(message) {
     removeTree(FS, run);
     postMessage(result, result.errorFile ? [result.errorFile.buffer] : []);
   }
-  if (refs !== '/refs/shipped') removeTree(FS, refs);
   postMessage({ type: 'done' });
 }
 
 self.onmessage = (event) => {
-  if (event.data.type === 'validate') {
+  if (event.data.type === 'reference') {
+    describeReference(event.data).catch((e) => postMessage({ type: 'reference', ok: false, text: String(e && e.message || e) }));
+  } else if (event.data.type === 'validate') {
     validate(event.data).catch((e) => postMessage({ type: 'failed', message: String(e && e.message || e) + (e && e.errno ? ' (errno ' + e.errno + ')' : '') + ' ' + (e && e.stack) }));
   }
 };

@@ -284,7 +284,7 @@ LinesEnd validate_in_parallel(Run& run, LineSource& source, const ThreadPlan& pl
                                                                        : kBlockBytes;
         // Enough blocks in flight that a worker the machine holds back does
         // not stall the others.
-        options.chunks_in_flight = blocks ? 2 * plan.threads + 2 : plan.threads + 3;
+        options.chunks_in_flight = blocks ? 3 * plan.threads + 2 : plan.threads + 3;
         const bool notice = run.totals.warnings_notice;
         for (auto& w : workers) w->assume(notice ? run.settings().max_warnings : 0, notice);
         LineMerger merger(run, notice, plan.fixed_chunks ? nullptr : &sizes);

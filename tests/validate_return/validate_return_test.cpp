@@ -742,6 +742,14 @@ TEST(ValidateReturn, KeptFoldersAreMadeAfresh) {
          1, {"contract-sample.csv", "contract-sample.csv/93042.INF", "contract-sample.csv/93042.err",
           "contract-sample.csv/validate-return.INF"},
          nullptr},
+        {"half-filled folder of a killed run",
+         [](const ScratchDir& d) {
+             fs::create_directories(d / "kept/.contract-sample.csv.999999999.AbCdEf");
+             d.write("kept/.contract-sample.csv.999999999.AbCdEf/93042.err", "half");
+         },
+         1, {"contract-sample.csv", "contract-sample.csv/93042.INF", "contract-sample.csv/93042.err",
+          "contract-sample.csv/validate-return.INF"},
+         nullptr},
         {"folder of other files",
          [](const ScratchDir& d) {
              fs::create_directories(d / "kept/contract-sample.csv");

@@ -77,8 +77,11 @@ void keep_run_files(const fs::path& run_dir, const std::vector<std::string>& nam
         throw std::system_error(errno, std::generic_category(), keep_dir.string());
     }
 
-    // Filled while only this process can reach it.
-    std::string pattern = (parent / ("." + keep_dir.filename().string() + ".XXXXXX")).string();
+    // Filled while only this process can reach it; named after the process,
+    // so that what a killed run left is removed by the next.
+    const std::string stem = "." + keep_dir.filename().string() + ".";
+    remove_orphans(parent, stem);
+    std::string pattern = (parent / (stem + std::to_string(::getpid()) + ".XXXXXX")).string();
     if (!::mkdtemp(pattern.data()))
         throw std::system_error(errno, std::generic_category(), "cannot make a folder in " + parent.string());
     try {

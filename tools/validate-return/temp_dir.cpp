@@ -75,19 +75,15 @@ bool remove_tree(const char* dir) noexcept {
     return false;
 }
 
-void remove_orphaned_temp_dirs() {
-    std::error_code ec;
-    const fs::path tmp = fs::temp_directory_path(ec);
-    if (ec) return;
-    DIR* d = ::opendir(tmp.c_str());
+void remove_orphans(const fs::path& dir, const std::string& prefix) {
+    DIR* d = ::opendir(dir.c_str());
     if (!d) return;
-    const std::size_t prefix = std::strlen(kPrefix);
     while (dirent* e = ::readdir(d)) {
         const char* name = e->d_name;
-        if (std::strncmp(name, kPrefix, prefix) != 0) continue;
+        if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) continue;
         char* end = nullptr;
-        const long pid = std::strtol(name + prefix, &end, 10);
-        if (end == name + prefix || *end != '.' || pid <= 0) continue;
+        const long pid = std::strtol(name + prefix.size(), &end, 10);
+        if (end == name + prefix.size() || *end != '.' || pid <= 0) continue;
         struct stat st {};
         if (::fstatat(::dirfd(d), name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
             st.st_uid != ::geteuid())
@@ -97,6 +93,12 @@ void remove_orphaned_temp_dirs() {
         }
     }
     ::closedir(d);
+}
+
+void remove_orphaned_temp_dirs() {
+    std::error_code ec;
+    const fs::path tmp = fs::temp_directory_path(ec);
+    if (!ec) remove_orphans(tmp, kPrefix);
 }
 
 }  // namespace vr

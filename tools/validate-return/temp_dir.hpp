@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "interrupt.hpp"
 
@@ -28,8 +29,12 @@ private:
 // that may pass (memory, say); false when something is left.
 bool remove_tree(const char* dir) noexcept;
 
-// Removes the temporary directories of this user's runs whose process is
-// gone (killed, so they could not remove their own).
+// Removes the folders in dir named prefix, a process id, a dot and more,
+// that this user owns and whose process is gone (killed, so it could not
+// remove its own).
+void remove_orphans(const std::filesystem::path& dir, const std::string& prefix);
+
+// The same for the temporary folders of runs.
 void remove_orphaned_temp_dirs();
 
 }  // namespace vr

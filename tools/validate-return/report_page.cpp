@@ -51,8 +51,8 @@ report::FrontEnd front_end_facts(const FileResult& result, const std::string& da
     report::FrontEnd facts;
     facts.command = command;
     // A kept folder may be read from anywhere.
-    std::error_code ec;
-    facts.data_file = data_file == "-" ? data_file : std::filesystem::absolute(data_file, ec).string();
+    // Throws rather than names no file when even that fails (memory).
+    facts.data_file = data_file == "-" ? data_file : std::filesystem::absolute(data_file).string();
     facts.title_line = result.title_line;
     facts.explained_lines = result.explained_lines;
     if (result.validated) {

@@ -230,6 +230,7 @@ FileResult check_file(const std::string& file, const RunSetup& setup, const File
         TempDir& run_dir = *kept_dir;
         std::error_code ec;
         fs::path path = fs::absolute(file, ec);
+        if (ec == std::errc::not_enough_memory) throw std::bad_alloc();  // not "no such file"
         const std::optional<fs::path> named_input = file == "-" ? named_standard_input() : std::nullopt;
         if (named_input) {
             path = *named_input;

@@ -1,13 +1,6 @@
 # `cmake --build build --target run-samples` validates the shipped samples in
 # a scratch copy of the data folder inside the build tree.
-set(_sample_programs $<TARGET_FILE:contract_validator>)
-set(_sample_deps contract_validator)
-if(TARGET rule_text_files)
-  list(APPEND _sample_deps rule_text_files)
-endif()
-if(TARGET staff_validator)
-  list(APPEND _sample_deps staff_validator)
-endif()
+set(_sample_deps contract_validator staff_validator rule_text_files)
 # The front-end is built only with its libraries; the samples run without it.
 set(_sample_front_end "")
 if(TARGET validate-return)
@@ -19,6 +12,6 @@ add_custom_target(run-samples
           ${CMAKE_CURRENT_SOURCE_DIR}/tools/run-samples.sh
           ${VALIDATOR_DATA_DIR} ${CMAKE_BINARY_DIR}/samples-run
           $<TARGET_FILE:contract_validator>
-          $<$<TARGET_EXISTS:staff_validator>:$<TARGET_FILE:staff_validator>>
+          $<TARGET_FILE:staff_validator>
   DEPENDS ${_sample_deps}
   USES_TERMINAL)

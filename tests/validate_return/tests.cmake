@@ -1,7 +1,5 @@
 # End-to-end tests of validate-return through the real programs; included by
-# tools/validate-return, in the top directory, only when the tool is built.
-include(GoogleTest)
-
+# tests/CMakeLists.txt when the tool is built.
 add_executable(validate_return_test ${CMAKE_CURRENT_LIST_DIR}/validate_return_test.cpp)
 target_link_libraries(validate_return_test PRIVATE test_support contract_rules staff_rules GTest::gtest_main)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -15,10 +13,7 @@ gtest_discover_tests(validate_return_test DISCOVERY_TIMEOUT 60)
 add_executable(validate_return_signal_test ${CMAKE_CURRENT_LIST_DIR}/signal_test.cpp)
 target_link_libraries(validate_return_signal_test PRIVATE test_support GTest::gtest_main)
 target_compile_definitions(validate_return_signal_test PRIVATE VALIDATE_RETURN="$<TARGET_FILE:validate-return>")
-add_dependencies(validate_return_signal_test validate-return)
-if(TARGET datagen)
-  add_dependencies(validate_return_signal_test datagen)
-endif()
+add_dependencies(validate_return_signal_test validate-return datagen)
 gtest_discover_tests(validate_return_signal_test DISCOVERY_TIMEOUT 60)
 
 add_test(NAME validate_return_installed

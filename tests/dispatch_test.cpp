@@ -68,6 +68,7 @@ struct PlannedDef {
         : fields(from.fields, from.fields + from.field_count), def(from) {
         for (auto& f : fields) f.validate = planned_validator;
         def.fields = fields.data();
+        def.pass_test = nullptr;  // the program's pass test is of its own validators
     }
 };
 

@@ -173,7 +173,8 @@ int split_tab(char* line, uint32_t line_length, int32_t* starts, int row_count, 
 }
 
 // The quote-free comma split of the line's own text, with its spans; the
-// full splitter takes lines with quotes.
+// full splitter takes lines with quotes. The spans are taken here, so the
+// start columns, which only a later take of the spans reads, are left.
 int split_plain(LineContext& line, uint32_t text_length, const SpanTarget& spans) {
     constexpr int kMostFields = 64;
     const int n = static_cast<int>(line.starts.size());
@@ -182,26 +183,23 @@ int split_plain(LineContext& line, uint32_t text_length, const SpanTarget& spans
     const int found = find_plain_commas(line.text, text_length, cuts, n);
     if (found == kNeedsFullSplit) return found;
     char* text = line.text;
-    int32_t* starts = line.starts.data();
     FieldSpan* sp = spans.spans;
     uint32_t start = 0;
     for (int k = 0; k + 1 < found; ++k) {
         const uint32_t end = cuts[k];
         text[end] = '\0';
-        starts[k] = static_cast<int32_t>(start);
         sp[k] = FieldSpan{text + start, end - start, text + start};
         start = end + 1;
     }
-    starts[found - 1] = static_cast<int32_t>(start);
     sp[found - 1] = FieldSpan{text + start, text_length - start, text + start};
-    for (int k = found; k < n; ++k) {
-        starts[k] = static_cast<int32_t>(text_length);
-        sp[k] = FieldSpan{text + text_length, 0, text + text_length};
-    }
+    for (int k = found; k < n; ++k) sp[k] = FieldSpan{text + text_length, 0, text + text_length};
     // Only a line longer than field_text's cut can hold a field to cut.
     if (text_length > kFieldTextMax) [[unlikely]]
         for (int k = 0; k < found; ++k)
-            if (sp[k].length > kFieldTextMax) set_span(spans, k, text, starts[k], starts[k] + sp[k].length);
+            if (sp[k].length > kFieldTextMax) {
+                const size_t at = static_cast<size_t>(sp[k].text - text);
+                set_span(spans, k, text, at, at + sp[k].length);
+            }
     return found;
 }
 

@@ -18,7 +18,7 @@
 #include "html_values.hpp"
 #include "info_reader.hpp"
 #include "line_parsers.hpp"
-#include "../tools/report/line_reader.hpp"  // the engine has a header of the same name
+#include "../runfiles/line_reader.hpp"  // the engine has a header of the same name
 #include "run_loader.hpp"
 #include "test_support.hpp"
 #include "text_escape.hpp"

@@ -499,10 +499,7 @@ TEST(DispatchGolden, WholeRunsMatchStoredOutputs) {
         SCOPED_TRACE(g.name);
         testsupport::ScratchDir dir;
         const std::string code = g.staff ? "93041" : "93042";
-        for (const char* f : {"va.csv", "rl.csv"}) dir.copy_data(code + f);
-        dir.copy_data("subjcode.csv");
-        dir.copy_data("postcode.csv");
-        fs::copy_file(fs::path(BUILT_DATA_DIR) / (code + ".bin"), dir / (code + ".bin"));
+        testsupport::lay_out_run_folder(dir.path(), code);
         const std::string data = g.data ? g.data : g.staff ? "staff.csv" : "contract.csv";
         dir.write(data, testsupport::read_file(golden / data));
 

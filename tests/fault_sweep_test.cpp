@@ -78,12 +78,7 @@ std::string control_name(const Scenario& s) {
 }
 
 void prepare(const Scenario& s, const fs::path& d) {
-    for (const char* f : {"postcode.csv", "subjcode.csv"}) fs::copy_file(fs::path(VALIDATOR_DATA_DIR) / f, d / f);
-    for (const char* suffix : {"va.csv", "rl.csv"}) {
-        std::string f = std::string(s.code) + suffix;
-        fs::copy_file(fs::path(VALIDATOR_DATA_DIR) / f, d / f);
-    }
-    fs::copy_file(fs::path(BUILT_DATA_DIR) / (std::string(s.code) + ".bin"), d / (std::string(s.code) + ".bin"));
+    testsupport::lay_out_run_folder(d, s.code);
     if (s.data)
         testsupport::write_file(d / data_name(s), s.data);
     else

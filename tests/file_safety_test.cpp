@@ -26,10 +26,9 @@ const char* const kUserControl =
     "[Control]\nTransaction=Amend\n\n[Contact]\nName=A. User\nEmail=a.user@example.org\n\n";
 
 void reference_files(const fs::path& d) {
-    for (const char* f :
-         {"93042va.csv", "93042rl.csv", "postcode.csv", "subjcode.csv", "contract-sample.csv", "contract-sample.asc"})
+    testsupport::lay_out_run_folder(d, "93042");
+    for (const char* f : {"contract-sample.csv", "contract-sample.asc"})
         fs::copy_file(fs::path(VALIDATOR_DATA_DIR) / f, d / f);
-    fs::copy_file(fs::path(BUILT_DATA_DIR) / "93042.bin", d / "93042.bin");
 }
 
 // Three records without a breach, institution 0011.

@@ -62,10 +62,7 @@ std::map<std::string, std::string> run_once(const Input& in, std::vector<std::st
                                             const std::vector<std::string>& env = {}) {
     ScratchDir dir;
     const std::string code = in.program_code;
-    for (const std::string& f :
-         {code + "va.csv", code + "rl.csv", std::string("subjcode.csv"), std::string("postcode.csv")})
-        dir.copy_data(f);
-    fs::copy_file(fs::path(BUILT_DATA_DIR) / (code + ".bin"), dir / (code + ".bin"));
+    testsupport::lay_out_run_folder(dir.path(), code);
     dir.write(in.name, in.data);
     const std::string program = code == "93042" ? CONTRACT_PROGRAM : STAFF_PROGRAM;
     RunResult r;

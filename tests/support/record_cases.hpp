@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/engine.hpp"
+#include "line_parsers.hpp"
 #include "test_support.hpp"
 
 namespace recordcases {
@@ -63,39 +65,15 @@ struct Breach {
     std::string data;
 };
 
-// The breach lines of a comma report; the header and anything else is left out.
+// The breach lines of a comma report, read as the tools read them; the
+// header and anything else is left out.
 inline std::vector<Breach> parse_comma_report(const std::string& text, bool contract_layout) {
     std::vector<Breach> out;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(pos, end - pos);
-        pos = end + 1;
-        if (line.size() < 11 || line.find_first_not_of("0123456789") != 8 || line.compare(8, 2, ",\"") != 0) continue;
-        const size_t id_end = line.find("\",", 10);
-        if (id_end == std::string::npos) continue;
-        std::vector<std::string> cols;
-        size_t p = id_end + 2;
-        const int wanted = contract_layout ? 5 : 4;
-        for (int k = 0; k < wanted; ++k) {
-            size_t comma = line.find(',', p);
-            if (comma == std::string::npos) break;
-            cols.push_back(line.substr(p, comma - p));
-            p = comma + 1;
-        }
-        const size_t data_end = line.rfind(">\",\"");
-        if (static_cast<int>(cols.size()) != wanted || line.compare(p, 2, "\"<") != 0 ||
-            data_end == std::string::npos || data_end < p + 2)
-            continue;
-        const size_t f = contract_layout ? 1 : 0;
-        try {
-            out.push_back({std::stoul(line.substr(0, 8)), line.substr(10, id_end - 10),
-                           static_cast<uint32_t>(std::stoul(cols[f])), cols[f + 1],
-                           static_cast<uint32_t>(std::stoul(cols[f + 2])),
-                           static_cast<uint32_t>(std::stoul(cols[f + 3])), line.substr(p + 2, data_end - p - 2)});
-        } catch (const std::exception&) {
-        }
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (auto l = report::parse_comma_line(line, contract_layout))
+            out.push_back({l->line, l->staff_id, l->field, l->field_name, static_cast<uint32_t>(l->rule), l->severity,
+                           l->data});
     }
     return out;
 }
@@ -105,12 +83,7 @@ inline std::vector<Breach> parse_comma_report(const std::string& text, bool cont
 class CaseDir : public testsupport::ScratchDir {
 public:
     explicit CaseDir(const Program& program) : program_(program) {
-        const std::string code = program.def->record_code;
-        for (const std::string& name :
-             {code + "va.csv", code + "rl.csv", std::string("subjcode.csv"), std::string("postcode.csv")})
-            copy_data(name);
-        const fs::path texts = fs::path(BUILT_DATA_DIR) / (code + ".bin");
-        if (fs::exists(texts)) fs::copy_file(texts, path() / (code + ".bin"), fs::copy_options::overwrite_existing);
+        testsupport::lay_out_run_folder(path(), program.def->record_code);
     }
 
     // Runs the program with args (its name is put first).

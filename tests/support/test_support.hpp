@@ -138,6 +138,17 @@ inline RunResult run_program(const fs::path& cwd, const std::string& program, co
     return r;
 }
 
+// Lays out a folder for a run of program `code` (93042 or 93041): its
+// shipped reference files and long rule texts and, once built, its
+// compiled short rule texts.
+inline void lay_out_run_folder(const fs::path& dir, const std::string& code) {
+    for (const std::string& name :
+         {code + "va.csv", code + "rl.csv", std::string("subjcode.csv"), std::string("postcode.csv")})
+        fs::copy_file(fs::path(VALIDATOR_DATA_DIR) / name, dir / name, fs::copy_options::overwrite_existing);
+    const fs::path texts = fs::path(BUILT_DATA_DIR) / (code + ".bin");
+    if (fs::exists(texts)) fs::copy_file(texts, dir / (code + ".bin"), fs::copy_options::overwrite_existing);
+}
+
 inline RunResult ScratchDir::run(const std::string& program, const std::vector<std::string>& args,
                                  const std::string& input) const {
     return run_program(path_, program, args, input);

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -149,6 +150,50 @@ TEST(ValidateReturnSignals, AFifoDataFileIsRead) {
 }
 
 #ifdef DATAGEN_PROGRAM
+// A write to standard output that nobody reads cannot be woken: the run
+// still ends, a little later, with its children and its folder.
+TEST(ValidateReturnSignals, AResultNobodyReadsDoesNotHoldTheRun) {
+    ScratchDir dir;
+    ASSERT_EQ(dir.run(DATAGEN_PROGRAM, {"datagen", "93042", "20000", "many.csv", "--breach-percent", "50"}).status,
+              0);
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    const std::string err = (dir / "stderr.txt").string();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
+        ::dup2(ends[1], 1);
+        ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+        ::execl(VALIDATE_RETURN, "validate-return", "many.csv", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(ends[1]);
+    // Until standard output is full and the run waits on it: the pipe holds
+    // as much as it did a moment before.
+    for (int queued = 0, before = -1; queued != before || queued < 4096;) {
+        before = queued;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_EQ(::ioctl(ends[0], FIONREAD, &queued), 0);
+        ASSERT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "ended before its output filled the pipe";
+    }
+    const std::vector<std::string> left = temp_dirs_of(pid);
+    ::kill(pid, SIGTERM);
+    int status = 0, got = 0;
+    for (auto until = Clock::now() + std::chrono::seconds(15); got == 0 && Clock::now() < until;) {
+        got = ::waitpid(pid, &status, WNOHANG);
+        if (got == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (got == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    ::close(ends[0]);
+    ASSERT_NE(got, 0) << "still running";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM);
+    EXPECT_EQ(temp_dirs_of(pid), std::vector<std::string>{});
+    EXPECT_EQ(left.size(), 1u);
+}
+
 // SIGKILL cannot be caught: the children go with it by their own death
 // signal, and the next run removes the folder it left.
 TEST(ValidateReturnSignals, AKilledRunTakesItsChildrenAndItsFolderGoesNextTime) {

@@ -110,6 +110,16 @@ unsigned long count_of(const std::string& log, const std::string& family) {
     return k == std::string::npos ? 0 : std::stoul(log.substr(k + family.size() + 2));
 }
 
+// The first line where two texts part, as "expected | got".
+std::string first_difference(const std::string& expected, const std::string& got) {
+    std::size_t at = 0;
+    while (at < expected.size() && at < got.size() && expected[at] == got[at]) ++at;
+    const std::size_t start = expected.rfind('\n', at == 0 ? 0 : at - 1);
+    const std::size_t from = start == std::string::npos ? 0 : start + 1;
+    auto line = [&](const std::string& t) { return t.substr(from, t.find('\n', from) - from).substr(0, 120); };
+    return line(expected) + " | " + line(got);
+}
+
 // Empty when the run kept every promise; else what it broke.
 std::string judge(const Scenario& s, const Outcome& base, const Outcome& o) {
     const RunResult& r = o.run;
@@ -127,7 +137,7 @@ std::string judge(const Scenario& s, const Outcome& base, const Outcome& o) {
         for (const auto& [name, bytes] : base.files) {
             auto it = o.files.find(name);
             if (it == o.files.end()) return "success claimed, " + name + " missing";
-            if (it->second != bytes) return "success claimed, " + name + " differs";
+            if (it->second != bytes) return "success claimed, " + name + " differs: " + first_difference(bytes, it->second);
         }
         return {};
     }

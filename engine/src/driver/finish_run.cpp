@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "char_class.hpp"
 #include "driver/run_files.hpp"
@@ -49,10 +50,29 @@ const char* base_name(const std::string& path) {
     return path.c_str() + (cut == std::string::npos ? 0 : cut + 1);
 }
 
+// The control file, read once, changed in memory as rewriting it at every
+// key would change it, and written once.
+class ControlFile {
+public:
+    explicit ControlFile(std::string path) : path_(std::move(path)), file_(info_load(path_)) {}
+    // A file that can be neither read nor made takes no keys.
+    void set(const char* section, const char* key, const char* value) {
+        if (file_.usable) file_.tree.set(section, key, value);
+    }
+    std::string get(const char* section, const char* key) const { return file_.tree.get(section, key); }
+    void save() const {
+        if (file_.usable) info_save(path_, file_.tree, nullptr);
+    }
+
+private:
+    std::string path_;
+    InfoOnDisk file_;
+};
+
 // Fills in the contact key when it is empty; true when it was.
-bool fill_contact(const Run& run, const char* key, const char* echo, const std::string& path) {
-    if (!info_get("Contact", key, path).empty()) return false;
-    info_set("Contact", key, "", path);
+bool fill_contact(const Run& run, const char* key, const char* echo, ControlFile& control) {
+    if (!control.get("Contact", key).empty()) return false;
+    control.set("Contact", key, "");
     std::fprintf(run.con.out, echo, "");
     return true;
 }
@@ -75,24 +95,24 @@ unsigned update_control_file(const Run& run, const char* checksum, std::string& 
     char path[64];
     // The institution is at most four characters; the precision says so to the compiler.
     std::snprintf(path, sizeof path, "%.4s_%03u.ctl", run.institution, def.record_number);
-    const std::string control = path;
     // Named by the data, so it may name the data file itself.
-    refuse_outputs_over_inputs({control}, run_inputs(run));
+    refuse_outputs_over_inputs({path}, run_inputs(run));
+    ControlFile control(path);
 
-    info_set("Institution", "TELOID", run.institution, control);
-    info_set("Data", "RecordType", def.record_code, control);
+    control.set("Institution", "TELOID", run.institution);
+    control.set("Data", "RecordType", def.record_code);
     const char* format = format_name(set.input_format);
     std::fprintf(out, "\nUpdating Control File %s...\n", path);
-    info_set("Data", "Format", format, control);
+    control.set("Data", "Format", format);
     std::fprintf(out, "    Format=%s\n", format);
     const KeyText records = number_text(run.line_number);
-    info_set("Control", "NumberOfRecords", records.text, control);
+    control.set("Control", "NumberOfRecords", records.text);
     std::fprintf(out, "    NumberOfRecords=%s\n", records.text);
-    info_set("Control", "Checksum", checksum, control);
+    control.set("Control", "Checksum", checksum);
     std::fprintf(out, "    Checksum=%s\n", checksum);
-    info_set("Control", "AutoControl", "True", control);
-    if (info_get("Control", "Transaction", control).empty()) {
-        info_set("Control", "Transaction", "Create", control);
+    control.set("Control", "AutoControl", "True");
+    if (control.get("Control", "Transaction").empty()) {
+        control.set("Control", "Transaction", "Create");
         std::fprintf(out, "    Transaction=%s\n", "Create");
     }
 
@@ -101,6 +121,7 @@ unsigned update_control_file(const Run& run, const char* checksum, std::string& 
     if (fill_contact(run, "Email", "    Email=%s\n", control)) advice |= kNoEmail;
     if (fill_contact(run, "Telephone", "    Telephone=%s\n", control)) advice |= kNoTelephone;
     if (fill_contact(run, "Fax", "    Fax=%s\n", control)) advice |= kNoFax;
+    control.save();
 
     std::snprintf(path, sizeof path, "%.4s_%03u.%s", run.institution, def.record_number,
                   set.input_format == InputFormat::comma ? "csv" : "asc");

@@ -46,9 +46,15 @@ awk -v dir="$work/paged_run" 'BEGIN {
     print "[Args]\nArg000=93042\nArg001=paged.csv\nArg002=-uc\nArg003=-e0\nArg004=-w0\nnArgs=5" > inf
 }'
 
-for run in comma batch paged; do
+# A run that passed: no error lines at all.
+mkdir "$work/clean_run"
+printf '[Main]\nNumberOfRecords=3\nNumberOfErrors=0\nNumberOfWarnings=0\n[Args]\nArg000=93042\nArg001=c.csv\nArg002=-uc\nnArgs=3\n' \
+    >"$work/clean_run/93042.INF"
+echo "Record,ID,Contract ID,Fld,Abbrev,Error,Sev.,Data,English Text of Rule" >"$work/clean_run/93042.err"
+
+for run in comma batch paged clean; do
     dir="$fixtures/${run}_run"
-    [ "$run" = paged ] && dir="$work/paged_run"
+    [ "$run" = paged ] || [ "$run" = clean ] && dir="$work/${run}_run"
     # Status 1 only says that the run found errors.
     "$tool" "$dir" "$work/$run.html"
     if [ $? -gt 1 ]; then
@@ -90,6 +96,7 @@ scenario() {
 }
 
 scenario comma comma
+scenario clean clean
 scenario comma-field comma '#field=9'
 scenario comma-both comma '#field=9&rule=31624'
 scenario comma-bad-hash comma '#field=%&rule=31560'

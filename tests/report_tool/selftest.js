@@ -14,7 +14,8 @@
     ['ready', 'rows', 'errors', 'warnings', 'visible', 'page', 'pages'].forEach(function (k) {
       a[k] = root.getAttribute('data-' + k);
     });
-    a.shown = document.getElementById('shown').textContent;
+    var shown = document.getElementById('shown');
+    a.shown = shown ? shown.textContent : null;
     a.hash = location.hash;
     a.result = document.getElementById('verdict').getAttribute('data-result');
     return a;
@@ -61,6 +62,11 @@
       expect('show all', { visible: '7', hash: '' });
       check('show all rows', rows().count, 7);
     },
+    // A run without error lines: no table, and the script still ends.
+    clean: function () {
+      expect('opened', { ready: '1', rows: '0', visible: '0', result: 'passed', shown: null });
+      check('no table', document.querySelectorAll('#lines').length, 0);
+    },
     'comma-field': function () { expect('preset field', { visible: '3', shown: '3' }); },
     'comma-both': function () { expect('preset field and rule', { visible: '0' }); },
     // A part of the address that is not a number is passed over.
@@ -71,7 +77,7 @@
     },
     'batch-rule': function () { expect('batch', { rows: '6', errors: '4', warnings: '2', visible: '2' }); },
     paged: function () {
-      expect('opened', { rows: '25000', errors: '24785', warnings: '215', pages: '25', page: '1' });
+      expect('opened', { rows: '25000', errors: '24785', warnings: '215', pages: '25', page: '1', shown: '25,000' });
       var written = dataCell(1);
       check('blanks marked', /class="sp"/.test(written || ''), true);
       click('#next');
@@ -79,7 +85,7 @@
       expect('next page', { hash: '#page=2', page: '2' });
       check('empty value', dataCell(1500), '<span class="val empty">empty</span>');
       click('#rules tbody tr[data-rule="31546"]');
-      expect('filter over every block', { visible: '3571', pages: '4', page: '1' });
+      expect('filter over every block', { visible: '3571', pages: '4', page: '1', shown: '3,571' });
       // Line 1 again, now built by the script: the same markup as written.
       click('#chart .bar[data-field="9"]');
       expect('bar click', { visible: String(25000 - 3571 - 215) });

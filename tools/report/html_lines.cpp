@@ -4,6 +4,7 @@
 
 #include "html_values.hpp"
 #include "json_text.hpp"
+#include "run_facts.hpp"
 #include "run_loader.hpp"
 #include "text_escape.hpp"
 
@@ -35,9 +36,9 @@ public:
         numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
         for (unsigned long n : numbers) out_ << "<option value=\"" << n << "\">" << n << "</option>";
         out_ << "</select></label>\n<button type=\"button\" id=\"clear\">Show all</button>\n"
-             << "<span><span id=\"shown\">" << r_.line_count << "</span> of " << r_.line_count
-             << " lines match</span>\n<span id=\"page-info\">page 1 of "
-             << std::max<unsigned long long>(1, (r_.line_count + kPageRows - 1) / kPageRows)
+             << "<span><span id=\"shown\">" << with_commas(r_.line_count) << "</span> of "
+             << with_commas(r_.line_count) << " lines match</span>\n<span id=\"page-info\">page 1 of "
+             << with_commas(std::max<unsigned long long>(1, (r_.line_count + kPageRows - 1) / kPageRows))
              << "</span>\n<button type=\"button\" id=\"prev\" disabled>Previous</button>"
                 "<button type=\"button\" id=\"next\""
              << (r_.line_count > kPageRows ? "" : " disabled") << ">Next</button>\n</div>\n";

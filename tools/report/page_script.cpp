@@ -163,8 +163,9 @@ const char* const kPageScript = R"(<script>
     }
     choose(byField, state.field);
     choose(byRule, state.rule);
-    shown.textContent = String(total);
-    pageInfo.textContent = 'page ' + state.page + ' of ' + pages;
+    // Counts are written as the rest of the page writes them: 1,234.
+    shown.textContent = total.toLocaleString('en-US');
+    pageInfo.textContent = 'page ' + state.page.toLocaleString('en-US') + ' of ' + pages.toLocaleString('en-US');
     prev.disabled = state.page <= 1;
     next.disabled = state.page >= pages;
     mark('#rules tbody tr', 'data-rule', state.rule);

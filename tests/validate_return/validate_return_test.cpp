@@ -212,7 +212,9 @@ TEST(ValidateReturn, NamesTheMistakesOfSpreadsheets) {
             EXPECT_FALSE(p["fix"].get<std::string>().empty());
         }
         EXPECT_TRUE(named) << f["problems"];
-        if (std::string(c.name) != "spaces after commas") EXPECT_EQ(breach_lines(f), c.breaches);
+        if (std::string(c.name) != "spaces after commas") {
+            EXPECT_EQ(breach_lines(f), c.breaches);
+        }
     }
 }
 

@@ -30,12 +30,15 @@ suite build -DCMAKE_BUILD_TYPE=Release
 
 # Configure leaves these tools out, with their tests, when their header
 # libraries are missing; the cache says which it could not find.
-missing() { grep -q "^$1:PATH=.*NOTFOUND" build/CMakeCache.txt; }
+missing() { grep -q "^$1:[A-Z]*PATH=.*NOTFOUND" build/CMakeCache.txt; }
 if missing VR_CLI11_INCLUDE || missing VR_JSON_INCLUDE; then
   skip "validate-return and its tests: CLI11 or nlohmann-json headers missing (apt-get install libcli11-dev nlohmann-json3-dev)"
 fi
 missing NLOHMANN_JSON_INCLUDE_DIR \
   && skip "validator-report and its tests: nlohmann-json headers missing (apt-get install nlohmann-json3-dev)"
+if missing VALIDATOR_EMCMAKE || missing VALIDATOR_NODE || missing VALIDATOR_ACORN_DIR; then
+  skip "browser page and its test: emscripten, node or node-acorn missing (apt-get install emscripten node-acorn)"
+fi
 
 if command -v clang++ >/dev/null 2>&1; then
   suite build-clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++

@@ -18,14 +18,7 @@ using engine::rule_on;
 constexpr engine::FieldListing kListing[] = {CONTRACT_FIELDS(ENGINE_FIELD_LISTING)};
 constexpr auto kFields = engine::field_table(kListing);
 
-static_assert(kFieldCount <= engine::PassCheck::kMaxFields);
-
-// Flattened: every check of the pass test is compiled into this one function.
-[[gnu::flatten]] uint64_t pass_test(engine::PassCheck& p) {
-    uint64_t exact = 0;
-    CONTRACT_FIELDS(ENGINE_FIELD_PASS)
-    return exact;
-}
+ENGINE_PASS_TEST(CONTRACT_FIELDS)
 
 // Grouped by field; within a field the order is the summary's, not the check order.
 // clang-format off

@@ -14,7 +14,7 @@ namespace {
 using testsupport::ScratchDir;
 
 void copy_reference(const ScratchDir& d) {
-    for (const char* f : {"93042va.csv", "93041va.csv", "subjcode.csv", "postcode.csv"}) d.copy_data(f);
+    for (const char* code : {"93042", "93041"}) testsupport::lay_out_run_folder(d.path(), code);
 }
 
 // Lines (records) named in an error file, its header excluded.

@@ -35,7 +35,7 @@ const Country kCountries[] = {{"none", false, false, false, false},     {"Englan
 class PassRun {
 public:
     explicit PassRun(const engine::RecordDef& def) {
-        for (const char* f : {"93042va.csv", "93041va.csv", "subjcode.csv", "postcode.csv"}) dir_.copy_data(f);
+        testsupport::lay_out_run_folder(dir_.path(), def.record_code);
         char cwd[4096];
         if (!getcwd(cwd, sizeof cwd)) std::abort();
         old_cwd_ = cwd;

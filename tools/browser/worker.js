@@ -28,10 +28,11 @@ function decodeBase64(text) {
   return out;
 }
 
-// Each read of a mounted file costs a slice and a synchronous reader, which
-// the programs' small reads would pay thousands of times: the file is read
-// in large slices, one held at a time, so memory stays flat for any size.
-const kSlice = 4 << 20;
+// Each read of a mounted file costs a slice and a synchronous reader (some
+// milliseconds each), which the programs' small reads would pay thousands of
+// times: the file is read in large slices, one held at a time, so memory
+// stays flat for any size.
+const kSlice = 16 << 20;
 let slice = { file: null, start: 0, bytes: new Uint8Array(0) };
 
 // The file is read twice (the pre-check, then the run): progress is the
@@ -125,6 +126,7 @@ async function validate(message) {
     FS.mount(FS.filesystems.WORKERFS, { files: [file] }, folder);
     Object.assign(reading, { bytes: 0, total: Math.max(1, 2 * file.size), index, posted: 0 });
     postMessage({ type: 'progress', index, fraction: 0 });
+    const started = Date.now();
     const status = M.ccall('vr_validate', 'number', ['string', 'string', 'string', 'string', 'number'],
       [folder, file.name, refs, out, message.strict ? 1 : 0]);
     FS.unmount(folder);
@@ -132,7 +134,7 @@ async function validate(message) {
     const keep = out + '/keep';
     const kept = FS.analyzePath(keep).exists ? FS.readdir(keep).filter((n) => /\.err$/.test(n)) : [];
     const result = {
-      type: 'result', index, name: file.name, status,
+      type: 'result', index, name: file.name, status, seconds: (Date.now() - started) / 1000,
       json: readText(FS, out + '/result.json'),
       csv: readText(FS, out + '/result.csv'),
       text: readText(FS, out + '/result.txt'),

@@ -1,0 +1,67 @@
+#!/bin/sh
+# The browser page against the command line, in headless Chromium:
+#   - a contract file of RECORDS records (default 1,000,000, 1% in breach)
+#     validated in the page, against the program alone on one thread and
+#     validate-return: the page is to take at most 3 times the program;
+#   - the size of validate-return.html: at most 3 MB;
+#   - the peak memory of the browser's processes while the page validates a
+#     file of about 300 MB, against the browser with the page open and idle.
+# Usage: tools/bench/browser-page.sh [BUILD_DIR] [records]
+# BUILD_DIR (default build) is a Release build with the page built in it.
+set -eu
+cd "$(dirname "$0")/../.."
+build=${1:-build}
+records=${2:-1000000}
+page=$(pwd)/$build/wasm/tools/browser/validate-return.html
+[ -f "$page" ] || { echo "no page in $build: it needs emscripten (apt-get install emscripten node-acorn)"; exit 1; }
+command -v chromium >/dev/null 2>&1 || { echo "chromium not installed"; exit 1; }
+bin=$(pwd)/$build
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+refs=$work/refs
+mkdir "$refs" "$work/got"
+for f in 93042va.csv 93041va.csv subjcode.csv postcode.csv 93042rl.csv 93041rl.csv; do cp "data/$f" "$refs/"; done
+cp "$build"/data/*.bin "$refs/"
+
+seconds() {  # seconds COMMAND...: wall time of one run
+  start=$(date +%s.%N)
+  "$@" >/dev/null 2>&1 || true
+  echo "$(date +%s.%N) - $start" | bc
+}
+page_seconds() {  # page_seconds FILE: the page's own time for it
+  rm -rf "$work/got"/*
+  node --experimental-websocket --no-warnings tests/browser/page_driver.js "$(command -v chromium)" \
+    "$(pwd)/tools/bench/cdp.js" "$page" "$work/got" "$1" >/dev/null
+  sed -n 's/^batch 0: 1 file(s) in \([0-9.]*\) s$/\1/p' "$work/got/timing.txt"
+}
+
+"$bin/tools/datagen/datagen" 93042 "$records" "$work/contract.csv" --seed 31 --breach-percent 1 >/dev/null
+cp "$refs"/* "$work/"
+best() { sort -n | head -1; }
+program=$( (cd "$work" && for i in 1 2 3; do seconds "$bin/contract/93042" contract.csv -uc -w0 -e0 -y -tc --threads=1; done) | best)
+front=$( (cd "$work" && for i in 1 2 3; do seconds "$bin/tools/validate-return/validate-return" --refs "$refs" contract.csv; done) | best)
+in_page=$(for i in 1 2 3; do page_seconds "$work/contract.csv"; done | best)
+ratio=$(echo "scale=2; $in_page / $program" | bc)
+echo "$records records: program on one thread ${program}s, validate-return ${front}s, the page ${in_page}s (${ratio}x the program)"
+size=$(wc -c <"$page")
+echo "validate-return.html: $size bytes (at most 3145728)"
+
+# About 300 MB: each generated record is some 145 bytes.
+"$bin/tools/datagen/datagen" 93042 2100000 "$work/large.csv" --seed 32 --breach-percent 1 >/dev/null
+peak=0 idle=
+sample() {  # the resident memory of every process of the test's browser, in kB
+  ps -eo rss=,args= | awk '/page-profile-/ && !/awk/ { s += $1 } END { print s + 0 }'
+}
+rm -rf "$work/got"/*
+node --experimental-websocket --no-warnings tests/browser/page_driver.js "$(command -v chromium)" \
+  "$(pwd)/tools/bench/cdp.js" "$page" "$work/got" "$work/large.csv" >/dev/null &
+driver=$!
+while kill -0 $driver 2>/dev/null; do
+  now=$(sample)
+  [ -z "$idle" ] && [ "$now" -gt 0 ] && { sleep 1; idle=$(sample); }
+  [ "$now" -gt "$peak" ] && peak=$now
+  sleep 0.2
+done
+wait $driver || { echo "the page failed on the large file"; exit 1; }
+echo "$(wc -c <"$work/large.csv") bytes in the page: browser memory $((${idle:-0} / 1024)) MB idle, $((peak / 1024)) MB at most, in $(sed -n 's/^batch 0: 1 file(s) in \([0-9.]*\) s$/\1/p' "$work/got/timing.txt") s"
+[ "$(echo "$ratio <= 3" | bc)" = 1 ] && [ "$size" -le 3145728 ] || { echo "FAIL: over a target"; exit 1; }

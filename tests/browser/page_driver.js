@@ -48,7 +48,12 @@ async function startChromium(proxyPort, profile) {
     child.kill();
     await ended;
     proxy.close();
-    fs.rmSync(profile, { recursive: true, force: true });
+    // Chromium's helpers may still be writing to the profile for a moment.
+    try {
+      fs.rmSync(profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+    } catch (e) {
+      console.log(`note: ${profile} left behind: ${e.message}`);
+    }
   }
 })().catch((e) => {
   console.log('FAIL: ' + e.message);

@@ -25,7 +25,7 @@ namespace {
 // The run and its reference tables, loaded once for every input.
 engine::Run& loaded_run() {
     static std::unique_ptr<engine::Run> run = [] {
-        fuzzsupport::enter_work_dir();
+        fuzzsupport::WorkDir work;  // only while the tables load
         auto r = std::make_unique<engine::Run>(RECORD_DEF, fuzzsupport::quiet_console());
         r->shared.settings.named_fields.assign(RECORD_DEF.field_count, false);
         engine::apply_implications(RECORD_DEF, r->shared.settings);

@@ -211,6 +211,8 @@ struct BlockFile {
     ~BlockFile() { std::fclose(stream); }
 };
 
+// Whoever counts a block (its worker, or another that the wait for line
+// numbers sets counting) finds the lines its cut gives.
 TEST(BlockLines, EveryBlockSizeCutsTheLinesOneReaderDoes) {
     for (const std::string& bytes : {awkward_lines(), numbered_lines(50, 0), std::string("\n\n\n"), std::string("a")}) {
         BlockFile file(bytes);
@@ -231,6 +233,11 @@ TEST(BlockLines, EveryBlockSizeCutsTheLinesOneReaderDoes) {
             for (uint64_t from = 0; from < bytes.size(); from += block) {
                 engine::read_block_lines(file.fd, from, std::min<uint64_t>(from + block, bytes.size()), from == 0, 8, b);
                 ASSERT_FALSE(b.failed);
+                std::vector<char> room;
+                EXPECT_EQ(engine::count_block_lines(file.fd, from, std::min<uint64_t>(from + block, bytes.size()),
+                                                    from == 0, room),
+                          static_cast<int64_t>(b.lines.size()))
+                    << "from " << from;
                 for (size_t k = 0; k < b.lines.size(); ++k) {
                     const LineRead& read = b.lines[k];
                     got.push_back(std::string(b.line_text(k), read.length) + (read.too_long ? "+" : "") +
@@ -259,7 +266,11 @@ TEST(BlockLines, AFailedReadIsToldAndKeepsNoLine) {
 // Parallel stretches over a regular file read in blocks, each stop's line
 // taken by the source in between, against one reader.
 TEST(ChunkPipeline, BlocksOfARegularFileMergeAsOneReaderReads) {
-    for (const std::string& bytes : {awkward_lines(), numbered_lines(400, 37), std::string("STOP\n"), std::string()}) {
+    // The long file recycles every chunk many times while workers count
+    // the blocks of others.
+    for (const std::string& bytes :
+         {awkward_lines(), numbered_lines(400, 37), numbered_lines(20000, 0), std::string("STOP\n"), std::string()}) {
+        const bool long_file = bytes.size() > 100000;
         BlockFile file(bytes);
         std::string want;
         {
@@ -276,6 +287,7 @@ TEST(ChunkPipeline, BlocksOfARegularFileMergeAsOneReaderReads) {
         const engine::BlockInput input{file.fd, bytes.size()};
         for (unsigned threads : {1u, 4u})
             for (uint64_t block : {1u, 5u, 64u, 4096u}) {
+                if (long_file && (block < 64 || threads == 1)) continue;
                 SCOPED_TRACE("threads " + std::to_string(threads) + " block " + std::to_string(block));
                 engine::LineReader reader(file.stream);
                 engine::LineSource source(reader);

@@ -50,15 +50,39 @@ void read_on(int fd, BlockLines& out, size_t at, uint32_t max) {
     }
 }
 
+// Where the bytes of [from, to) are read from: the byte before tells
+// whether a line starts at from.
+uint64_t block_base(uint64_t from, bool from_line_start) {
+    return from_line_start || from == 0 ? from : from - 1;
+}
+
 }  // namespace
+
+int64_t count_block_lines(int fd, uint64_t from, uint64_t to, bool from_line_start, std::vector<char>& room) {
+    const uint64_t base = block_base(from, from_line_start);
+    room.resize(static_cast<size_t>(to - base));
+    const long got = platform::read_at(fd, room.data(), room.size(), base);
+    if (got < 0) return -1;
+    const size_t have = static_cast<size_t>(got);
+    int64_t lines = base == from && have > 0 ? 1 : 0;
+    // A line feed starts a line of the block when a byte of the block follows it.
+    const char* p = room.data();
+    const char* end = have > 0 ? room.data() + have - 1 : p;
+    while (p < end) {
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        if (!lf) break;
+        ++lines;
+        p = lf + 1;
+    }
+    return lines;
+}
 
 void read_block_lines(int fd, uint64_t from, uint64_t to, bool from_line_start, uint32_t max, BlockLines& out) {
     out.offsets.clear();
     out.lines.clear();
     out.file_end = false;
     out.failed = false;
-    // The byte before the block tells whether a line starts at its first.
-    out.base = from_line_start || from == 0 ? from : from - 1;
+    out.base = block_base(from, from_line_start);
     const size_t want = static_cast<size_t>(to - out.base);
     out.text.resize(want);
     const long got = platform::read_at(fd, out.text.data(), want, out.base);

@@ -30,4 +30,8 @@ struct BlockLines {
 // characters of a line, as LineReader::next. Reuses out's room.
 void read_block_lines(int fd, uint64_t from, uint64_t to, bool from_line_start, uint32_t max, BlockLines& out);
 
+// How many lines read_block_lines finds there, counted in room without
+// cutting them; -1 when the read fails.
+int64_t count_block_lines(int fd, uint64_t from, uint64_t to, bool from_line_start, std::vector<char>& room);
+
 }  // namespace engine

@@ -114,6 +114,8 @@ private:
         c.last = false;
         c.failure = nullptr;
         c.counted = c.numbered = c.done = false;
+        c.helping = c.told = false;
+        c.told_lines = 0;
     }
 
     // The copying reader: fills a chunk with whole lines, outside the lock.
@@ -231,15 +233,46 @@ private:
     void number_counted() {
         for (; numbered_ < in_order_.size(); ++numbered_) {
             Chunk* c = in_order_[numbered_];
-            if (!c->counted) break;
+            if (!c->counted && !c->told) break;
             c->first_line = next_line_;
-            next_line_ += c->lines.size();
+            next_line_ += c->counted ? c->lines.size() : c->told_lines;
             c->numbered = true;
         }
         chunk_numbered_.notify_all();
     }
 
+    // Waits for the chunk's first line number. Meanwhile the block that
+    // holds the numbers back, whose worker the machine may have stopped, is
+    // counted here too: a count costs a tenth of validating the block. The
+    // counts agree unless the file changes, which ends the run.
+    void wait_for_number(Chunk& c, std::unique_lock<std::mutex>& lock, std::vector<char>& room) {
+        while (!stopping_ && !c.numbered) {
+            Chunk* late = in_order_[numbered_];
+            if (late->counted || late->told || late->helping) {
+                chunk_numbered_.wait(lock);
+                continue;
+            }
+            late->helping = true;
+            const uint64_t from = late->from, to = late->to;
+            lock.unlock();
+            int64_t lines = -1;
+            try {
+                lines = count_block_lines(options_.blocks->fd, from, to, from == start_offset_, room);
+            } catch (...) {
+            }
+            lock.lock();
+            // Its worker may have counted it meanwhile, and the chunk since
+            // been merged and taken for a later block.
+            if (lines >= 0 && !late->counted && late->helping && late->from == from) {
+                late->told = true;
+                late->told_lines = static_cast<size_t>(lines);
+            }
+            number_counted();
+        }
+    }
+
     void work_blocks(ChunkWorker& worker) {
+        std::vector<char> room;  // for counting another worker's block
         for (;;) {
             Chunk* c = claim_block();
             if (!c) break;
@@ -261,7 +294,7 @@ private:
                     chunk_freed_.notify_all();
                 }
                 number_counted();
-                chunk_numbered_.wait(lock, [this, c] { return stopping_ || c->numbered; });
+                wait_for_number(*c, lock, room);
                 skip = stopping_;
             }
             validate(worker, *c, skip);

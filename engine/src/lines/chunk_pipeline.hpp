@@ -34,6 +34,9 @@ struct Chunk : BlockLines {
     // The pipeline's, under its lock.
     uint64_t from = 0, to = 0;  // a block's bytes
     bool counted = false;       // its lines are known
+    bool helping = false;       // another worker counts its lines
+    bool told = false;          // that worker's count is in
+    size_t told_lines = 0;
     bool numbered = false;      // first_line is known
     bool done = false;          // validated
 };

@@ -30,8 +30,11 @@ cd "$work"
 "$bin/tools/datagen/datagen" 93042 "$records" contract-breach.csv --seed 2 --breach-percent 10
 "$bin/tools/datagen/datagen" 93041 "$records" staff-clean.csv --seed 3
 "$bin/tools/datagen/datagen" 93041 "$records" staff-breach.csv --seed 4 --breach-percent 10
-# An export that lacks its last column: every line a data structure error.
+# Every line a data structure error: an export that lacks its last column
+# (so each line also breaches a rule), and one whose lines end in a NUL byte
+# (read under -y as the clean line).
 sed 's/,[^,]*$//' contract-clean.csv >contract-short.csv
+awk '{ printf "%s%c\n", $0, 0 }' contract-clean.csv >contract-nul.csv
 
 measure="$bin/tools/bench/bench_measure"
 floor="$bin/tools/bench/bench_floor"
@@ -108,11 +111,12 @@ for kind in clean breach; do
 done
 
 echo
-echo "data structure errors: every line a column short, under -y, one thread, against the clean file"
+echo "data structure errors on every line, under -y, one thread, against the clean file"
 printf '%-28s %-8s %10s %12s %8s %9s\n' run file seconds records/s x-clean peak-MiB
 set -- $("$measure" "$runs" "$contract" contract-clean.csv -e0 -q --threads=1); clean=$1
 row "93042 -e0 -q --threads=1" clean "$clean" "$contract" contract-clean.csv -e0 -q --threads=1
 row "93042 -e0 -q -y --threads=1" short "$clean" "$contract" contract-short.csv -e0 -q -y --threads=1
+row "93042 -e0 -q -y --threads=1" nul "$clean" "$contract" contract-nul.csv -e0 -q -y --threads=1
 
 echo
 echo "fixed cost: a one-line file, median of 21 runs"

@@ -50,6 +50,8 @@ auto& put_first(List& list, bool held_reversed, Item&& item) {
 InfoTree InfoTree::parse(std::string_view bytes) {
     InfoTree tree;
     tree.raw_values_ = true;
+    // A file may hold a name twice, which the tree's own sets never do.
+    tree.from_file_ = !bytes.empty();
     std::list<Section>& sections = tree.sections_;
     size_t pos = 0;
     while (pos < bytes.size()) {
@@ -85,6 +87,13 @@ void InfoTree::set(const char* section, const char* key, const char* value) {
     // Read back in, the file's order turns round; the new order is the
     // held one walked the other way.
     reversed_ = !reversed_;
+    // The key set last, set again: with every name once in the tree, it is
+    // still the one a search finds.
+    if (last_entry_ && !from_file_ && last_key_ == key && last_section_ == section) {
+        last_entry_->value = value ? value : "";
+        one_line(last_entry_->value);
+        return;
+    }
     const bool backwards = reversed_;
     Section* found = nullptr;
     walk(sections_, backwards, [&](Section& s) {
@@ -102,6 +111,9 @@ void InfoTree::set(const char* section, const char* key, const char* value) {
     if (!entry) entry = &put_first(found->keys, backwards, Key{key, {}});
     entry->value = value ? value : "";
     one_line(entry->value);
+    last_entry_ = entry;
+    last_section_ = section;
+    last_key_ = key;
 }
 
 std::string InfoTree::get(const char* section, const char* key) const {

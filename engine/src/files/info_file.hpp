@@ -19,6 +19,13 @@ class FileLock;
 // file on every set gives.
 class InfoTree {
 public:
+    InfoTree() = default;
+    // Moved, never copied: the tree keeps a pointer to its last key.
+    InfoTree(InfoTree&&) = default;
+    InfoTree& operator=(InfoTree&&) = default;
+    InfoTree(const InfoTree&) = delete;
+    InfoTree& operator=(const InfoTree&) = delete;
+
     static InfoTree parse(std::string_view bytes);
 
     // A read puts each item it reads first and a write starts from the
@@ -43,6 +50,9 @@ private:
     std::list<Section> sections_;
     bool reversed_ = false;
     bool raw_values_ = false;  // as read: not yet through a write
+    bool from_file_ = false;
+    Key* last_entry_ = nullptr;
+    std::string last_section_, last_key_;
 };
 
 // What an information-file operation finds at path: usable is false when

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "fault_sweep.hpp"
 #include "test_support.hpp"
 
 #ifdef FAULTINJECT_LIBRARY
@@ -65,7 +66,9 @@ const Scenario kScenarios[] = {
 #endif
 };
 
-const char* const kFamilies[] = {"write", "fsync", "rename", "read", "open", "close", "unlink", "malloc"};
+using faultsweep::count_of;
+using faultsweep::Figures;
+using faultsweep::kFamilies;
 constexpr int kWorkers = 6;
 
 std::string data_name(const Scenario& s) {
@@ -159,13 +162,6 @@ Outcome run_once(const Scenario& s, const std::vector<std::string>& fault, const
     return o;
 }
 
-unsigned long count_of(const std::string& log, const std::string& family) {
-    size_t at = log.rfind("counts ");
-    if (at == std::string::npos) return 0;
-    size_t k = log.find(" " + family + "=", at);
-    return k == std::string::npos ? 0 : std::stoul(log.substr(k + family.size() + 2));
-}
-
 struct Baseline {
     Outcome outcome;
     std::set<std::string> control_versions;
@@ -232,14 +228,10 @@ std::string judge(const Scenario& s, const Baseline& b, const Outcome& o) {
     return {};
 }
 
-struct Figures {
-    unsigned long points = 0, same = 0, failed = 0, broken = 0;
-};
-
 TEST(FaultSweep, EveryFailedCallLeavesWholeFilesAndAnHonestExit) {
     std::vector<std::string> violations;
     std::mutex lock;
-    std::printf("%-24s %-14s %7s %7s %7s %7s\n", "scenario", "fault", "points", "same", "failed", "broken");
+    faultsweep::print_figures_header(14);
     for (const Scenario& s : kScenarios) {
 #ifdef SANITIZED_PROGRAMS
         if (!s.full_sweep_sanitized) continue;
@@ -264,43 +256,28 @@ TEST(FaultSweep, EveryFailedCallLeavesWholeFilesAndAnHonestExit) {
         std::vector<std::string> order;
         for (const Job& j : jobs)
             if (!figures.count(j.label)) order.push_back(j.label), figures[j.label];
-        std::atomic<size_t> next{0};
-        auto work = [&] {
-            for (size_t i; (i = next++) < jobs.size();) {
-                Outcome o = run_once(s, jobs[i].env);
-                std::string verdict = judge(s, b, o);
-                std::lock_guard<std::mutex> g(lock);
-                Figures& f = figures[jobs[i].label];
-                ++f.points;
-                if (!verdict.empty()) {
-                    ++f.broken;
-                    std::string where = jobs[i].env[1];
-                    if (jobs[i].env.size() > 2) where += " sticky";
-                    violations.push_back(std::string(s.name) + " " + jobs[i].label + " " + where + ": " + verdict +
-                                         " (exit " + std::to_string(o.run.status) + ")");
-                } else if (success_status(s, o.run.status)) {
-                    ++f.same;
-                } else {
-                    ++f.failed;
-                }
+        faultsweep::run_jobs(jobs.size(), kWorkers, [&](std::size_t i) {
+            Outcome o = run_once(s, jobs[i].env);
+            std::string verdict = judge(s, b, o);
+            std::lock_guard<std::mutex> g(lock);
+            Figures& f = figures[jobs[i].label];
+            ++f.points;
+            if (!verdict.empty()) {
+                ++f.broken;
+                std::string where = jobs[i].env[1];
+                if (jobs[i].env.size() > 2) where += " sticky";
+                violations.push_back(std::string(s.name) + " " + jobs[i].label + " " + where + ": " + verdict +
+                                     " (exit " + std::to_string(o.run.status) + ")");
+            } else if (success_status(s, o.run.status)) {
+                ++f.same;
+            } else {
+                ++f.failed;
             }
-        };
-        std::vector<std::thread> pool;
-        for (int w = 0; w < kWorkers; ++w) pool.emplace_back(work);
-        for (auto& t : pool) t.join();
-        for (const std::string& label : order) {
-            const Figures& f = figures[label];
-            std::printf("%-24s %-14s %7lu %7lu %7lu %7lu\n", s.name, label.c_str(), f.points, f.same, f.failed,
-                        f.broken);
-        }
+        });
+        for (const std::string& label : order) faultsweep::print_figures(s.name, 14, label, figures[label]);
         std::fflush(stdout);
     }
-    std::sort(violations.begin(), violations.end());
-    std::string shown, all;
-    for (size_t i = 0; i < violations.size(); ++i) (i < 40 ? shown : all) += violations[i] + "\n";
-    // The whole list goes beside the test, for reading at leisure.
-    if (!violations.empty()) testsupport::write_file("fault_sweep_broken.txt", shown + all);
-    EXPECT_TRUE(violations.empty()) << violations.size() << " broken runs, first ones:\n" << shown;
+    faultsweep::expect_none_broken(violations, "fault_sweep_broken.txt");
 }
 
 }  // namespace

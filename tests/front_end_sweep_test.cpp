@@ -7,17 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <regex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "fault_sweep.hpp"
 #include "test_support.hpp"
 
 #if defined(FAULTINJECT_LIBRARY) && defined(VALIDATE_RETURN_PROGRAM) && !defined(SANITIZED_PROGRAMS)
@@ -28,7 +26,9 @@ namespace fs = std::filesystem;
 using testsupport::RunResult;
 using testsupport::ScratchDir;
 
-const char* const kFamilies[] = {"write", "fsync", "rename", "read", "open", "close", "unlink", "malloc"};
+using faultsweep::count_of;
+using faultsweep::Figures;
+using faultsweep::kFamilies;
 constexpr int kWorkers = 6;
 const std::string kOldOutput = "the output of an earlier run\n";
 
@@ -103,13 +103,6 @@ Outcome run_once(const Scenario& s, const std::vector<std::string>& fault) {
     return o;
 }
 
-unsigned long count_of(const std::string& log, const std::string& family) {
-    std::size_t at = log.rfind("counts ");
-    if (at == std::string::npos) return 0;
-    std::size_t k = log.find(" " + family + "=", at);
-    return k == std::string::npos ? 0 : std::stoul(log.substr(k + family.size() + 2));
-}
-
 // The first line where two texts part, as "expected | got".
 std::string first_difference(const std::string& expected, const std::string& got) {
     std::size_t at = 0;
@@ -157,14 +150,10 @@ std::string judge(const Scenario& s, const Outcome& base, const Outcome& o) {
     return {};
 }
 
-struct Figures {
-    unsigned long points = 0, same = 0, failed = 0, broken = 0;
-};
-
 TEST(FrontEndFaultSweep, EveryFailedCallIsAnHonestExitWithWholeOutputs) {
     std::vector<std::string> violations;
     std::mutex lock;
-    std::printf("%-24s %-8s %7s %7s %7s %7s\n", "scenario", "fault", "points", "same", "failed", "broken");
+    faultsweep::print_figures_header(8);
     for (const Scenario& s : scenarios()) {
         const Outcome base = run_once(s, {});
         ASSERT_TRUE(base.run.status == 0 || base.run.status == 1) << s.name << ": " << base.run.err;
@@ -173,42 +162,31 @@ TEST(FrontEndFaultSweep, EveryFailedCallIsAnHonestExitWithWholeOutputs) {
         for (const char* family : kFamilies)
             for (unsigned long k = 1, n = count_of(base.log, family); k <= n; ++k) jobs.push_back({family, k});
         std::map<std::string, Figures> figures;
-        std::atomic<std::size_t> next{0};
-        auto work = [&] {
-            for (std::size_t i; (i = next++) < jobs.size();) {
-                const auto& [family, nth] = jobs[i];
-                const Outcome o = run_once(s, {"FAULT_CALL=" + family, "FAULT_NTH=" + std::to_string(nth)});
-                const std::string verdict = judge(s, base, o);
-                std::lock_guard<std::mutex> g(lock);
-                Figures& f = figures[family];
-                ++f.points;
-                if (!verdict.empty()) {
-                    ++f.broken;
-                    violations.push_back(std::string(s.name) + " " + family + " " + std::to_string(nth) + ": " +
-                                         verdict + " (exit " + std::to_string(o.run.status) + ") " +
-                                         o.run.err.substr(0, 200));
-                } else if (o.run.status == base.run.status) {
-                    ++f.same;
-                } else {
-                    ++f.failed;
-                }
+        faultsweep::run_jobs(jobs.size(), kWorkers, [&](std::size_t i) {
+            const auto& [family, nth] = jobs[i];
+            const Outcome o = run_once(s, {"FAULT_CALL=" + family, "FAULT_NTH=" + std::to_string(nth)});
+            const std::string verdict = judge(s, base, o);
+            std::lock_guard<std::mutex> g(lock);
+            Figures& f = figures[family];
+            ++f.points;
+            if (!verdict.empty()) {
+                ++f.broken;
+                violations.push_back(std::string(s.name) + " " + family + " " + std::to_string(nth) + ": " +
+                                     verdict + " (exit " + std::to_string(o.run.status) + ") " +
+                                     o.run.err.substr(0, 200));
+            } else if (o.run.status == base.run.status) {
+                ++f.same;
+            } else {
+                ++f.failed;
             }
-        };
-        std::vector<std::thread> pool;
-        for (int w = 0; w < kWorkers; ++w) pool.emplace_back(work);
-        for (auto& t : pool) t.join();
+        });
         for (const char* family : kFamilies) {
             if (!figures.count(family)) continue;
-            const Figures& f = figures[family];
-            std::printf("%-24s %-8s %7lu %7lu %7lu %7lu\n", s.name, family, f.points, f.same, f.failed, f.broken);
+            faultsweep::print_figures(s.name, 8, family, figures[family]);
         }
         std::fflush(stdout);
     }
-    std::sort(violations.begin(), violations.end());
-    std::string shown, all;
-    for (std::size_t i = 0; i < violations.size(); ++i) (i < 40 ? shown : all) += violations[i] + "\n";
-    if (!violations.empty()) testsupport::write_file("front_end_sweep_broken.txt", shown + all);
-    EXPECT_TRUE(violations.empty()) << violations.size() << " broken runs, first ones:\n" << shown;
+    faultsweep::expect_none_broken(violations, "front_end_sweep_broken.txt");
 }
 
 }  // namespace

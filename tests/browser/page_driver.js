@@ -94,6 +94,22 @@ async function drive(port) {
       report.push(`batch ${b}: reference files ${chosen.map((f) => path.basename(f)).join(', ')}`);
       continue;
     }
+    // "!" starts a run of its file and cancels it once the progress bar moves.
+    if (batches[b].startsWith('!')) {
+      const input = await browser.send('Runtime.evaluate', { expression: 'document.getElementById("files")' });
+      await browser.send('DOM.getDocument');
+      await browser.evaluate('document.body.dataset.state = "given"');
+      await browser.send('DOM.setFileInputFiles', { files: [batches[b].slice(1)], objectId: input.result.objectId });
+      for (let waited = 0; !(await browser.evaluate('document.getElementById("progress").value > 0')); waited += 20) {
+        if (waited > 60000) throw new Error(`batch ${b}: the run to cancel never showed progress`);
+        await sleep(20);
+      }
+      await browser.evaluate('document.getElementById("cancel").click()');
+      const shown = await browser.evaluate('[document.body.dataset.state, document.getElementById("results").textContent]');
+      if (shown[0] !== 'done' || !shown[1].includes('Cancelled')) throw new Error(`batch ${b}: Cancel left ${shown.join(': ')}`);
+      report.push(`batch ${b}: cancelled`);
+      continue;
+    }
     const files = batches[b].split(',');
     const input = await browser.send('Runtime.evaluate', { expression: 'document.getElementById("files")' });
     await browser.send('DOM.getDocument');

@@ -3,7 +3,8 @@
 # file input the shipped samples, generated clean and breach files, a file
 # for each named mistake of exported files, the same file twice with the
 # other program between, a file of RECORDS records, and a file checked
-# against reference files loaded into the page. Each file's JSON must
+# against reference files loaded into the page; a run cancelled part-way
+# leaves the page ready for the next. Each file's JSON must
 # equal validate-return --format json on it, run beside it with the same
 # reference files, and its error file the program's own; the page must make
 # no network request and keep answering while it works.
@@ -76,6 +77,8 @@ expect empty.csv blank-only.csv byte-order-mark.csv titles.csv titles-only.csv c
     every-mistake.csv
 # The engine runs in the worker's one process: nothing of a run may reach the next.
 expect contract-breach.csv staff-sample.csv contract-breach.csv
+# Cancel ends the run; the next run starts afresh.
+batches="$batches !$in/contract-large.csv"
 expect contract-large.csv
 # An agency's own list in place of the example one: here without institution 0011.
 mkdir "$work/own" && cp "$work/refs"/* "$work/own/"

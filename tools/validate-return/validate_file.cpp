@@ -167,8 +167,8 @@ struct TitleCount {
 
 // The errors the line of column titles raises alone, so that --max-errors
 // counts only the records' errors.
-TitleCount title_errors(Interrupt& interrupt, std::vector<std::string> argv, const fs::path& data, unsigned long title_line,
-                        const fs::path& run_dir, const std::string& code) {
+TitleCount title_errors(Interrupt& interrupt, std::vector<std::string> argv, const fs::path& data,
+                        unsigned long title_line, const fs::path& run_dir, const std::string& code) {
     std::ifstream in(data, std::ios::binary);
     std::string line;
     for (unsigned long n = 0; n < title_line && std::getline(in, line);) ++n;
@@ -221,149 +221,205 @@ FileResult not_run(FileResult r, std::string why) {
 
 namespace {
 
+// The file the program is to read. Standard input, pipes and devices are
+// copied into the run folder first: the program reads a file once through.
+std::string locate_data(const std::string& file, const fs::path& run_dir, FileProgress& progress, Interrupt& interrupt,
+                        fs::path& path) {
+    std::error_code ec;
+    path = fs::absolute(file, ec);
+    if (ec == std::errc::not_enough_memory) throw std::bad_alloc();  // not "no such file"
+    const std::optional<fs::path> named_input = file == "-" ? named_standard_input() : std::nullopt;
+    if (named_input) {
+        path = *named_input;
+    } else if (file == "-" ||
+               (!ec && fs::exists(path, ec) && !fs::is_regular_file(path, ec) && !fs::is_directory(path, ec))) {
+        const fs::path copy = run_dir / "input.data";
+        const std::string failure = file == "-" ? copy_input(0, copy, interrupt, &progress.bytes_read)
+                                                : copy_named_input(path, copy, interrupt, &progress.bytes_read);
+        if (!failure.empty()) return failure;
+        path = copy;
+    }
+    if (ec || !fs::exists(path, ec)) return "no such file";
+    // The program runs with other standard streams: /dev/stdin and
+    // /dev/fd/N must reach it as the file they stand for.
+    if (fs::path real = fs::canonical(path, ec); !ec && fs::is_regular_file(real, ec)) path = real;
+    if (fs::is_directory(path, ec)) return "is a directory, not a data file";
+    return {};
+}
+
+void take_precheck(FileResult& r, const Precheck& seen, FileProgress& progress) {
+    r.problems = seen.problems;
+    r.program = seen.program;
+    r.layout = seen.layout;
+    r.total_records = seen.lines - (seen.header_line ? 1 : 0);
+    progress.bytes = seen.bytes;
+    progress.lines = seen.lines;
+}
+
+void note_guessed_layout(FileResult& r, const RunSetup& setup, Layout layout) {
+    if (setup.program && !setup.layout)
+        r.notes.push_back(std::string("validated as ") +
+                          (layout == Layout::comma ? "comma-separated" : "fixed-length") +
+                          ", the layout of its first line; give --layout comma or fixed to choose");
+}
+
+// The program reads its reference files from its working folder.
+std::string link_reference_files(Program program, const fs::path& refs, const fs::path& run_dir) {
+    std::error_code ec;
+    for (const std::string& name : required_reference_files(program)) {
+        if (!fs::exists(refs / name, ec))
+            return "reference file " + name + " not found in " + refs.string() + " (give --refs DIR)";
+        link_or_copy(fs::absolute(refs / name), run_dir / name);
+    }
+    for (const std::string& name : optional_reference_files(program)) {
+        if (fs::exists(refs / name, ec)) link_or_copy(fs::absolute(refs / name), run_dir / name);
+    }
+    return {};
+}
+
+// What the program reads: the cleaned copy when the file needs mending
+// first, else the file itself.
+std::string data_to_read(std::ifstream& in, const fs::path& path, const Precheck& seen, const fs::path& run_dir,
+                         fs::path& data) {
+    data = path;
+    if (!seen.needs_copy()) return {};
+    data = run_dir / ("clean-" + path.filename().string());
+    in.clear();
+    in.seekg(0);
+    std::ofstream out(data, std::ios::binary);
+    return write_clean_copy(in, out, seen) ? std::string() : "cannot make the cleaned copy to validate";
+}
+
+constexpr std::size_t kErrorLimitArg = 4;
+
+std::vector<std::string> program_arguments(const fs::path& program_path, const fs::path& data, unsigned long max_errors,
+                                           Layout layout) {
+    return {program_path.string(),
+            data.string(),
+            "-uc",
+            "-w0",
+            "-e" + std::to_string(max_errors),
+            "-y",
+            layout == Layout::comma ? "-tc" : "-tf"};
+}
+
+// --max-errors counts the records' errors alone: the program's limit
+// takes in those of the line of column titles.
+std::string add_title_errors(Interrupt& interrupt, std::vector<std::string>& argv, const fs::path& data,
+                             const Precheck& seen, const fs::path& run_dir, const std::string& code,
+                             unsigned long max_errors) {
+    if (!seen.header_line || !max_errors) return {};
+    const TitleCount counted = title_errors(interrupt, argv, data, seen.header_line, run_dir, code);
+    if (!counted.failure.empty()) return counted.failure;
+    const unsigned long titles = counted.errors;
+    // The programs hold the limit in 32 bits and take more as their most.
+    constexpr unsigned long kMost = 2147483647;
+    argv[kErrorLimitArg] =
+        "-e" + std::to_string(max_errors >= kMost - std::min(titles, kMost) ? kMost : max_errors + titles);
+    return {};
+}
+
+std::string run_program(Interrupt& interrupt, const std::vector<std::string>& argv, const fs::path& run_dir,
+                        const fs::path& console, FileProgress& progress, const std::string& code) {
+    ProgressRows rows(progress.lines_done);
+    ChildResult child = run_child(interrupt, argv, run_dir, console, [&](std::string_view t) { rows.feed(t); });
+    return run_failure(child, console, argv[0], code);
+}
+
+// The run's files read back; incomplete when they cannot be read whole.
+report::RunReport read_run(const fs::path& run_dir, const std::string& code, const Precheck& seen, bool page) {
+    report::RunReport run;
+    try {
+        // Without titles, structure errors or a page, the information
+        // file has every count, and the lines are read once, to be written.
+        report::LoadOptions load{std::nullopt, code, true, seen.header_line, seen.explained_lines, false};
+        run = report::load_run(run_dir, load);
+        if (seen.header_line || page || !seen.explained_lines.empty() ||
+            run.info_value("Flags", "DataStructureError")) {
+            load.read_lines = true;
+            run = report::load_run(run_dir, load);
+        }
+    } catch (const report::LoadError&) {
+        run = {};
+    }
+    return run;
+}
+
+// The file was checked: a page or kept file that cannot be written does
+// not take its verdict away.
+void write_outputs(FileResult& r, const fs::path& run_dir, const std::string& file, const std::string& code,
+                   const RunSetup& setup, const FileOutputs& outputs, Interrupt& interrupt) {
+    try {
+        if (outputs.keep_dir) {
+            // A report of the kept folder then says what this run says.
+            report::write_front_end_file(run_dir, front_end_facts(r, file, setup.command));
+            keep_run_files(run_dir, {code + ".err", code + ".INF", report::kFrontEndFileName}, *outputs.keep_dir);
+        }
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        r.output_failures.push_back(std::string("--keep: ") + e.what());
+    }
+    try {
+        if (outputs.html)
+            write_report_page(*outputs.html, r, file, setup.refs_note, setup.command, interrupt.wake_fd());
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        r.output_failures.push_back(std::string("--html: ") + e.what());
+    }
+}
+
 FileResult check_file(const std::string& file, const RunSetup& setup, const FileOutputs& outputs,
                       FileProgress& progress, Interrupt& interrupt) {
     FileResult r;
     r.file = file;
     try {
         auto kept_dir = std::make_shared<TempDir>(interrupt);
-        TempDir& run_dir = *kept_dir;
-        std::error_code ec;
-        fs::path path = fs::absolute(file, ec);
-        if (ec == std::errc::not_enough_memory) throw std::bad_alloc();  // not "no such file"
-        const std::optional<fs::path> named_input = file == "-" ? named_standard_input() : std::nullopt;
-        if (named_input) {
-            path = *named_input;
-        } else if (file == "-" ||
-                   (!ec && fs::exists(path, ec) && !fs::is_regular_file(path, ec) && !fs::is_directory(path, ec))) {
-            const fs::path copy = run_dir.path() / "input.data";
-            const std::string failure =
-                file == "-" ? copy_input(0, copy, interrupt, &progress.bytes_read)
-                            : copy_named_input(path, copy, interrupt, &progress.bytes_read);
-            if (!failure.empty()) return not_run(r, failure);
-            path = copy;
-        }
-        if (ec || !fs::exists(path, ec)) return not_run(r, "no such file");
-        // The program runs with other standard streams: /dev/stdin and
-        // /dev/fd/N must reach it as the file they stand for.
-        if (fs::path real = fs::canonical(path, ec); !ec && fs::is_regular_file(real, ec)) path = real;
-        if (fs::is_directory(path, ec)) return not_run(r, "is a directory, not a data file");
+        const fs::path& run_dir = kept_dir->path();
+        fs::path path;
+        if (std::string why = locate_data(file, run_dir, progress, interrupt, path); !why.empty())
+            return not_run(r, why);
         std::ifstream in(path, std::ios::binary);
         if (!in) return not_run(r, std::string("cannot read it: ") + std::strerror(errno));
 
         const Precheck seen = precheck(in, setup.program, setup.layout);
         if (in.bad()) return not_run(r, "cannot read it to the end");
-        r.problems = seen.problems;
-        r.program = seen.program;
-        r.layout = seen.layout;
-        r.total_records = seen.lines - (seen.header_line ? 1 : 0);
-        progress.bytes = seen.bytes;
-        progress.lines = seen.lines;
+        take_precheck(r, seen, progress);
         if (seen.meaningless || !seen.program || !seen.layout) {
             r.outcome = Outcome::failed;
             return r;
         }
         const Program program = *seen.program;
-        if (setup.program && !setup.layout)
-            r.notes.push_back(std::string("validated as ") +
-                              (*seen.layout == Layout::comma ? "comma-separated" : "fixed-length") +
-                              ", the layout of its first line; give --layout comma or fixed to choose");
+        const std::string code = program_code(program);
+        note_guessed_layout(r, setup, *seen.layout);
         const auto& program_path = program == Program::contract ? setup.contract_program : setup.staff_program;
         if (!program_path)
-            return not_run(r, std::string("the ") + program_name(program) + " program " + program_code(program) +
+            return not_run(r, std::string("the ") + program_name(program) + " program " + code +
                                   " was not found beside validate-return or on PATH");
+        if (std::string why = link_reference_files(program, setup.refs, run_dir); !why.empty()) return not_run(r, why);
+        fs::path data;
+        if (std::string why = data_to_read(in, path, seen, run_dir, data); !why.empty()) return not_run(r, why);
 
-        for (const std::string& name : required_reference_files(program)) {
-            if (!fs::exists(setup.refs / name, ec))
-                return not_run(
-                    r, "reference file " + name + " not found in " + setup.refs.string() + " (give --refs DIR)");
-            link_or_copy(fs::absolute(setup.refs / name), run_dir.path() / name);
-        }
-        for (const std::string& name : optional_reference_files(program)) {
-            if (fs::exists(setup.refs / name, ec)) link_or_copy(fs::absolute(setup.refs / name), run_dir.path() / name);
-        }
-
-        fs::path data = path;
-        if (seen.needs_copy()) {
-            data = run_dir.path() / ("clean-" + path.filename().string());
-            in.clear();
-            in.seekg(0);
-            std::ofstream out(data, std::ios::binary);
-            if (!write_clean_copy(in, out, seen)) return not_run(r, "cannot make the cleaned copy to validate");
-        }
-
-        std::vector<std::string> argv = {program_path->string(),
-                                         data.string(),
-                                         "-uc",
-                                         "-w0",
-                                         "-e" + std::to_string(setup.max_errors),
-                                         "-y",
-                                         *seen.layout == Layout::comma ? "-tc" : "-tf"};
-        if (seen.header_line && setup.max_errors) {
-            const TitleCount counted = title_errors(interrupt, argv, data, seen.header_line, run_dir.path(), program_code(program));
-            if (!counted.failure.empty()) return not_run(r, counted.failure);
-            const unsigned long titles = counted.errors;
-            // The programs hold the limit in 32 bits and take more as their most.
-            constexpr unsigned long kMost = 2147483647;
-            argv[4] =
-                "-e" +
-                std::to_string(setup.max_errors >= kMost - std::min(titles, kMost) ? kMost : setup.max_errors + titles);
-        }
-        ProgressRows rows(progress.lines_done);
-        const fs::path console = run_dir.path() / "console.txt";
-        ChildResult child = run_child(interrupt, argv, run_dir.path(), console, [&](std::string_view t) { rows.feed(t); });
-        if (std::string why = run_failure(child, console, argv[0], program_code(program)); !why.empty())
+        std::vector<std::string> argv = program_arguments(*program_path, data, setup.max_errors, *seen.layout);
+        if (std::string why = add_title_errors(interrupt, argv, data, seen, run_dir, code, setup.max_errors);
+            !why.empty())
             return not_run(r, why);
-
-        report::RunReport run;
-        try {
-            // Without titles, structure errors or a page, the information
-            // file has every count, and the lines are read once, to be written.
-            report::LoadOptions load{std::nullopt, program_code(program), true, seen.header_line,
-                                     seen.explained_lines, false};
-            run = report::load_run(run_dir.path(), load);
-            if (seen.header_line || outputs.html || !seen.explained_lines.empty() ||
-                run.info_value("Flags", "DataStructureError")) {
-                load.read_lines = true;
-                run = report::load_run(run_dir.path(), load);
-            }
-        } catch (const report::LoadError&) {
-            run = {};
-        }
+        const fs::path console = run_dir / "console.txt";
+        if (std::string why = run_program(interrupt, argv, run_dir, console, progress, code); !why.empty())
+            return not_run(r, why);
+        report::RunReport run = read_run(run_dir, code, seen, outputs.html.has_value());
         if (!run.complete()) {
             std::string why = console_reason(console, argv[0]);
-            return not_run(
-                r, std::string("the ") + program_code(program) + " run failed" + (why.empty() ? "" : ": " + why));
+            return not_run(r, "the " + code + " run failed" + (why.empty() ? "" : ": " + why));
         }
+
         r.validated = true;
         r.data_read = data;
         take_run(r, std::move(run), seen.header_line, setup.strict);
         r.explained_lines = seen.explained_lines;
         name_structure_mistakes(r, data);
-
-        // The file was checked: a page or kept file that cannot be written
-        // does not take its verdict away.
-        try {
-            const std::string code = program_code(program);
-            if (outputs.keep_dir) {
-                // A report of the kept folder then says what this run says.
-                report::write_front_end_file(run_dir.path(), front_end_facts(r, file, setup.command));
-                keep_run_files(run_dir.path(), {code + ".err", code + ".INF", report::kFrontEndFileName},
-                               *outputs.keep_dir);
-            }
-        } catch (const std::bad_alloc&) {
-            throw;
-        } catch (const std::exception& e) {
-            r.output_failures.push_back(std::string("--keep: ") + e.what());
-        }
-        try {
-            if (outputs.html)
-                write_report_page(*outputs.html, r, file, setup.refs_note, setup.command, interrupt.wake_fd());
-        } catch (const std::bad_alloc&) {
-            throw;
-        } catch (const std::exception& e) {
-            r.output_failures.push_back(std::string("--html: ") + e.what());
-        }
+        write_outputs(r, run_dir, file, code, setup, outputs, interrupt);
         if (setup.keep_breaches)
             r.run_dir = std::move(kept_dir);
         else
@@ -383,7 +439,8 @@ void keep_why_not(const FileResult& r, const fs::path& keep_dir, Interrupt& inte
     {
         std::ofstream note(dir.path() / kNotValidatedName, std::ios::binary);
         note << r.file << ": " << not_validated_text(r) << "\n";
-        for (const Problem& p : r.problems) note << r.file << ":" << p.line << ": " << p.text << "; fix: " << p.fix << "\n";
+        for (const Problem& p : r.problems)
+            note << r.file << ":" << p.line << ": " << p.text << "; fix: " << p.fix << "\n";
         if (!note.flush()) throw std::runtime_error("cannot write " + (dir.path() / kNotValidatedName).string());
     }
     keep_run_files(dir.path(), {kNotValidatedName}, keep_dir);

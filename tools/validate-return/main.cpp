@@ -72,39 +72,12 @@ bool reader_gone() {
     return ::poll(&out, 1, 0) == 1 && (out.revents & POLLERR);
 }
 
-int run(const Options& o, vr::Interrupt& interrupt) {
-    vr::Programs programs{vr::find_program(vr::Program::contract), vr::find_program(vr::Program::staff)};
-    std::optional<fs::path> refs;
-    std::error_code ec;
-    if (!o.refs.empty()) {
-        if (!fs::is_directory(o.refs, ec)) {
-            if (o.version)
-                refs.reset();
-            else
-                return fail_setup("reference folder " + o.refs + " not found (--refs)");
-        } else {
-            refs = fs::absolute(o.refs);
-        }
-    } else {
-        refs = vr::find_reference_dir();
-    }
-    if (o.version) {
-        vr::print_version(std::cout, programs, refs, interrupt);
-        return kExitPassed;
-    }
-    if (!refs)
-        return fail_setup(
-            "no reference data found beside validate-return or under its install prefix; give --refs DIR");
-
+vr::RunSetup run_setup(const Options& o, const vr::Programs& programs, const fs::path& refs,
+                       const vr::ReferenceData& refdata) {
     vr::RunSetup setup;
     setup.contract_program = programs.contract;
     setup.staff_program = programs.staff;
-    setup.refs = *refs;
-    const vr::ReferenceData refdata = vr::look_at_reference_data(*refs);
-    // On every run, wherever the results go.
-    if (refdata.example_set)
-        std::fprintf(stderr, "validate-return: note: reference data %s: %s\n", refdata.describe().c_str(),
-                     vr::ReferenceData::example_warning());
+    setup.refs = refs;
     setup.refs_note = "Reference data: " + refdata.describe() +
                       (refdata.example_set ? std::string("; ") + vr::ReferenceData::example_warning() : "") + ".";
     if (!o.program.empty()) setup.program = o.program == "contract" ? vr::Program::contract : vr::Program::staff;
@@ -113,85 +86,122 @@ int run(const Options& o, vr::Interrupt& interrupt) {
     setup.strict = o.strict;
     setup.keep_breaches = !o.quiet;
     setup.command = o.command;
+    return setup;
+}
 
-    const std::size_t n = o.files.size();
-    std::deque<vr::FileProgress> progress(n);
-    std::vector<vr::FileResult> results(n);
-    std::uintmax_t total_bytes = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        std::uintmax_t size = fs::file_size(o.files[i], ec);
-        if (!ec) total_bytes += size;
+std::uintmax_t total_size(const std::vector<std::string>& files) {
+    std::uintmax_t total = 0;
+    for (const std::string& f : files) {
+        std::error_code ec;
+        std::uintmax_t size = fs::file_size(f, ec);
+        if (!ec) total += size;
+    }
+    return total;
+}
+
+// The files' results, handed from the workers to the writer in the order
+// the files were given.
+struct Handover {
+    explicit Handover(std::size_t n) : progress(n), results(n), out_of_memory(n, 0) {}
+
+    void done(std::size_t i) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            progress[i].done = true;
+        }
+        cv.notify_all();
+    }
+    void wait_for(std::size_t i) {
+        std::unique_lock<std::mutex> lock(mutex);
+        cv.wait(lock, [&] { return progress[i].done.load(); });
     }
 
-    std::mutex terminal, done_mutex;
-    std::condition_variable done_cv;
+    std::deque<vr::FileProgress> progress;
+    std::vector<vr::FileResult> results;
+    std::vector<char> out_of_memory;
+    std::mutex mutex;
+    std::condition_variable cv;
     std::atomic<std::size_t> next{0};
     std::atomic<bool> abandon{false};
-    std::vector<char> out_of_memory(n, 0);
-    auto worker = [&] {
-        for (std::size_t i; (i = next++) < n;) {
-            try {
-                if (!interrupt.signal() && !abandon)
-                    results[i] = vr::validate_file(o.files[i], setup,
-                                                   {keep_for(o, o.files[i]), page_for(o, o.files[i])}, progress[i],
-                                                   interrupt);
-            } catch (...) {
-                out_of_memory[i] = 1;  // all that reaches this far
-            }
-            {
-                std::lock_guard<std::mutex> lock(done_mutex);
-                progress[i].done = true;
-            }
-            done_cv.notify_all();
-        }
-    };
-    const unsigned jobs = o.jobs ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
-    vr::ProgressBar bar(progress, total_bytes, terminal);
-    std::vector<std::thread> workers;
-    // Whatever ends the run early (memory, a thread that cannot start), the
-    // workers finish the file they hold and start no other.
-    struct JoinAll {
-        std::vector<std::thread>& threads;
-        std::atomic<bool>& abandon;
-        ~JoinAll() {
-            abandon = true;
-            for (std::thread& t : threads)
-                if (t.joinable()) t.join();
-        }
-    } join_all{workers, abandon};
-    workers.reserve(std::min<std::size_t>(jobs, n));
-    for (unsigned j = 0; j < std::min<std::size_t>(jobs, n); ++j) workers.emplace_back(worker);
+};
 
-    vr::ResultWriter writer(std::cout, o.format, o.quiet, refdata);
-    writer.begin();
-    int status = kExitPassed;
-    for (std::size_t i = 0; i < n; ++i) {
-        {
-            std::unique_lock<std::mutex> lock(done_mutex);
-            done_cv.wait(lock, [&] { return progress[i].done.load(); });
+void validate_files(Handover& h, const Options& o, const vr::RunSetup& setup, vr::Interrupt& interrupt) {
+    for (std::size_t i; (i = h.next++) < o.files.size();) {
+        try {
+            if (!interrupt.signal() && !h.abandon)
+                h.results[i] = vr::validate_file(o.files[i], setup, {keep_for(o, o.files[i]), page_for(o, o.files[i])},
+                                                 h.progress[i], interrupt);
+        } catch (...) {
+            h.out_of_memory[i] = 1;  // all that reaches this far
         }
+        h.done(i);
+    }
+}
+
+// Whatever ends the run early (memory, a thread that cannot start), the
+// workers finish the file they hold and start no other.
+class Workers {
+public:
+    explicit Workers(std::atomic<bool>& abandon) : abandon_(abandon) {}
+    ~Workers() {
+        abandon_ = true;
+        join();
+    }
+    Workers(const Workers&) = delete;
+    Workers& operator=(const Workers&) = delete;
+
+    template <class Work>
+    void start(std::size_t count, Work work) {
+        threads_.reserve(count);
+        for (std::size_t j = 0; j < count; ++j) threads_.emplace_back(work);
+    }
+    void join() {
+        for (std::thread& t : threads_)
+            if (t.joinable()) t.join();
+    }
+
+private:
+    std::atomic<bool>& abandon_;
+    std::vector<std::thread> threads_;
+};
+
+// The exit status once this file's verdict is taken in. A file not checked
+// says why once, in its verdict on standard output.
+int take_verdict(int status, const vr::FileResult& r) {
+    if (r.outcome == vr::Outcome::not_run) {
+        status = kExitNotRun;
+    } else if (r.outcome == vr::Outcome::failed && status == kExitPassed) {
+        status = kExitFailed;
+    }
+    for (const std::string& why : r.output_failures) {
+        std::fprintf(stderr, "validate-return: %s: %s\n", vr::visible(r.file).c_str(), vr::visible(why).c_str());
+        status = kExitNotRun;
+    }
+    return status;
+}
+
+// Writes each file's results as soon as they and those before them are
+// done; returns the exit status they make.
+int write_results(Handover& h, vr::ResultWriter& writer, vr::ProgressBar& bar, std::mutex& terminal,
+                  vr::Interrupt& interrupt) {
+    int status = kExitPassed;
+    for (std::size_t i = 0; i < h.results.size(); ++i) {
+        h.wait_for(i);
         if (interrupt.signal()) continue;
-        if (out_of_memory[i]) throw std::bad_alloc();
-        const vr::FileResult& r = results[i];
+        if (h.out_of_memory[i]) throw std::bad_alloc();
+        const vr::FileResult& r = h.results[i];
         std::lock_guard<std::mutex> screen(terminal);
         bar.clear();
-        // A file not checked says why once, in its verdict on standard output.
-        if (r.outcome == vr::Outcome::not_run) {
-            status = kExitNotRun;
-        } else if (r.outcome == vr::Outcome::failed && status == kExitPassed) {
-            status = kExitFailed;
-        }
-        for (const std::string& why : r.output_failures) {
-            std::fprintf(stderr, "validate-return: %s: %s\n", vr::visible(r.file).c_str(), vr::visible(why).c_str());
-            status = kExitNotRun;
-        }
+        status = take_verdict(status, r);
         writer.file(r);
-        results[i] = {};  // written: its breaches need no memory now
+        h.results[i] = {};  // written: its breaches need no memory now
         // A reader that stopped early (| head) ends the run quietly, as for other tools.
         if (!std::cout && reader_gone()) interrupt.request(SIGPIPE);
     }
-    for (std::thread& t : workers) t.join();
-    bar.stop();
+    return status;
+}
+
+int end_run(int status, vr::ResultWriter& writer, vr::Interrupt& interrupt) {
     if (int sig = interrupt.signal()) {
         if (sig != SIGPIPE) std::fprintf(stderr, "validate-return: interrupted\n");
         return 128 + sig;
@@ -204,6 +214,53 @@ int run(const Options& o, vr::Interrupt& interrupt) {
         return kExitNotRun;
     }
     return status;
+}
+
+int validate_all(const Options& o, const vr::RunSetup& setup, const vr::ReferenceData& refdata,
+                 vr::Interrupt& interrupt) {
+    Handover handover(o.files.size());
+    std::mutex terminal;
+    vr::ProgressBar bar(handover.progress, total_size(o.files), terminal);
+    Workers workers(handover.abandon);
+    const unsigned jobs = o.jobs ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
+    workers.start(std::min<std::size_t>(jobs, o.files.size()), [&] { validate_files(handover, o, setup, interrupt); });
+
+    vr::ResultWriter writer(std::cout, o.format, o.quiet, refdata);
+    writer.begin();
+    const int status = write_results(handover, writer, bar, terminal, interrupt);
+    workers.join();
+    bar.stop();
+    return end_run(status, writer, interrupt);
+}
+
+// --refs, else the installed data. Only the versions can be had without it.
+std::optional<fs::path> reference_folder(const Options& o, bool& missing) {
+    std::error_code ec;
+    missing = false;
+    if (o.refs.empty()) return vr::find_reference_dir();
+    if (fs::is_directory(o.refs, ec)) return fs::absolute(o.refs);
+    missing = true;
+    return std::nullopt;
+}
+
+int run(const Options& o, vr::Interrupt& interrupt) {
+    const vr::Programs programs{vr::find_program(vr::Program::contract), vr::find_program(vr::Program::staff)};
+    bool refs_missing = false;
+    const std::optional<fs::path> refs = reference_folder(o, refs_missing);
+    if (refs_missing && !o.version) return fail_setup("reference folder " + o.refs + " not found (--refs)");
+    if (o.version) {
+        vr::print_version(std::cout, programs, refs, interrupt);
+        return kExitPassed;
+    }
+    if (!refs)
+        return fail_setup(
+            "no reference data found beside validate-return or under its install prefix; give --refs DIR");
+    const vr::ReferenceData refdata = vr::look_at_reference_data(*refs);
+    // On every run, wherever the results go.
+    if (refdata.example_set)
+        std::fprintf(stderr, "validate-return: note: reference data %s: %s\n", refdata.describe().c_str(),
+                     vr::ReferenceData::example_warning());
+    return validate_all(o, run_setup(o, programs, *refs, refdata), refdata, interrupt);
 }
 
 int start(int argc, char** argv) {

@@ -13,7 +13,7 @@
 
 namespace fs = std::filesystem;
 
-namespace report {
+namespace runfiles {
 namespace {
 
 // A value never spans lines, so that no text can add keys.
@@ -112,4 +112,4 @@ std::optional<FrontEnd> read_front_end_file(const fs::path& dir) {
     return facts;
 }
 
-}  // namespace report
+}  // namespace runfiles

@@ -9,7 +9,7 @@
 
 #include "run_model.hpp"
 
-namespace report {
+namespace runfiles {
 
 inline constexpr const char* kFrontEndFileName = "validate-return.INF";
 
@@ -20,4 +20,4 @@ void write_front_end_file(const std::filesystem::path& dir, const FrontEnd& fact
 // one that cannot be read.
 std::optional<FrontEnd> read_front_end_file(const std::filesystem::path& dir);
 
-}  // namespace report
+}  // namespace runfiles

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-namespace report {
+namespace runfiles {
 
 bool iequals(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -53,4 +53,4 @@ std::optional<std::string> InfoFile::get(const std::string& section, const std::
     return std::nullopt;
 }
 
-}  // namespace report
+}  // namespace runfiles

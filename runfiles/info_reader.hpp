@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace report {
+namespace runfiles {
 
 struct InfoKey {
     std::string key, value;
@@ -36,4 +36,4 @@ std::vector<std::string> split_lines(const std::string& text);
 
 bool iequals(const std::string& a, const std::string& b);
 
-}  // namespace report
+}  // namespace runfiles

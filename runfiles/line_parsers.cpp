@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
-namespace report {
+namespace runfiles {
 namespace {
 
 bool is_digit(char c) {
@@ -176,4 +176,4 @@ unsigned long message_line_number(const std::string& message) {
     return 0;
 }
 
-}  // namespace report
+}  // namespace runfiles

@@ -6,7 +6,7 @@
 
 #include "run_model.hpp"
 
-namespace report {
+namespace runfiles {
 
 // One line of the comma layout (-uc). Values are quoted but quotes inside
 // them are not escaped, so the line is split around its fixed middle part.
@@ -34,4 +34,4 @@ std::optional<SummaryField> parse_summary_field(const std::string& line);
 // The line number a data structure error message names, or 0.
 unsigned long message_line_number(const std::string& message);
 
-}  // namespace report
+}  // namespace runfiles

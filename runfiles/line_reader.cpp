@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace report {
+namespace runfiles {
 namespace {
 
 // Not an errno value: the file is there but is no regular file.
@@ -125,4 +125,4 @@ bool LineReader::next(std::string& line) {
     return true;
 }
 
-}  // namespace report
+}  // namespace runfiles

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace report {
+namespace runfiles {
 
 class LineReader {
 public:
@@ -45,4 +45,4 @@ private:
     bool cut_ = false;
 };
 
-}  // namespace report
+}  // namespace runfiles

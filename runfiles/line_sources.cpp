@@ -9,7 +9,7 @@
 
 namespace fs = std::filesystem;
 
-namespace report {
+namespace runfiles {
 namespace {
 
 bool is_blank(const std::string& line) {
@@ -152,4 +152,4 @@ void read_source(LineSource& source, LineVisitor& visitor) {
         read_plain(source, visitor, source.path.ends_with(".ERRORS"));
 }
 
-}  // namespace report
+}  // namespace runfiles

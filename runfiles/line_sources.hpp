@@ -6,7 +6,7 @@
 
 #include "run_model.hpp"
 
-namespace report {
+namespace runfiles {
 
 struct LineVisitor {
     virtual ~LineVisitor() = default;
@@ -26,4 +26,4 @@ class LineReader;
 void require_open(const LineReader& in, const std::string& path, const std::string& role);
 void require_read(const LineReader& in, const std::string& path, const std::string& role);
 
-}  // namespace report
+}  // namespace runfiles

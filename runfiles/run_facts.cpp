@@ -13,7 +13,7 @@
 
 namespace fs = std::filesystem;
 
-namespace report {
+namespace runfiles {
 
 std::optional<std::string> data_file_argument(const std::vector<std::string>& command_line) {
     for (std::size_t i = 1; i < command_line.size(); ++i) {
@@ -178,4 +178,4 @@ Verdict judge_figures(const RunReport& r) {
     return {Result::passed, "clean", "no errors or warnings in " + plural(records, "record", "records")};
 }
 
-}  // namespace report
+}  // namespace runfiles

@@ -10,7 +10,7 @@
 
 #include "run_model.hpp"
 
-namespace report {
+namespace runfiles {
 
 // The first word after the program name that is not a switch.
 std::optional<std::string> data_file_argument(const std::vector<std::string>& command_line);
@@ -35,4 +35,4 @@ bool found_errors(const RunReport& report);
 // 1234567 -> "1,234,567"
 std::string with_commas(unsigned long long n);
 
-}  // namespace report
+}  // namespace runfiles

@@ -20,7 +20,7 @@
 
 namespace fs = std::filesystem;
 
-namespace report {
+namespace runfiles {
 namespace {
 
 const char* const kRecordCodes[] = {"93042", "93041"};
@@ -377,4 +377,4 @@ void for_each_line(const RunReport& report, const std::function<void(const Error
     for (LineSource source : report.sources) read_source(source, forward);
 }
 
-}  // namespace report
+}  // namespace runfiles

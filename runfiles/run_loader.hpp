@@ -12,7 +12,7 @@
 
 #include "run_model.hpp"
 
-namespace report {
+namespace runfiles {
 
 // A missing, unreadable or malformed input file.
 class LoadError : public std::runtime_error {
@@ -36,4 +36,4 @@ RunReport load_run(const std::filesystem::path& dir, const LoadOptions& options)
 // Calls visit for every error line of the run, in file order.
 void for_each_line(const RunReport& report, const std::function<void(const ErrorLine&)>& visit);
 
-}  // namespace report
+}  // namespace runfiles

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace report {
+namespace runfiles {
 
 struct ErrorLine {
     unsigned long line = 0;
@@ -172,4 +172,4 @@ private:
     const std::vector<unsigned long>& more_;
 };
 
-}  // namespace report
+}  // namespace runfiles

@@ -52,7 +52,7 @@ TEST(ReportLoad, FixtureRunsGiveTheirCounts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dir);
-        report::RunReport r = report::load_run(kFixtures / c.dir, {});
+        runfiles::RunReport r = runfiles::load_run(kFixtures / c.dir, {});
         EXPECT_EQ(r.mode, c.mode);
         EXPECT_EQ(r.record_code, "93042");
         EXPECT_EQ(r.line_count, c.lines);
@@ -67,7 +67,7 @@ TEST(ReportLoad, FixtureRunsGiveTheirCounts) {
 }
 
 TEST(ReportLoad, BatchRulesComeFromTheSummary) {
-    report::RunReport r = report::load_run(kFixtures / "batch_run", {});
+    runfiles::RunReport r = runfiles::load_run(kFixtures / "batch_run", {});
     ASSERT_TRUE(r.batch_number.has_value());
     EXPECT_EQ(*r.batch_number, 42u);
     EXPECT_EQ(r.info_value("main", "exitcode").value_or("?"), "0");
@@ -80,8 +80,8 @@ TEST(ReportLoad, BatchRulesComeFromTheSummary) {
     EXPECT_FALSE(r.rules[0].warning);
     EXPECT_EQ(r.fields[1].name, "CONFTE");
     EXPECT_EQ(r.fields[1].count, 3u);
-    std::vector<report::ErrorLine> lines;
-    report::for_each_line(r, [&](const report::ErrorLine& l) { lines.push_back(l); });
+    std::vector<runfiles::ErrorLine> lines;
+    runfiles::for_each_line(r, [&](const runfiles::ErrorLine& l) { lines.push_back(l); });
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[3].contract_id.value_or("?"), "C 3");
     EXPECT_EQ(lines[3].data, "a <b> & c");
@@ -95,7 +95,7 @@ TEST(ReportLoad, StructureErrorsOfTheCommaFileKeepLineAndWholeMessage) {
                                "\ndata.csv         Line 00000002: Data Structure Error \n"
                                "Illegal character (x) in Data File, Line 2 at position 3.\n"
                                "Processing terminated due to illegal character.\n\n");
-    report::RunReport r = report::load_run(dir.path(), {});
+    runfiles::RunReport r = runfiles::load_run(dir.path(), {});
     EXPECT_FALSE(r.complete());
     ASSERT_EQ(r.structure_errors.size(), 1u);
     EXPECT_EQ(r.structure_errors[0].line, 2u);
@@ -109,7 +109,7 @@ TEST(ReportLoad, CountsThatDisagreeWithTheInformationFileAreNoted) {
     ScratchDir dir;
     dir.write("93042.INF", "[Main]\nNumberOfRecords=2\nNumberOfErrors=3\nNumberOfWarnings=0\n");
     dir.write("93042.err", kContractHeader + "00000001,\"S\",C,002,INSTID,031546,0099,\"<1>\",\"T\"\n");
-    report::RunReport r = report::load_run(dir.path(), {});
+    runfiles::RunReport r = runfiles::load_run(dir.path(), {});
     ASSERT_EQ(r.notes.size(), 1u);
     EXPECT_EQ(r.notes[0], "NumberOfErrors is 3 but 1 error line(s) were read");
 }
@@ -117,7 +117,7 @@ TEST(ReportLoad, CountsThatDisagreeWithTheInformationFileAreNoted) {
 // Lines are read in blocks: a line across a block's end, a line too long,
 // a carriage return before the line feed and a last line without one.
 TEST(ReportLineReader, LinesAcrossBlocksAndCuts) {
-    const std::size_t max = report::LineReader::kMaxLine;
+    const std::size_t max = runfiles::LineReader::kMaxLine;
     const std::string too_long(max + 10, 'x');
     const std::string fits(max, 'y');
     std::string text;
@@ -131,7 +131,7 @@ TEST(ReportLineReader, LinesAcrossBlocksAndCuts) {
         expected.push_back(l);
     ScratchDir dir;
     dir.write("lines.txt", text);
-    report::LineReader in((dir / "lines.txt").string());
+    runfiles::LineReader in((dir / "lines.txt").string());
     std::vector<std::string> got;
     std::vector<bool> cut;
     for (std::string l; in.next(l);) {
@@ -170,7 +170,7 @@ TEST(ReportParse, CommaLines) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        auto parsed = report::parse_comma_line(c.line, c.contract);
+        auto parsed = runfiles::parse_comma_line(c.line, c.contract);
         ASSERT_EQ(parsed.has_value(), c.ok);
         if (!c.ok) continue;
         EXPECT_EQ(parsed->staff_id, c.staff);
@@ -190,7 +190,7 @@ TEST(ReportParse, CommaLines) {
 TEST(ReportParse, PlainAndSummaryLines) {
     const std::string fill = "        " + std::string(4, ' ') + "        " + std::string(4, ' ');
     // Staff program, with a short text (-x) in front of the data.
-    auto staff = report::parse_plain_line(
+    auto staff = runfiles::parse_plain_line(
         "00000012 ABC              005 BIRTHDTE 033563 0099 Birth date out of range  <19000101>" + fill, false);
     ASSERT_TRUE(staff);
     EXPECT_EQ(staff->line, 12u);
@@ -200,26 +200,26 @@ TEST(ReportParse, PlainAndSummaryLines) {
     EXPECT_EQ(staff->text, "Birth date out of range ");
     EXPECT_EQ(staff->data, "19000101");
     // The contract layout read as the staff one (and the tail cut) fails.
-    EXPECT_FALSE(report::parse_plain_line(
+    EXPECT_FALSE(runfiles::parse_plain_line(
         "00000001 S                C1                   002 INSTID   031546 0099  <9999>" + fill, false));
-    EXPECT_FALSE(report::parse_plain_line("00000001 S                002 INSTID   031546 0099  <9999>", false));
+    EXPECT_FALSE(runfiles::parse_plain_line("00000001 S                002 INSTID   031546 0099  <9999>", false));
 
-    auto rule = report::parse_summary_rule("Rule 0042 (Warning) : Count of Records = 7");
+    auto rule = runfiles::parse_summary_rule("Rule 0042 (Warning) : Count of Records = 7");
     ASSERT_TRUE(rule);
     EXPECT_EQ(rule->rule, 42u);
     EXPECT_TRUE(rule->warning);
     EXPECT_EQ(rule->count, 7u);
-    EXPECT_FALSE(report::parse_summary_rule("Rule 31546 (Error) : Count of Records = 1"));
-    auto field = report::parse_summary_field("Field : 009 CONFTE");
+    EXPECT_FALSE(runfiles::parse_summary_rule("Rule 31546 (Error) : Count of Records = 1"));
+    auto field = runfiles::parse_summary_field("Field : 009 CONFTE");
     ASSERT_TRUE(field);
     EXPECT_EQ(field->field, 9u);
     EXPECT_EQ(field->name, "CONFTE");
-    EXPECT_EQ(report::message_line_number("Zero length line(ln= 00000007) in Data File."), 7u);
-    EXPECT_EQ(report::message_line_number("Illegal character (\") in Data File"), 0u);
+    EXPECT_EQ(runfiles::message_line_number("Zero length line(ln= 00000007) in Data File."), 7u);
+    EXPECT_EQ(runfiles::message_line_number("Illegal character (\") in Data File"), 0u);
 }
 
 TEST(ReportInfo, LookupFollowsTheProgramsRules) {
-    report::InfoFile f = report::InfoFile::parse(
+    runfiles::InfoFile f = runfiles::InfoFile::parse(
         "stray=1\r\n[Main] trailing\r\nA=1\r\nno equals sign\r\n[Time]\nB=2\n[main]\nC = 3\nC = 4\nFax=123");
     EXPECT_FALSE(f.get("Main", "stray"));
     EXPECT_FALSE(f.get("Main", "A"));  // hidden by the later [main]
@@ -403,8 +403,8 @@ TEST(ReportVerdict, RunsThatEndedBeforeTheirStatistics) {
         SCOPED_TRACE(c.name);
         ScratchDir dir;
         for (const auto& [name, text] : c.files) dir.write(name, text);
-        report::RunReport r = report::load_run(dir.path(), {});
-        EXPECT_EQ(r.verdict.result, report::Result::incomplete);
+        runfiles::RunReport r = runfiles::load_run(dir.path(), {});
+        EXPECT_EQ(r.verdict.result, runfiles::Result::incomplete);
         EXPECT_EQ(r.verdict.reason, c.reason);
         EXPECT_EQ(r.verdict.message.rfind(c.message, 0), 0u) << r.verdict.message;
     }

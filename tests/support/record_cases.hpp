@@ -71,7 +71,7 @@ inline std::vector<Breach> parse_comma_report(const std::string& text, bool cont
     std::vector<Breach> out;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
-        if (auto l = report::parse_comma_line(line, contract_layout))
+        if (auto l = runfiles::parse_comma_line(line, contract_layout))
             out.push_back({l->line, l->staff_id, l->field, l->field_name, static_cast<uint32_t>(l->rule), l->severity,
                            l->data});
     }

@@ -22,23 +22,24 @@ void blank_marks(std::string& out, std::string_view blanks) {
 
 class LinesWriter {
 public:
-    LinesWriter(std::ostream& out, const RunReport& r) : out_(out), r_(r), cut_at_(r.mode == "comma" ? kCommaCut : 0) {}
+    LinesWriter(std::ostream& out, const runfiles::RunReport& r)
+        : out_(out), r_(r), cut_at_(r.mode == "comma" ? kCommaCut : 0) {}
 
     void begin() {
         out_ << "<h2>Error lines</h2>\n<div class=\"filters\">\n<label>Field <select id=\"filter-field\">"
                 "<option value=\"\">all</option>";
-        for (const FieldHits& f : r_.fields)
+        for (const runfiles::FieldHits& f : r_.fields)
             out_ << "<option value=\"" << f.field << "\">" << html_escape(field_label(f.field, f.name)) << "</option>";
         out_ << "</select></label>\n<label>Rule <select id=\"filter-rule\"><option value=\"\">all</option>";
         std::vector<unsigned long> numbers;
-        for (const RuleHit& h : r_.rules) numbers.push_back(h.rule);
+        for (const runfiles::RuleHit& h : r_.rules) numbers.push_back(h.rule);
         std::sort(numbers.begin(), numbers.end());
         numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
         for (unsigned long n : numbers) out_ << "<option value=\"" << n << "\">" << n << "</option>";
         out_ << "</select></label>\n<button type=\"button\" id=\"clear\">Show all</button>\n"
-             << "<span><span id=\"shown\">" << with_commas(r_.line_count) << "</span> of "
-             << with_commas(r_.line_count) << " lines match</span>\n<span id=\"page-info\">page 1 of "
-             << with_commas(std::max<unsigned long long>(1, (r_.line_count + kPageRows - 1) / kPageRows))
+             << "<span><span id=\"shown\">" << runfiles::with_commas(r_.line_count) << "</span> of "
+             << runfiles::with_commas(r_.line_count) << " lines match</span>\n<span id=\"page-info\">page 1 of "
+             << runfiles::with_commas(std::max<unsigned long long>(1, (r_.line_count + kPageRows - 1) / kPageRows))
              << "</span>\n<button type=\"button\" id=\"prev\" disabled>Previous</button>"
                 "<button type=\"button\" id=\"next\""
              << (r_.line_count > kPageRows ? "" : " disabled") << ">Next</button>\n</div>\n";
@@ -48,10 +49,10 @@ public:
              << "<th>Field</th><th>Rule</th><th>Severity</th><th>Data</th><th>Text</th></tr></thead>\n<tbody>\n";
     }
 
-    void add(const ErrorLine& l) {
+    void add(const runfiles::ErrorLine& l) {
         long index = r_.rule_index(l.rule, l.warning());
         if (index < 0) return;  // only if the file changed since it was counted
-        const RuleHit& rule = r_.rules[static_cast<std::size_t>(index)];
+        const runfiles::RuleHit& rule = r_.rules[static_cast<std::size_t>(index)];
         if (seen_ < kPageRows) write_row(l, rule);
         ++seen_;
         if (seen_ == kPageRows) close_table();
@@ -89,7 +90,7 @@ private:
             .member("pageSize", kPageRows)
             .key("rules")
             .array();
-        for (const RuleHit& h : r_.rules)
+        for (const runfiles::RuleHit& h : r_.rules)
             meta.array()
                 .value(h.rule)
                 .value(h.field)
@@ -101,7 +102,7 @@ private:
         out_ << "<script type=\"application/json\" id=\"report-data\">" << text << "</script>\n";
     }
 
-    void write_row(const ErrorLine& l, const RuleHit& rule) {
+    void write_row(const runfiles::ErrorLine& l, const runfiles::RuleHit& rule) {
         const char* sev = severity_name(l.warning());
         out_ << "<tr data-field=\"" << rule.field << "\" data-rule=\"" << rule.rule << "\" data-severity=\"" << sev
              << "\"><td class=\"num\">" << l.line << "</td><td>" << html_escape(l.staff_id) << "</td>";
@@ -125,7 +126,7 @@ private:
     }
 
     std::ostream& out_;
-    const RunReport& r_;
+    const runfiles::RunReport& r_;
     const std::size_t cut_at_;
     std::size_t seen_ = 0, in_block_ = 0;
     bool table_closed_ = false;
@@ -162,7 +163,7 @@ std::string value_html(std::string_view value, std::size_t cut_at) {
     return out + "</span>";
 }
 
-void write_lines_section(std::ostream& out, const RunReport& r) {
+void write_lines_section(std::ostream& out, const runfiles::RunReport& r) {
     // A run without error lines gets no empty table.
     if (r.line_count == 0) {
         out << "<h2>Error lines</h2>\n<p id=\"no-lines\">No error or warning lines.</p>\n";
@@ -170,7 +171,7 @@ void write_lines_section(std::ostream& out, const RunReport& r) {
     }
     LinesWriter writer(out, r);
     writer.begin();
-    for_each_line(r, [&](const ErrorLine& l) { writer.add(l); });
+    runfiles::for_each_line(r, [&](const runfiles::ErrorLine& l) { writer.add(l); });
     writer.end();
 }
 

@@ -23,6 +23,6 @@ constexpr std::size_t kBlockLines = 10000;
 
 // The error-lines table, its filters and the line data, written as the
 // lines are read.
-void write_lines_section(std::ostream& out, const RunReport& r);
+void write_lines_section(std::ostream& out, const runfiles::RunReport& r);
 
 }  // namespace report

@@ -40,31 +40,31 @@ std::string command_line_text(const std::vector<std::string>& words) {
 
 // What to fix first, in the verdict box: the problems of the file named
 // before the run, then the rules hit most.
-void write_fix_first(std::ostream& out, const RunReport& r) {
+void write_fix_first(std::ostream& out, const runfiles::RunReport& r) {
     constexpr std::size_t kTopRules = 3;
-    const std::vector<FileProblem> none;
-    const std::vector<FileProblem>& problems = r.front_end ? r.front_end->problems : none;
+    const std::vector<runfiles::FileProblem> none;
+    const std::vector<runfiles::FileProblem>& problems = r.front_end ? r.front_end->problems : none;
     if (problems.empty() && r.rules.empty()) return;
     out << "<ul id=\"fix-first\">\n";
-    for (const FileProblem& p : problems) {
+    for (const runfiles::FileProblem& p : problems) {
         out << "<li class=\"problem\">";
-        if (p.line && p.text.rfind("line ", 0) != 0) out << "Line " << with_commas(p.line) << ": ";
+        if (p.line && p.text.rfind("line ", 0) != 0) out << "Line " << runfiles::with_commas(p.line) << ": ";
         out << html_escape(p.text) << ". Fix: " << html_escape(p.fix) << ".</li>\n";
     }
     for (std::size_t i = 0; i < r.rules.size() && i < kTopRules; ++i) {
-        const RuleHit& h = r.rules[i];
+        const runfiles::RuleHit& h = r.rules[i];
         out << "<li class=\"rule\" data-rule=\"" << h.rule << "\">Rule " << h.rule << " ("
             << html_escape(field_label(h.field, h.field_name)) << ", " << severity_name(h.warning) << "): "
-            << with_commas(h.count) << (h.count == 1 ? " time" : " times")
+            << runfiles::with_commas(h.count) << (h.count == 1 ? " time" : " times")
             << (h.text.empty() ? "" : ": " + html_escape(h.text)) << "</li>\n";
     }
     if (r.rules.size() > kTopRules)
-        out << "<li class=\"more\">and " << with_commas(r.rules.size() - kTopRules)
+        out << "<li class=\"more\">and " << runfiles::with_commas(r.rules.size() - kTopRules)
             << (r.rules.size() - kTopRules == 1 ? " other rule" : " other rules") << " below</li>\n";
     out << "</ul>\n";
 }
 
-void write_title(std::ostream& out, const RunReport& r, const std::string& title) {
+void write_title(std::ostream& out, const runfiles::RunReport& r, const std::string& title) {
     out << "<header id=\"title\">\n<h1>" << html_escape(title) << "</h1>\n<p id=\"data-file\">Data file ";
     if (!r.data_file) {
         out << "not named on the command line";
@@ -72,15 +72,15 @@ void write_title(std::ostream& out, const RunReport& r, const std::string& title
         out << "<code>" << html_escape(r.data_file->name) << "</code> (not found at " << html_escape(r.data_file->path)
             << ")";
     } else {
-        out << "<code>" << html_escape(r.data_file->name) << "</code>, " << with_commas(r.data_file->size)
-            << (r.data_file->size == 1 ? " byte, " : " bytes, ") << with_commas(r.data_file->lines)
+        out << "<code>" << html_escape(r.data_file->name) << "</code>, " << runfiles::with_commas(r.data_file->size)
+            << (r.data_file->size == 1 ? " byte, " : " bytes, ") << runfiles::with_commas(r.data_file->lines)
             << (r.data_file->lines == 1 ? " line, modified " : " lines, modified ") << utc_text(r.data_file->modified);
     }
     out << "</p>\n<p id=\"dates\">";
     if (r.info_modified) out << "Run recorded " << utc_text(r.info_modified) << "; ";
     out << "report made " << utc_text(report_time()) << "</p>\n</header>\n";
 
-    const char* word = result_name(r.verdict.result);
+    const char* word = runfiles::result_name(r.verdict.result);
     std::string headline = word;
     headline[0] = static_cast<char>(headline[0] - 'a' + 'A');
     out << "<div id=\"verdict-box\" class=\"verdict " << word << "\">\n<p id=\"verdict\" data-result=\"" << word
@@ -93,22 +93,22 @@ void write_title(std::ostream& out, const RunReport& r, const std::string& title
                "has changed since this run, so these figures may not describe it.</p>\n";
 }
 
-void write_figures(std::ostream& out, const RunReport& r) {
+void write_figures(std::ostream& out, const runfiles::RunReport& r) {
     auto row = [&](const char* label, const std::string& html) {
         out << "<tr><th scope=\"row\">" << label << "</th><td>" << html << "</td></tr>\n";
     };
     auto info = [&](const char* section, const char* key) { return text_or_dash(r.info_value(section, key)); };
     // Counts are written as everywhere else on the page.
     auto count = [&](const char* key) {
-        auto n = info_count(r, "Main", key);
-        return n ? with_commas(*n) : info("Main", key);
+        auto n = runfiles::info_count(r, "Main", key);
+        return n ? runfiles::with_commas(*n) : info("Main", key);
     };
     out << "<h2>Run</h2>\n<table id=\"figures\">\n";
     row("Records", count("NumberOfRecords"));
     row("Errors", count("NumberOfErrors"));
     row("Warnings", count("NumberOfWarnings"));
-    const unsigned long long limit = error_limit(r.command_line);
-    row("Error limit", limit ? with_commas(limit) : "none (-e0)");
+    const unsigned long long limit = runfiles::error_limit(r.command_line);
+    row("Error limit", limit ? runfiles::with_commas(limit) : "none (-e0)");
     row("Checksum", info("Main", "Checksum"));
     row("Rules version", info("Main", "RulesVersion"));
     row("Rules written", info("Main", "DateWritten"));
@@ -125,7 +125,7 @@ void write_figures(std::ostream& out, const RunReport& r) {
     out << "</table>\n";
 }
 
-void write_rules(std::ostream& out, const RunReport& r) {
+void write_rules(std::ostream& out, const runfiles::RunReport& r) {
     out << "<h2>Rules hit</h2>\n";
     if (r.rules.empty()) {
         out << "<p>No rule was hit.</p>\n";
@@ -133,17 +133,17 @@ void write_rules(std::ostream& out, const RunReport& r) {
     }
     out << "<p>Choose a rule to see its lines.</p>\n<table id=\"rules\">\n<thead><tr><th>Rule</th><th>Field</th>"
            "<th>Severity</th><th>Count</th><th>Text</th></tr></thead>\n<tbody>\n";
-    for (const RuleHit& h : r.rules) {
+    for (const runfiles::RuleHit& h : r.rules) {
         const char* sev = severity_name(h.warning);
         out << "<tr tabindex=\"0\" data-rule=\"" << h.rule << "\" data-field=\"" << h.field << "\"><td class=\"num\">"
             << h.rule << "</td><td>" << html_escape(field_label(h.field, h.field_name)) << "</td><td class=\"sev-"
-            << sev << "\">" << sev << "</td><td class=\"num\">" << with_commas(h.count) << "</td><td>"
+            << sev << "\">" << sev << "</td><td class=\"num\">" << runfiles::with_commas(h.count) << "</td><td>"
             << html_escape(h.text) << "</td></tr>\n";
     }
     out << "</tbody>\n</table>\n";
 }
 
-void write_chart(std::ostream& out, const RunReport& r) {
+void write_chart(std::ostream& out, const runfiles::RunReport& r) {
     out << "<h2>Breaches per field</h2>\n";
     if (r.fields.empty()) {
         out << "<p>No field was breached.</p>\n";
@@ -157,28 +157,28 @@ void write_chart(std::ostream& out, const RunReport& r) {
     out << "<svg id=\"chart\" xmlns=\"http://www.w3.org/2000/svg\" width=\"" << label_width + bar_width + 90
         << "\" height=\"" << height << "\" role=\"img\" aria-label=\"Breaches per field\">\n";
     int y = 5;
-    for (const FieldHits& f : r.fields) {
+    for (const runfiles::FieldHits& f : r.fields) {
         int w = top ? static_cast<int>(static_cast<double>(f.count) / static_cast<double>(top) * bar_width) : 0;
         w = std::max(w, f.count ? 1 : 0);
         out << "<g class=\"bar\" tabindex=\"0\" data-field=\"" << f.field << "\" data-count=\"" << f.count << "\">"
             << "<text x=\"0\" y=\"" << y + 15 << "\">" << html_escape(field_label(f.field, f.name)) << "</text>"
             << "<rect x=\"" << label_width << "\" y=\"" << y + 3 << "\" width=\"" << w << "\" height=\""
-            << row_height - 6 << "\"><title>" << html_escape(f.name) << ": " << with_commas(f.count)
+            << row_height - 6 << "\"><title>" << html_escape(f.name) << ": " << runfiles::with_commas(f.count)
             << "</title></rect><text x=\"" << label_width + w + 6 << "\" y=\"" << y + 15 << "\">"
-            << with_commas(f.count) << "</text></g>\n";
+            << runfiles::with_commas(f.count) << "</text></g>\n";
         y += row_height;
     }
     out << "</svg>\n";
 }
 
-void write_problems(std::ostream& out, const RunReport& r) {
+void write_problems(std::ostream& out, const runfiles::RunReport& r) {
     if (!r.structure_errors.empty()) {
         out << "<h2>Data structure errors</h2>\n";
         if (r.structure_error_count > r.structure_errors.size())
-            out << "<p>The first " << with_commas(r.structure_errors.size()) << " of "
-                << with_commas(r.structure_error_count) << ".</p>\n";
+            out << "<p>The first " << runfiles::with_commas(r.structure_errors.size()) << " of "
+                << runfiles::with_commas(r.structure_error_count) << ".</p>\n";
         out << "<ul id=\"structure-errors\">\n";
-        for (const StructureError& e : r.structure_errors) {
+        for (const runfiles::StructureError& e : r.structure_errors) {
             out << "<li>";
             if (e.line) out << "Line " << e.line << ": ";
             out << html_escape(e.message) << "</li>\n";
@@ -194,7 +194,7 @@ void write_problems(std::ostream& out, const RunReport& r) {
 
 }  // namespace
 
-void write_html(std::ostream& out, const RunReport& r) {
+void write_html(std::ostream& out, const runfiles::RunReport& r) {
     std::string title = "Validation report";
     if (!r.record_code.empty()) title += " " + r.record_code;
     if (r.batch_number) title += ", batch " + std::to_string(*r.batch_number);

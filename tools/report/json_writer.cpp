@@ -19,8 +19,8 @@ std::optional<std::string> text(const std::optional<std::string>& v) {
 }
 
 // Counters are numbers when the file holds a plain number.
-void optional_number(JsonText& j, const RunReport& r, const char* section, const char* key) {
-    if (auto n = info_count(r, section, key))
+void optional_number(JsonText& j, const runfiles::RunReport& r, const char* section, const char* key) {
+    if (auto n = runfiles::info_count(r, section, key))
         j.value(*n);
     else
         j.value(text(r.info_value(section, key)));
@@ -30,12 +30,12 @@ const char* severity(bool warning) {
     return warning ? "warning" : "error";
 }
 
-void data_file(JsonText& j, const RunReport& r) {
+void data_file(JsonText& j, const runfiles::RunReport& r) {
     if (!r.data_file) {
         j.value(nullptr);
         return;
     }
-    const DataFile& d = *r.data_file;
+    const runfiles::DataFile& d = *r.data_file;
     j.object().member("name", valid_utf8(d.name)).member("path", valid_utf8(d.path)).member("found", d.found);
     if (d.found)
         j.member("size", static_cast<unsigned long long>(d.size))
@@ -46,7 +46,7 @@ void data_file(JsonText& j, const RunReport& r) {
     j.member("newer_than_information_file", r.info_older_than_data).end_object();
 }
 
-void run_figures(JsonText& j, const RunReport& r) {
+void run_figures(JsonText& j, const runfiles::RunReport& r) {
     auto info = [&](const char* name, const char* section, const char* key) {
         j.member(name, text(r.info_value(section, key)));
     };
@@ -65,7 +65,7 @@ void run_figures(JsonText& j, const RunReport& r) {
     number("exit_code", "Main", "ExitCode");
     number("seconds_elapsed", "Time", "SecondsElapsed");
     number("records_per_second", "Time", "SecondsPerRecord");
-    j.member("error_limit", error_limit(r.command_line));
+    j.member("error_limit", runfiles::error_limit(r.command_line));
     j.key("command_line").array();
     for (const std::string& w : r.command_line) j.value(valid_utf8(w));
     j.end_array();
@@ -75,17 +75,17 @@ void run_figures(JsonText& j, const RunReport& r) {
 }
 
 // What the front-end that ran the program said of the file, or null.
-void front_end(JsonText& j, const RunReport& r) {
+void front_end(JsonText& j, const runfiles::RunReport& r) {
     if (!r.front_end) {
         j.value(nullptr);
         return;
     }
-    const FrontEnd& f = *r.front_end;
+    const runfiles::FrontEnd& f = *r.front_end;
     j.object().key("command").array();
     for (const std::string& w : f.command) j.value(valid_utf8(w));
     j.end_array().member("data_file", valid_utf8(f.data_file)).member("title_line", f.title_line);
     j.key("problems").array();
-    for (const FileProblem& p : f.problems)
+    for (const runfiles::FileProblem& p : f.problems)
         j.object()
             .member("line", p.line)
             .member("text", valid_utf8(p.text))
@@ -94,7 +94,7 @@ void front_end(JsonText& j, const RunReport& r) {
     j.end_array().end_object();
 }
 
-void line_json(JsonText& j, const ErrorLine& l) {
+void line_json(JsonText& j, const runfiles::ErrorLine& l) {
     j.object()
         .member("line", l.line)
         .member("staff_id", valid_utf8(l.staff_id))
@@ -157,13 +157,13 @@ private:
 
 }  // namespace
 
-void write_json(std::ostream& out, const RunReport& r) {
+void write_json(std::ostream& out, const runfiles::RunReport& r) {
     Document doc(out);
     doc.member("format", [](JsonText& j) { j.value("validator-report"); });
     doc.member("version", [](JsonText& j) { j.value(2); });
     doc.member("verdict", [&](JsonText& j) {
         j.object()
-            .member("result", result_name(r.verdict.result))
+            .member("result", runfiles::result_name(r.verdict.result))
             .member("reason", valid_utf8(r.verdict.reason))
             .member("message", valid_utf8(r.verdict.message))
             .end_object();
@@ -199,7 +199,7 @@ void write_json(std::ostream& out, const RunReport& r) {
             .end_object();
     });
     doc.array("rules", [&](auto emit) {
-        for (const RuleHit& h : r.rules)
+        for (const runfiles::RuleHit& h : r.rules)
             emit([&](JsonText& j) {
                 j.object()
                     .member("rule", h.rule)
@@ -212,16 +212,16 @@ void write_json(std::ostream& out, const RunReport& r) {
             });
     });
     doc.array("fields", [&](auto emit) {
-        for (const FieldHits& f : r.fields)
+        for (const runfiles::FieldHits& f : r.fields)
             emit([&](JsonText& j) {
                 j.object().member("field", f.field).member("name", valid_utf8(f.name)).member("count", f.count).end_object();
             });
     });
     doc.array("lines", [&](auto emit) {
-        for_each_line(r, [&](const ErrorLine& l) { emit([&](JsonText& j) { line_json(j, l); }); });
+        runfiles::for_each_line(r, [&](const runfiles::ErrorLine& l) { emit([&](JsonText& j) { line_json(j, l); }); });
     });
     doc.array("structure_errors", [&](auto emit) {
-        for (const StructureError& e : r.structure_errors)
+        for (const runfiles::StructureError& e : r.structure_errors)
             emit([&](JsonText& j) { j.object().member("line", e.line).member("message", valid_utf8(e.message)).end_object(); });
     });
     doc.array("notes", [&](auto emit) {

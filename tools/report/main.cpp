@@ -47,7 +47,7 @@ enum Status { kPassed = 0, kErrors = 1, kUsage = 2, kCannot = 3 };
 
 struct Options {
     bool json = false;
-    report::LoadOptions load;
+    runfiles::LoadOptions load;
     std::string run_dir, output;
 };
 
@@ -105,7 +105,7 @@ std::optional<int> parse_command_line(int argc, char** argv, Options& options) {
 }
 
 // The report must not take the place of a file it is made from.
-bool output_is_an_input(const report::RunReport& run, const std::string& output) {
+bool output_is_an_input(const runfiles::RunReport& run, const std::string& output) {
     if (output == "-") return false;
     std::vector<std::string> inputs;
     for (const auto& [role, path] : run.files) inputs.push_back(path);
@@ -117,14 +117,14 @@ bool output_is_an_input(const report::RunReport& run, const std::string& output)
     return false;
 }
 
-void render(std::ostream& out, const report::RunReport& run, bool json) {
+void render(std::ostream& out, const runfiles::RunReport& run, bool json) {
     if (json)
         report::write_json(out, run);
     else
         report::write_html(out, run);
 }
 
-int write_to_stdout(const report::RunReport& run, bool json) {
+int write_to_stdout(const runfiles::RunReport& run, bool json) {
     render(std::cout, run, json);
     if (!std::cout.flush()) return failure("cannot write the report to standard output");
     return kPassed;
@@ -132,7 +132,7 @@ int write_to_stdout(const report::RunReport& run, bool json) {
 
 // A named file is replaced whole or not at all; a device or FIFO is
 // written straight through.
-int write_to_file(const report::RunReport& run, bool json, const std::string& target) {
+int write_to_file(const runfiles::RunReport& run, bool json, const std::string& target) {
     common::AtomicOutput out(target);
     render(out.stream(), run, json);
     out.commit();
@@ -141,20 +141,20 @@ int write_to_file(const report::RunReport& run, bool json, const std::string& ta
 
 // A run that found errors is 1; one that could not check the file (an
 // internal error, or no figures at all) is 3, as validate-return's NOT CHECKED.
-int verdict_status(const report::RunReport& run) {
+int verdict_status(const runfiles::RunReport& run) {
     switch (run.verdict.result) {
-        case report::Result::passed:
+        case runfiles::Result::passed:
             return kPassed;
-        case report::Result::failed:
+        case runfiles::Result::failed:
             return kErrors;
-        case report::Result::incomplete:
+        case runfiles::Result::incomplete:
             break;
     }
-    return report::found_errors(run) ? kErrors : kCannot;
+    return runfiles::found_errors(run) ? kErrors : kCannot;
 }
 
 int run_report(const Options& options) {
-    const report::RunReport run = report::load_run(options.run_dir, options.load);
+    const runfiles::RunReport run = runfiles::load_run(options.run_dir, options.load);
     if (output_is_an_input(run, options.output))
         return usage_error("the output file " + options.output + " is one of the run's files");
     const int written =
@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
         Options options;
         if (auto stop = parse_command_line(argc, argv, options)) return *stop;
         return run_report(options);
-    } catch (const report::LoadError& e) {
+    } catch (const runfiles::LoadError& e) {
         return failure(e.what());
     } catch (const common::OutputError& e) {
         return failure(e.what());

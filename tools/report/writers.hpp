@@ -7,7 +7,7 @@
 
 namespace report {
 
-void write_json(std::ostream& out, const RunReport& report);
-void write_html(std::ostream& out, const RunReport& report);
+void write_json(std::ostream& out, const runfiles::RunReport& report);
+void write_html(std::ostream& out, const runfiles::RunReport& report);
 
 }  // namespace report

@@ -61,7 +61,7 @@ void comma_starts(std::string_view line, std::vector<std::size_t>& starts) {
 FieldColumns::FieldColumns(const std::filesystem::path& data, Program program, Layout layout)
     : program_(program), layout_(layout) {
     if (layout_ == Layout::comma) {
-        in_ = std::make_unique<report::LineReader>(data.string());
+        in_ = std::make_unique<runfiles::LineReader>(data.string());
         if (!in_->ok()) throw std::runtime_error("cannot read the file again for the columns: " + in_->failure());
     }
 }

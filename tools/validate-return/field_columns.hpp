@@ -32,7 +32,7 @@ public:
 private:
     Program program_;
     Layout layout_;
-    std::unique_ptr<report::LineReader> in_;
+    std::unique_ptr<runfiles::LineReader> in_;
     unsigned long at_ = 0;  // the line whose starts are known
     std::vector<std::size_t> starts_;
 };

@@ -43,14 +43,14 @@ struct FileResult {
 
     // The run's own files, read back. Its breaches stay in its error file,
     // which is read again to write them: a copy of millions would take gigabytes.
-    std::optional<report::RunReport> report;
+    std::optional<runfiles::RunReport> report;
     std::shared_ptr<TempDir> run_dir;  // kept until the breaches are written
     std::filesystem::path data_read;   // the file the program read, perhaps a cleaned copy in run_dir
 
     // Calls visit for each breach shown, in line order, from the error file.
     template <class Visit>
     void each_breach(Visit visit) const {
-        if (report) report::for_each_line(*report, visit);
+        if (report) runfiles::for_each_line(*report, visit);
     }
 
     bool stopped_early() const { return validated && records < total_records; }

@@ -26,7 +26,7 @@ namespace {
 
 // What a kept folder of either program holds.
 bool is_kept_name(const std::string& name) {
-    if (name == kNotValidatedName || name == report::kFrontEndFileName) return true;
+    if (name == kNotValidatedName || name == runfiles::kFrontEndFileName) return true;
     for (const char* code : {"93042", "93041"})
         for (const char* suffix : {".err", ".INF"})
             if (name == std::string(code) + suffix) return true;

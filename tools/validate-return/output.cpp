@@ -65,7 +65,7 @@ void each_finding(const FileResult& r, bool with_breaches, Visit visit) {
         }
     };
     if (with_breaches)
-        r.each_breach([&](const report::ErrorLine& b) {
+        r.each_breach([&](const runfiles::ErrorLine& b) {
             up_to(b.line);
             visit(nullptr, nullptr, &b);
         });
@@ -123,9 +123,9 @@ void write_text(std::ostream& out, const FileResult& r, bool quiet, const Refere
     std::optional<FieldColumns> columns;
     if (r.validated && r.program && r.layout) columns.emplace(r.data_read, *r.program, *r.layout);
     bool any = false;
-    std::map<std::pair<unsigned long, bool>, report::RuleHit> rules;
+    std::map<std::pair<unsigned long, bool>, runfiles::RuleHit> rules;
     std::string line;  // each line is written whole: a stream insertion per piece costs more than the line
-    each_finding(r, true, [&](const Problem* p, const StructureFault* s, const report::ErrorLine* b) {
+    each_finding(r, true, [&](const Problem* p, const StructureFault* s, const runfiles::ErrorLine* b) {
         any = true;
         line.assign(name).append(1, ':');
         if (p) {
@@ -149,7 +149,7 @@ void write_text(std::ostream& out, const FileResult& r, bool quiet, const Refere
             line.append(1, ']');
             if (lists) line.append(lists->missing(b->field_name, b->data, b->text));
             line.append(1, '\n');
-            report::RuleHit& hit = rules[{b->rule, b->warning()}];
+            runfiles::RuleHit& hit = rules[{b->rule, b->warning()}];
             if (hit.count++ == 0) hit = {b->rule, b->field, b->field_name, b->warning(), 1, {}};
         }
         out.write(line.data(), static_cast<std::streamsize>(line.size()));
@@ -163,10 +163,10 @@ void write_text(std::ostream& out, const FileResult& r, bool quiet, const Refere
         out << line << '\n';
     }
     if (!any) return;
-    std::vector<report::RuleHit> largest;
+    std::vector<runfiles::RuleHit> largest;
     for (const auto& [key, hit] : rules) largest.push_back(hit);
     std::stable_sort(largest.begin(), largest.end(), [](const auto& a, const auto& b) { return a.count > b.count; });
-    for (const report::RuleHit& h : largest)
+    for (const runfiles::RuleHit& h : largest)
         out << name << ": rule " << h.rule << ", " << h.field_name << " (" << two_digits(h.field)
             << "): " << count(h.count, h.warning ? "warning" : "error", h.warning ? "warnings" : "errors") << '\n';
     if (r.validated) {
@@ -179,7 +179,7 @@ void write_text(std::ostream& out, const FileResult& r, bool quiet, const Refere
 void write_csv(std::ostream& out, const FileResult& r, bool quiet) {
     csv_row(out, {r.file, "", "verdict", "", "", "", verdict_word(r), verdict_text(r), ""});
     if (quiet) return;
-    each_finding(r, true, [&](const Problem* p, const StructureFault* s, const report::ErrorLine* b) {
+    each_finding(r, true, [&](const Problem* p, const StructureFault* s, const runfiles::ErrorLine* b) {
         if (p)
             csv_row(out, {r.file, std::to_string(p->line), "problem", "", "", "", "",
                           p->text + "; fix: " + p->fix + worked_around(r, *p), ""});
@@ -351,7 +351,7 @@ void write_json_file(std::ostream& out, const FileResult& r, bool quiet) {
     out << "    " << head.substr(0, head.rfind('\n')) << ",\n      \"breaches\": [";
     bool any = false;
     std::string text;  // one breach, as dump(2) would write it, without building a document
-    r.each_breach([&](const report::ErrorLine& b) {
+    r.each_breach([&](const runfiles::ErrorLine& b) {
         text.assign(any ? ",\n        {\n          \"line\": " : "\n        {\n          \"line\": ");
         text.append(std::to_string(b.line)).append(",\n          \"field\": ");
         json_string(text, report::valid_utf8(b.field_name));

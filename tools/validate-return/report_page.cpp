@@ -12,8 +12,8 @@ namespace {
 
 // The page says what the verdict line says: file problems and --strict fail
 // a file that the run's own figures would pass.
-report::Verdict page_verdict(const FileResult& r) {
-    using report::Result;
+runfiles::Verdict page_verdict(const FileResult& r) {
+    using runfiles::Result;
     if (r.stopped_early())
         return {Result::incomplete, "error_limit",
                 verdict_text(r) + "; run again without --max-errors to check the whole file"};
@@ -25,20 +25,20 @@ report::Verdict page_verdict(const FileResult& r) {
 }
 
 // What the page says of the user's file and of what was found before the run.
-void describe_file(report::RunReport& run, const FileResult& result, const std::filesystem::path& data_file,
+void describe_file(runfiles::RunReport& run, const FileResult& result, const std::filesystem::path& data_file,
                    const std::vector<std::string>& command) {
     // The run read a private copy or link; the page describes the user's file.
     if (data_file == "-") {
-        run.data_file = report::DataFile{"-", "standard input"};
+        run.data_file = runfiles::DataFile{"-", "standard input"};
     } else {
-        run.data_file = report::look_up_data_file(std::filesystem::current_path(), data_file.string());
+        run.data_file = runfiles::look_up_data_file(std::filesystem::current_path(), data_file.string());
         // It was just validated: a page saying it is not there would be false.
         if (!run.data_file->found && result.validated) throw std::runtime_error("cannot read " + data_file.string() + " again for the page");
     }
     run.front_end = front_end_facts(result, data_file.string(), command);
 }
 
-void write_page(const std::filesystem::path& page, const report::RunReport& run, int cancel_fd) {
+void write_page(const std::filesystem::path& page, const runfiles::RunReport& run, int cancel_fd) {
     common::AtomicOutput out(page, {cancel_fd});
     report::write_html(out.stream(), run);
     out.commit();
@@ -46,9 +46,9 @@ void write_page(const std::filesystem::path& page, const report::RunReport& run,
 
 }  // namespace
 
-report::FrontEnd front_end_facts(const FileResult& result, const std::string& data_file,
+runfiles::FrontEnd front_end_facts(const FileResult& result, const std::string& data_file,
                                  const std::vector<std::string>& command) {
-    report::FrontEnd facts;
+    runfiles::FrontEnd facts;
     facts.command = command;
     // A kept folder may be read from anywhere.
     // Throws rather than names no file when even that fails (memory).
@@ -69,19 +69,19 @@ void write_report_page(const std::filesystem::path& page, const FileResult& resu
                        const std::vector<std::string>& command, int cancel_fd) {
     if (!result.validated) {
         // The page of an earlier run must not stand for this one.
-        report::RunReport run;
+        runfiles::RunReport run;
         run.mode = "comma";
         if (result.program) run.record_code = program_code(*result.program);
         run.info_found = false;
         describe_file(run, result, data_file, command);
         if (!refs_note.empty()) run.notes.push_back(refs_note);
         const bool checked = result.outcome != Outcome::not_run;
-        run.verdict = {checked ? report::Result::failed : report::Result::incomplete, "not_validated",
+        run.verdict = {checked ? runfiles::Result::failed : runfiles::Result::incomplete, "not_validated",
                        not_validated_text(result)};
         write_page(page, run, cancel_fd);
         return;
     }
-    report::RunReport run = *result.report;
+    runfiles::RunReport run = *result.report;
     // The run's own files and names lived in a directory that is gone.
     run.files.clear();
     if (run.command_line.size() > 1) run.command_line[1] = data_file.string();

@@ -18,7 +18,7 @@ void write_report_page(const std::filesystem::path& page, const FileResult& resu
 
 // What the page and a kept folder's report say beyond the program's files:
 // the user's command and file, the row of column titles, the named problems.
-report::FrontEnd front_end_facts(const FileResult& result, const std::string& data_file,
-                                 const std::vector<std::string>& command);
+runfiles::FrontEnd front_end_facts(const FileResult& result, const std::string& data_file,
+                                   const std::vector<std::string>& command);
 
 }  // namespace vr

@@ -90,9 +90,9 @@ void link_or_copy(const fs::path& from, const fs::path& to) {
 
 // The counts come from the one pass of reading the run back; the breaches
 // stay in the error file, to be read again when they are written.
-void take_run(FileResult& r, report::RunReport run, unsigned long header_line, bool strict) {
+void take_run(FileResult& r, runfiles::RunReport run, unsigned long header_line, bool strict) {
     unsigned long long structure = run.structure_error_count;
-    for (const report::StructureError& e : run.structure_errors) {
+    for (const runfiles::StructureError& e : run.structure_errors) {
         if (e.line && e.line == header_line) {
             --structure;
             continue;
@@ -124,7 +124,7 @@ void take_run(FileResult& r, report::RunReport run, unsigned long header_line, b
 // The mistake behind each data structure error, named beside it.
 void name_structure_mistakes(FileResult& r, const fs::path& data) {
     if (r.structure.empty()) return;
-    report::LineReader in(data.string());
+    runfiles::LineReader in(data.string());
     std::string_view text;
     unsigned long at = 0, named = 0;
     bool have = false;
@@ -190,15 +190,15 @@ TitleCount title_errors(Interrupt& interrupt, std::vector<std::string> argv, con
     }
     if (count.failure.empty()) {
         try {
-            report::LoadOptions options;
+            runfiles::LoadOptions options;
             options.record_code = code;
-            report::RunReport run = report::load_run(run_dir, options);
+            runfiles::RunReport run = runfiles::load_run(run_dir, options);
             auto n = run.info_value("Main", "NumberOfErrors");
             if (n)
                 count.errors = std::strtoul(n->c_str(), nullptr, 10);
             else
                 count.failure = "its information file has no NumberOfErrors";
-        } catch (const report::LoadError& e) {
+        } catch (const runfiles::LoadError& e) {
             count.failure = e.what();
         }
     }
@@ -327,19 +327,19 @@ std::string run_program(Interrupt& interrupt, const std::vector<std::string>& ar
 }
 
 // The run's files read back; incomplete when they cannot be read whole.
-report::RunReport read_run(const fs::path& run_dir, const std::string& code, const Precheck& seen, bool page) {
-    report::RunReport run;
+runfiles::RunReport read_run(const fs::path& run_dir, const std::string& code, const Precheck& seen, bool page) {
+    runfiles::RunReport run;
     try {
         // Without titles, structure errors or a page, the information
         // file has every count, and the lines are read once, to be written.
-        report::LoadOptions load{std::nullopt, code, true, seen.header_line, seen.explained_lines, false};
-        run = report::load_run(run_dir, load);
+        runfiles::LoadOptions load{std::nullopt, code, true, seen.header_line, seen.explained_lines, false};
+        run = runfiles::load_run(run_dir, load);
         if (seen.header_line || page || !seen.explained_lines.empty() ||
             run.info_value("Flags", "DataStructureError")) {
             load.read_lines = true;
-            run = report::load_run(run_dir, load);
+            run = runfiles::load_run(run_dir, load);
         }
-    } catch (const report::LoadError&) {
+    } catch (const runfiles::LoadError&) {
         run = {};
     }
     return run;
@@ -352,8 +352,8 @@ void write_outputs(FileResult& r, const fs::path& run_dir, const std::string& fi
     try {
         if (outputs.keep_dir) {
             // A report of the kept folder then says what this run says.
-            report::write_front_end_file(run_dir, front_end_facts(r, file, setup.command));
-            keep_run_files(run_dir, {code + ".err", code + ".INF", report::kFrontEndFileName}, *outputs.keep_dir);
+            runfiles::write_front_end_file(run_dir, front_end_facts(r, file, setup.command));
+            keep_run_files(run_dir, {code + ".err", code + ".INF", runfiles::kFrontEndFileName}, *outputs.keep_dir);
         }
     } catch (const std::bad_alloc&) {
         throw;
@@ -408,7 +408,7 @@ FileResult check_file(const std::string& file, const RunSetup& setup, const File
         const fs::path console = run_dir / "console.txt";
         if (std::string why = run_program(interrupt, argv, run_dir, console, progress, code); !why.empty())
             return not_run(r, why);
-        report::RunReport run = read_run(run_dir, code, seen, outputs.html.has_value());
+        runfiles::RunReport run = read_run(run_dir, code, seen, outputs.html.has_value());
         if (!run.complete()) {
             std::string why = console_reason(console, argv[0]);
             return not_run(r, "the " + code + " run failed" + (why.empty() ? "" : ": " + why));

@@ -51,8 +51,8 @@ ProgramVersion ask(Interrupt& interrupt, const fs::path& program, Program which,
         if (linked &&
             run_child(interrupt, {program.string(), (dir.path() / "empty.csv").string(), "-q"}, dir.path(), console, ignore)
                 .started) {
-            report::InfoFile info =
-                report::InfoFile::parse(read_text(dir.path() / (std::string(program_code(which)) + ".INF")));
+            runfiles::InfoFile info =
+                runfiles::InfoFile::parse(read_text(dir.path() / (std::string(program_code(which)) + ".INF")));
             if (auto e = info.get("Main", "Version")) v.engine = *e;
             if (auto r = info.get("Main", "RulesVersion")) v.rules = *r;
             if (auto d = info.get("Main", "DateWritten")) v.written = *d;

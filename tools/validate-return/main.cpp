@@ -263,11 +263,9 @@ int run(const Options& o, vr::Interrupt& interrupt) {
     return validate_all(o, run_setup(o, programs, *refs, refdata), refdata, interrupt);
 }
 
-int start(int argc, char** argv) {
-    // Standard output is written only through std::cout: its own buffer is
-    // faster than one shared with stdio.
-    std::ios::sync_with_stdio(false);
-    Options o;
+// Fills o from the command line; an exit status when the run ends here
+// (help, or a command line that cannot be run).
+std::optional<int> parse_command_line(int argc, char** argv, Options& o) {
     // The library's own range check words a failure as a floating-point range.
     const CLI::Validator kAtLeastOne(
         [](const std::string& text) {
@@ -331,8 +329,13 @@ int start(int argc, char** argv) {
         std::fprintf(stderr, "validate-return: %s\n(see validate-return --help)\n", e.what());
         return kExitUsage;
     }
-    // Both name what they write after the file's name alone; two files of
-    // one name would write the same place, at the same time.
+    return std::nullopt;
+}
+
+// Both name what they write after the file's name alone; two files of
+// one name would write the same place, at the same time. A page written
+// over a data file would destroy the records it reports on.
+bool outputs_apart(const Options& o) {
     const char* per_name = !o.keep.empty() ? "--keep" : !o.html.empty() && o.files.size() > 1 ? "--html" : nullptr;
     if (per_name) {
         std::set<std::string> names;
@@ -340,11 +343,10 @@ int start(int argc, char** argv) {
             if (!names.insert(name_of(f)).second) {
                 std::fprintf(stderr, "validate-return: %s: two files are named %s; check them in separate runs\n",
                              per_name, vr::visible(name_of(f)).c_str());
-                return kExitUsage;
+                return false;
             }
         }
     }
-    // A page written over a data file would destroy the records it reports on.
     for (const std::string& f : o.files) {
         std::error_code ec;
         for (const std::string& g : o.files) {
@@ -352,10 +354,20 @@ int start(int argc, char** argv) {
             if (page && f != "-" && fs::equivalent(*page, f, ec)) {
                 std::fprintf(stderr, "validate-return: --html: the page %s would replace the data file %s\n",
                              vr::visible(page->string()).c_str(), vr::visible(f).c_str());
-                return kExitUsage;
+                return false;
             }
         }
     }
+    return true;
+}
+
+int start(int argc, char** argv) {
+    // Standard output is written only through std::cout: its own buffer is
+    // faster than one shared with stdio.
+    std::ios::sync_with_stdio(false);
+    Options o;
+    if (const std::optional<int> ended = parse_command_line(argc, argv, o)) return *ended;
+    if (!outputs_apart(o)) return kExitUsage;
     try {
         vr::Interrupt interrupt;
         vr::remove_orphaned_temp_dirs();

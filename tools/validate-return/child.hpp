@@ -2,7 +2,9 @@
 #pragma once
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,5 +26,13 @@ struct ChildResult {
 // process when it is killed.
 ChildResult run_child(Interrupt& interrupt, const std::vector<std::string>& argv, const std::filesystem::path& cwd,
                       const std::filesystem::path& stderr_file, const std::function<void(std::string_view)>& on_output);
+
+// A file a child wrote, whole; one that cannot be read reads as empty.
+inline std::string read_child_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
 
 }  // namespace vr

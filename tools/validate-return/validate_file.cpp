@@ -61,16 +61,9 @@ private:
     unsigned long base_ = 0, count_ = 0;
 };
 
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // What the program said before it gave up, less its banner and progress.
 std::string console_reason(const fs::path& stderr_file, const std::string& program) {
-    std::istringstream in(read_text(stderr_file));
+    std::istringstream in(read_child_file(stderr_file));
     std::string reason;
     for (std::string l; std::getline(in, l);) {
         if (l.empty() || l == program + "." || l.rfind("TELO Record", 0) == 0 ||

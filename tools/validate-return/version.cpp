@@ -19,13 +19,6 @@ struct ProgramVersion {
     std::string engine = "unknown", rules = "unknown", written = "unknown";
 };
 
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::string after(const std::string& text, const std::string& label) {
     std::size_t at = text.find(label);
     if (at == std::string::npos) return "unknown";
@@ -52,7 +45,7 @@ ProgramVersion ask(Interrupt& interrupt, const fs::path& program, Program which,
             run_child(interrupt, {program.string(), (dir.path() / "empty.csv").string(), "-q"}, dir.path(), console, ignore)
                 .started) {
             runfiles::InfoFile info =
-                runfiles::InfoFile::parse(read_text(dir.path() / (std::string(program_code(which)) + ".INF")));
+                runfiles::InfoFile::parse(read_child_file(dir.path() / (std::string(program_code(which)) + ".INF")));
             if (auto e = info.get("Main", "Version")) v.engine = *e;
             if (auto r = info.get("Main", "RulesVersion")) v.rules = *r;
             if (auto d = info.get("Main", "DateWritten")) v.written = *d;
@@ -60,7 +53,7 @@ ProgramVersion ask(Interrupt& interrupt, const fs::path& program, Program which,
         }
     }
     if (run_child(interrupt, {program.string()}, dir.path(), console, ignore).started) {
-        const std::string usage = read_text(console);
+        const std::string usage = read_child_file(console);
         v.rules = after(usage, "Validation Rules Version ");
         v.written = after(usage, "Date written: ");
     }

@@ -54,8 +54,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vr_validate(const char* folder, const char* 
         setup.staff_program = "/programs/93041";
         setup.refs = refs;
         const vr::ReferenceData refdata = vr::look_at_reference_data(setup.refs);
-        setup.refs_note = "Reference data: " + refdata.describe() +
-                          (refdata.example_set ? std::string("; ") + vr::ReferenceData::example_warning() : "") + ".";
+        setup.refs_note = refdata.note();
         setup.strict = strict != 0;
         vr::FileProgress progress;
         vr::Interrupt interrupt;

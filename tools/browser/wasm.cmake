@@ -15,22 +15,12 @@ foreach(pair IN ITEMS 93042:contract_validator 93041:staff_validator)
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 endforeach()
 
-# The page's worker: validate-return's own code around the engine, which
+# The page's worker: validate-return's own library around the engine, which
 # runs in-process in place of the programs' processes.
-set(_vr ${PROJECT_SOURCE_DIR}/tools/validate-return)
-# Every source of the front-end but its command line, its terminal, its
-# signals and its way of starting processes.
-file(GLOB _vr_sources CONFIGURE_DEPENDS ${_vr}/*.cpp)
-list(REMOVE_ITEM _vr_sources ${_vr}/main.cpp ${_vr}/child.cpp ${_vr}/progress.cpp ${_vr}/version.cpp
-     ${_vr}/interrupt.cpp ${_vr}/refs_digest_main.cpp)
-add_executable(page_worker page_entry.cpp in_process_child.cpp no_interrupt.cpp posix_compat.cpp ${_vr_sources})
-target_compile_options(page_worker PRIVATE -include ${CMAKE_CURRENT_SOURCE_DIR}/posix_compat.h)
-target_include_directories(page_worker PRIVATE ${_vr} ${VALIDATOR_FRONT_END_GENERATED})
-target_include_directories(page_worker SYSTEM PRIVATE ${NLOHMANN_JSON_INCLUDE_DIR})
-target_link_libraries(page_worker PRIVATE report_core tool_common contract_rules staff_rules engine_internal)
-target_compile_definitions(page_worker PRIVATE
-  VR_VERSION="${PROJECT_VERSION}" VR_SHARE_DIR="" VR_INSTALL_PREFIX="" VR_BUILD_DIR="" VR_BUILT_CONTRACT=""
-  VR_BUILT_STAFF="" VR_SOURCE_DATA_DIR="")
+add_executable(page_worker page_entry.cpp in_process_child.cpp no_interrupt.cpp posix_compat.cpp)
+target_link_libraries(page_worker PRIVATE validate_return_core engine_internal)
+# Linux calls the front-end makes that this C library lacks.
+target_compile_options(validate_return_core PRIVATE -include ${CMAKE_CURRENT_SOURCE_DIR}/posix_compat.h)
 target_link_options(page_worker PRIVATE
   -sMODULARIZE=1 -sEXPORT_NAME=createValidator -sENVIRONMENT=worker
   -sFORCE_FILESYSTEM=1 -lworkerfs.js -sINVOKE_RUN=0 -sEXIT_RUNTIME=0

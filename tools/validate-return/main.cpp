@@ -78,8 +78,7 @@ vr::RunSetup run_setup(const Options& o, const vr::Programs& programs, const fs:
     setup.contract_program = programs.contract;
     setup.staff_program = programs.staff;
     setup.refs = refs;
-    setup.refs_note = "Reference data: " + refdata.describe() +
-                      (refdata.example_set ? std::string("; ") + vr::ReferenceData::example_warning() : "") + ".";
+    setup.refs_note = refdata.note();
     if (!o.program.empty()) setup.program = o.program == "contract" ? vr::Program::contract : vr::Program::staff;
     if (!o.layout.empty()) setup.layout = o.layout == "comma" ? vr::Layout::comma : vr::Layout::fixed;
     setup.max_errors = o.max_errors;

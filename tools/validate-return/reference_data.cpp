@@ -40,6 +40,10 @@ const char* ReferenceData::example_warning() {
            "institution and other codes may fail; give --refs DIR with the current lists";
 }
 
+std::string ReferenceData::note() const {
+    return "Reference data: " + describe() + (example_set ? std::string("; ") + example_warning() : "") + ".";
+}
+
 ReferenceData look_at_reference_data(const fs::path& folder) {
     ReferenceData r;
     r.folder = folder;

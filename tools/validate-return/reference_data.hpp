@@ -25,6 +25,8 @@ struct ReferenceData {
     std::string describe() const;
     // The plain warning for the example set, with the way to the current lists.
     static const char* example_warning();
+    // "Reference data: ..." as the page and kept folder of a run say it.
+    std::string note() const;
 };
 
 ReferenceData look_at_reference_data(const std::filesystem::path& folder);

@@ -49,8 +49,11 @@ echo "validate-return.html: $size bytes (at most 3145728)"
 # About 300 MB: each generated record is some 145 bytes.
 "$bin/tools/datagen/datagen" 93042 2100000 "$work/large.csv" --seed 32 --breach-percent 1 >/dev/null
 peak=0 idle=
-sample() {  # the resident memory of every process of the test's browser, in kB
-  ps -eo rss=,args= | awk '/page-profile-/ && !/awk/ { s += $1 } END { print s + 0 }'
+sample() {  # the resident memory of the driver's browser, every process of it, in kB
+  ps -eo pid=,ppid=,rss= | awk -v root="$driver" '
+    { parent[$1] = $2; rss[$1] = $3 }
+    END { for (p in parent) { q = p; while (q in parent && q != root) q = parent[q]; if (q == root && p != root) s += rss[p] }
+          print s + 0 }'
 }
 rm -rf "$work/got"/*
 node --experimental-websocket --no-warnings tests/browser/page_driver.js "$(command -v chromium)" \

@@ -32,7 +32,7 @@ function decodeBase64(text) {
 // milliseconds each), which the programs' small reads would pay thousands of
 // times: the file is read in large slices, one held at a time, so memory
 // stays flat for any size.
-const kSlice = 16 << 20;
+const kSlice = 4 << 20;
 let slice = { file: null, start: 0, bytes: new Uint8Array(0) };
 
 // The file is read twice (the pre-check, then the run): progress is the

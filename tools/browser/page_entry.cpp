@@ -56,6 +56,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vr_validate(const char* folder, const char* 
         const vr::ReferenceData refdata = vr::look_at_reference_data(setup.refs);
         setup.refs_note = refdata.note();
         setup.strict = strict != 0;
+        // What the user did, for the report's run table: this page on the file.
+        setup.command = {"validate-return.html", name};
         vr::FileProgress progress;
         vr::Interrupt interrupt;
         // The name alone, as validate-return shows it when run beside the file.

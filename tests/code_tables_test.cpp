@@ -28,14 +28,7 @@ std::vector<std::string> codes_of(const CodeList& list) {
 // Runs each test inside a scratch directory with the console captured.
 class CodeTables : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        old_cwd_ = cwd;
-        ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-        fresh();
-    }
-    void TearDown() override { ASSERT_EQ(chdir(old_cwd_.c_str()), 0); }
+    void SetUp() override { fresh(); }
 
     // A new run of the contract program, its console empty.
     void fresh() { run_ = std::make_unique<enginetest::TestRun>(contract::record()); }
@@ -60,7 +53,7 @@ protected:
     }
 
     ScratchDir dir_;
-    std::string old_cwd_;
+    testsupport::InDirectory in_dir_{dir_.path()};
     std::unique_ptr<enginetest::TestRun> run_;
 };
 

@@ -23,13 +23,7 @@ using testsupport::ScratchDir;
 // current directory so the control file lands there.
 class FinishRun : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        old_dir = cwd;
-        ASSERT_EQ(chdir(dir.path().c_str()), 0);
-        reset();
-    }
+    void SetUp() override { reset(); }
     // A fresh run and no files left from an earlier case.
     void reset() {
         for (const auto& entry : testsupport::fs::directory_iterator(dir.path())) testsupport::fs::remove(entry.path());
@@ -45,7 +39,6 @@ protected:
         r.totals.warnings = 1;
         std::strcpy(r.institution, "1234");
     }
-    void TearDown() override { ASSERT_EQ(chdir(old_dir.c_str()), 0); }
     void finish(std::vector<std::string> words = {"93042", "1234_042.csv"}) {
         std::vector<char*> argv;
         for (auto& w : words) argv.push_back(w.data());
@@ -62,7 +55,7 @@ protected:
     void with_control_file() { settings().update_control_file = true; }
 
     ScratchDir dir;
-    std::string old_dir;
+    testsupport::InDirectory in_dir{dir.path()};
     std::unique_ptr<enginetest::TestRun> test_run;
 };
 

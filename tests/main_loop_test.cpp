@@ -371,9 +371,7 @@ TEST(InProcessRun, RunsTwiceAlike) {
     dir.write("subjcode.csv", "SUBJ,A100,x\n");
     dir.write("postcode.csv", "PC,AB1 2CD,x\n");
     dir.write("d.csv", "A B\nC,\"D\",E\n");
-    char cwd[4096];
-    ASSERT_TRUE(getcwd(cwd, sizeof(cwd)));
-    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    testsupport::InDirectory in_dir(dir.path());
     FILE* out = std::tmpfile();
     FILE* err = std::tmpfile();
     auto open_files = [] {
@@ -400,7 +398,6 @@ TEST(InProcessRun, RunsTwiceAlike) {
         << infos[0];
     std::fclose(out);
     std::fclose(err);
-    ASSERT_EQ(chdir(cwd), 0);
 }
 
 }  // namespace

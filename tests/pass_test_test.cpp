@@ -36,17 +36,10 @@ class PassRun {
 public:
     explicit PassRun(const engine::RecordDef& def) {
         testsupport::lay_out_run_folder(dir_.path(), def.record_code);
-        char cwd[4096];
-        if (!getcwd(cwd, sizeof cwd)) std::abort();
-        old_cwd_ = cwd;
-        if (chdir(dir_.path().c_str()) != 0) std::abort();
         run_ = std::make_unique<enginetest::TestRun>(def);
         engine::load_postcodes(run_->run());
         engine::load_subject_codes(run_->run());
         engine::load_valid_entries(run_->run());
-    }
-    ~PassRun() {
-        if (chdir(old_cwd_.c_str()) != 0) std::abort();
     }
 
     const ScratchDir& dir() const { return dir_; }
@@ -78,7 +71,7 @@ public:
 
 private:
     ScratchDir dir_;
-    std::string old_cwd_;
+    testsupport::InDirectory in_dir_{dir_.path()};
     std::unique_ptr<enginetest::TestRun> run_;
 };
 

@@ -89,6 +89,22 @@ private:
     fs::path path_;
 };
 
+// The current directory is dir while this lives; the one before comes back
+// after, so that a failed check cannot leave the next test elsewhere.
+class InDirectory {
+public:
+    explicit InDirectory(const fs::path& dir) : before_(fs::current_path()) { fs::current_path(dir); }
+    ~InDirectory() {
+        std::error_code ec;
+        fs::current_path(before_, ec);
+    }
+    InDirectory(const InDirectory&) = delete;
+    InDirectory& operator=(const InDirectory&) = delete;
+
+private:
+    fs::path before_;
+};
+
 // Runs program with args in directory cwd, capturing its console output in
 // files beside cwd's own entries only for the duration of the run. env holds
 // NAME=value entries added to the program's environment.

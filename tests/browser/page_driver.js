@@ -162,11 +162,11 @@ async function drive(port) {
     report.push(`batch ${b}: ${files.length} file(s) in ${seconds.toFixed(2)} s`);
   }
   fs.writeFileSync(path.join(outDir, 'timing.txt'), report.join('\n') + `\nslowest answer of the page: ${slowest} ms\n`);
-  if (browser.problems.length) throw new Error('script errors: ' + browser.problems.join('; '));
-  browser.close();
   // The page itself, its worker and report frames come from the disk or memory.
   const network = requests.filter((url) => !/^(file|blob|data|about):/.test(url));
   if (network.length) throw new Error('the page made network requests: ' + network.join(', '));
+  if (browser.problems.length) throw new Error('script errors: ' + browser.problems.join('; '));
+  browser.close();
   fs.appendFileSync(path.join(outDir, 'timing.txt'), `requests: ${requests.length}, none to the network\n`);
   // Generous for a loaded machine; a page blocked by the run takes the whole run.
   if (slowest > 2500) throw new Error(`the page took ${slowest} ms to answer while it worked`);

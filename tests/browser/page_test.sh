@@ -119,5 +119,16 @@ done
 cmp -s "$work/got/3-0.json" "$work/got/3-2.json" && cmp -s "$work/got/3-0.err" "$work/got/3-2.err" ||
     { echo "FAIL: the same file gave other results after a run of the other program"; failures=$((failures + 1)); }
 
+# The watch itself: a copy of the page whose worker asks for an address,
+# with the page's security policy taken out, must be caught.
+sed 's/<meta http-equiv="Content-Security-Policy"[^>]*>//; s/^self\.onmessage = (event) => {/fetch("http:\/\/192.0.2.1\/x").catch(() => {});\n&/' \
+    "$page" >"$work/leaky.html"
+mkdir "$work/leaky"
+if node --experimental-websocket --no-warnings "$here/page_driver.js" "$browser" "$here/../../tools/bench/cdp.js" \
+    "$work/leaky.html" "$work/leaky" "$in/contract-sample.csv" | grep -q 'network requests: http://192.0.2.1/x'; then :; else
+    echo "FAIL: a page that asks the network for something was not caught"
+    failures=$((failures + 1))
+fi
+
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
 echo "ok: $(ls "$work"/expected/*.json | wc -l) files"

@@ -18,23 +18,18 @@ struct FieldBounds {
     uint32_t end;  // column of the field's terminating NUL
 };
 
-// find_plain_commas with the cuts made, as the full splitter makes them:
-// each of the first row_count - 1 commas becomes a NUL, the last field runs
-// to the end, and fields the line does not reach are empty at its end. A
-// line with a double quote is left untouched.
+// split_plain_commas with each field as its columns in the text.
 int split_plain_commas(char* text, uint32_t length, FieldBounds* bounds, int row_count) {
     if (row_count <= 0) return 0;
-    std::vector<uint32_t> cuts(static_cast<size_t>(row_count));
-    const int found = engine::find_plain_commas(text, length, cuts.data(), row_count);
+    std::vector<engine::FieldSpan> spans(static_cast<size_t>(row_count));
+    const int found = engine::split_plain_commas(text, length, spans.data(), row_count);
     if (found == kNeedsFullSplit) return found;
-    uint32_t start = 0;
-    for (int k = 0; k + 1 < found; ++k) {
-        text[cuts[k]] = '\0';
-        bounds[k] = {start, cuts[k]};
-        start = cuts[k] + 1;
+    for (int k = 0; k < row_count; ++k) {
+        const engine::FieldSpan& sp = spans[static_cast<size_t>(k)];
+        EXPECT_EQ(sp.shown, sp.text);
+        const uint32_t start = static_cast<uint32_t>(sp.text - text);
+        bounds[k] = {start, start + sp.length};
     }
-    bounds[found - 1] = {start, length};
-    for (int k = found; k < row_count; ++k) bounds[k] = {length, length};
     return found;
 }
 
@@ -87,6 +82,7 @@ TEST(CommaSplit, AgreesWithTheFullSplitterOnShapedLines) {
         {"a,\"b\",c", 32},                  // a quote goes to the full splitter
         {std::string(40, 'a') + "\"", 32},  // even one in the tail
         {std::string(17, 'a') + "\"" + std::string(17, ','), 32},
+        {"a,b,c," + std::string(20, 'x') + "\"", 32},  // cuts made before a later quote are undone
     };
     for (const Case& c : cases) expect_same_split(c.line, c.rows);
 }

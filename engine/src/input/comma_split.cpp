@@ -33,37 +33,58 @@ inline BlockMasks block_masks(const char* p) {
 #endif
 }
 
-// The commas of one block, in order, while fewer than wanted are taken.
-inline void take_commas(uint32_t commas, uint32_t pos, uint32_t* cuts, uint32_t& found, uint32_t wanted) {
-    if (found + kBlock <= wanted) {
-        for (; commas; commas &= commas - 1) cuts[found++] = pos + static_cast<uint32_t>(__builtin_ctz(commas));
-        return;
+// Cuts the text at the commas of one block, in order, while fewer than
+// wanted are taken.
+struct Cutter {
+    char* text;
+    FieldSpan* spans;
+    uint32_t wanted;
+    uint32_t found = 0;
+    uint32_t start = 0;
+
+    void cut(uint32_t end) {
+        text[end] = '\0';
+        spans[found++] = FieldSpan{text + start, end - start, text + start};
+        start = end + 1;
     }
-    for (; commas && found < wanted; commas &= commas - 1)
-        cuts[found++] = pos + static_cast<uint32_t>(__builtin_ctz(commas));
-}
+    void take(uint32_t commas, uint32_t pos) {
+        if (found + kBlock <= wanted) {
+            for (; commas; commas &= commas - 1) cut(pos + static_cast<uint32_t>(__builtin_ctz(commas)));
+            return;
+        }
+        for (; commas && found < wanted; commas &= commas - 1) cut(pos + static_cast<uint32_t>(__builtin_ctz(commas)));
+    }
+    // A quote turned up after some cuts: they were commas.
+    int refuse() {
+        for (uint32_t k = 0; k < found; ++k) text[spans[k].text - text + spans[k].length] = ',';
+        return kNeedsFullSplit;
+    }
+};
 
 }  // namespace
 
-int find_plain_commas(const char* text, uint32_t length, uint32_t* cuts, int row_count) {
+int split_plain_commas(char* text, uint32_t length, FieldSpan* spans, int row_count) {
     if (row_count <= 0) return 0;
-    const uint32_t wanted = static_cast<uint32_t>(row_count - 1);
-    uint32_t found = 0;
+    Cutter c{text, spans, static_cast<uint32_t>(row_count - 1)};
     uint32_t pos = 0;
     // Every block is looked at for quotes, even after the last cut.
     for (; pos + kBlock <= length; pos += kBlock) {
         const BlockMasks m = block_masks(text + pos);
-        if (m.quotes) return kNeedsFullSplit;
-        take_commas(m.commas, pos, cuts, found, wanted);
+        if (m.quotes) return c.refuse();
+        c.take(m.commas, pos);
     }
     if (pos < length) {
         // The tail is copied so the block never reads past the text.
         char tail[kBlock] = {};
         std::memcpy(tail, text + pos, length - pos);
         const BlockMasks m = block_masks(tail);
-        if (m.quotes) return kNeedsFullSplit;
-        take_commas(m.commas, pos, cuts, found, wanted);
+        if (m.quotes) return c.refuse();
+        c.take(m.commas, pos);
     }
+    const uint32_t found = c.found;
+    spans[found] = FieldSpan{text + c.start, length - c.start, text + c.start};
+    for (uint32_t k = found + 1; k < static_cast<uint32_t>(row_count); ++k)
+        spans[k] = FieldSpan{text + length, 0, text + length};
     return static_cast<int>(found + 1);
 }
 

@@ -5,14 +5,17 @@
 
 #include <cstdint>
 
+#include "engine/pass_check.hpp"
+
 namespace engine {
 
 constexpr int kNeedsFullSplit = -2;
 
-// The columns of the commas that split text (length characters, no NUL
-// among them) into at most row_count fields: found - 1 of them, in cuts.
-// Returns the fields found (1 to row_count), or kNeedsFullSplit when the
-// text holds a double quote. Writes nothing into the text.
-int find_plain_commas(const char* text, uint32_t length, uint32_t* cuts, int row_count);
+// Splits text (length characters, no NUL among them) into at most row_count
+// fields as it scans: each of the first row_count - 1 commas becomes a NUL
+// and each field's span is written to spans, those the text does not reach
+// empty at its end. Returns the fields found (1 to row_count), or
+// kNeedsFullSplit, the text as it was, when it holds a double quote.
+int split_plain_commas(char* text, uint32_t length, FieldSpan* spans, int row_count);
 
 }  // namespace engine

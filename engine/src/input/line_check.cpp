@@ -84,14 +84,14 @@ bool fold_legal_text(const char* text, uint32_t length, uint8_t& sum) {
     return true;
 }
 
-void check_line(LineContext& line, const LineRead& read, StructureErrors& errors) {
+uint32_t check_line(LineContext& line, const LineRead& read, StructureErrors& errors) {
     char* text = line.text;
     // The line feed is already gone; the length still counts cleared CRs.
     line.length = read.length;
     uint32_t text_end = line.length;
     while (text_end > 0 && (text[text_end - 1] == '\n' || text[text_end - 1] == '\r')) text[--text_end] = '\0';
 
-    if (fold_legal_text(text, text_end, line.checksum)) return;
+    if (fold_legal_text(text, text_end, line.checksum)) return text_end;  // no NUL among legal text
 
     uint32_t first_nul = text_end;
     uint8_t sum = line.checksum;
@@ -119,6 +119,7 @@ void check_line(LineContext& line, const LineRead& read, StructureErrors& errors
     line.checksum = sum;
     // Under -y a NUL ends the text for everything that reads the fields.
     if (first_nul < text_end) std::memset(text + first_nul, 0, text_end - first_nul);
+    return first_nul;
 }
 
 }  // namespace engine

@@ -14,7 +14,8 @@ namespace engine {
 bool fold_legal_text(const char* text, uint32_t length, uint8_t& sum);
 
 // Strips the line end, folds the line's characters into its checksum and
-// reports each illegal one.
-void check_line(LineContext& line, const LineRead& read, StructureErrors& errors);
+// reports each illegal one. Returns the length of the text the fields read:
+// up to the line end, or to the first NUL byte.
+uint32_t check_line(LineContext& line, const LineRead& read, StructureErrors& errors);
 
 }  // namespace engine

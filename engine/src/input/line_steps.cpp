@@ -17,9 +17,9 @@ void prepare_line(LineContext& line, const LineRead& read, StructureErrors& erro
                       line.number);
         errors.structure_error(message);
     }
-    check_line(line, read, errors);
+    const uint32_t text_length = check_line(line, read, errors);
     copy_record_type(line);
-    split_record(line, errors);
+    split_record(line, text_length, errors);
 }
 
 void add_progress(LineContext& line) {

@@ -176,23 +176,11 @@ int split_tab(char* line, uint32_t line_length, int32_t* starts, int row_count, 
 // full splitter takes lines with quotes. The spans are taken here, so the
 // start columns, which only a later take of the spans reads, are left.
 int split_plain(LineContext& line, uint32_t text_length, const SpanTarget& spans) {
-    constexpr int kMostFields = 64;
     const int n = static_cast<int>(line.starts.size());
-    if (n > kMostFields) return kNeedsFullSplit;
-    uint32_t cuts[kMostFields];
-    const int found = find_plain_commas(line.text, text_length, cuts, n);
+    const int found = split_plain_commas(line.text, text_length, spans.spans, n);
     if (found == kNeedsFullSplit) return found;
     char* text = line.text;
     FieldSpan* sp = spans.spans;
-    uint32_t start = 0;
-    for (int k = 0; k + 1 < found; ++k) {
-        const uint32_t end = cuts[k];
-        text[end] = '\0';
-        sp[k] = FieldSpan{text + start, end - start, text + start};
-        start = end + 1;
-    }
-    sp[found - 1] = FieldSpan{text + start, text_length - start, text + start};
-    for (int k = found; k < n; ++k) sp[k] = FieldSpan{text + text_length, 0, text + text_length};
     // Only a line longer than field_text's cut can hold a field to cut.
     if (text_length > kFieldTextMax) [[unlikely]]
         for (int k = 0; k < found; ++k)
@@ -250,6 +238,11 @@ int trim_fixed_line(char* line, uint32_t line_length, const FLD* rows, int row_c
 }
 
 void split_record(LineContext& line, StructureErrors& errors) {
+    // The text may end before length at a NUL byte read from the data.
+    split_record(line, static_cast<uint32_t>(bounded_length(line.text, line.length)), errors);
+}
+
+void split_record(LineContext& line, uint32_t text_length, StructureErrors& errors) {
     line.ready_spans = 0;
     const RunShared& run = line.run;
     const int n = static_cast<int>(run.def.field_count);
@@ -259,8 +252,6 @@ void split_record(LineContext& line, StructureErrors& errors) {
         errors.structure_error(message);
         return;
     }
-    // The text may end before length at a NUL byte read from the data.
-    const uint32_t text_length = static_cast<uint32_t>(bounded_length(line.text, line.length));
     switch (run.settings.input_format) {
         case InputFormat::tab: {
             const SpanTarget spans = start_split(line);

@@ -9,6 +9,10 @@ namespace engine {
 
 void copy_record_type(LineContext& line);
 int is_main_type(const char* record_type);
+// text_length: the characters before the text's first NUL, as the
+// character check found them.
+void split_record(LineContext& line, uint32_t text_length, StructureErrors& errors);
+// The same, finding the text's length itself.
 void split_record(LineContext& line, StructureErrors& errors);
 
 // The comma splitter writes each field's start column into starts; it returns

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -145,10 +144,8 @@ protected:
         uint32_t severity;
     };
     RowCount rule_row(uint32_t rule) {
-        const engine::RecordDef& def = run_->def();
-        for (uint32_t k = 0; k < def.rule_count; ++k)
-            if (def.rules[k].rule == rule) return {totals().rule_hits[k], totals().rule_severity[k]};
-        throw std::runtime_error("no such rule");
+        const uint32_t k = run_->rule_row(rule);
+        return {totals().rule_hits[k], totals().rule_severity[k]};
     }
 
     std::string out() { return streams_->out.text(); }

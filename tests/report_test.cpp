@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -68,14 +67,9 @@ protected:
 
     // Sets the hits and last severity of the rule's first catalogue row.
     void hit(uint32_t rule, uint64_t hits, uint32_t severity) {
-        const engine::RecordDef& def = run_->def();
-        for (uint32_t k = 0; k < def.rule_count; ++k) {
-            if (def.rules[k].rule != rule) continue;
-            totals().rule_hits[k] = hits;
-            totals().rule_severity[k] = severity;
-            return;
-        }
-        throw std::runtime_error("no such rule");
+        const uint32_t k = run_->rule_row(rule);
+        totals().rule_hits[k] = hits;
+        totals().rule_severity[k] = severity;
     }
 
     void write_headers() {

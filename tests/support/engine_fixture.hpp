@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,12 @@ public:
     engine::Run& run() { return *run_; }
     engine::LineContext& line() { return run_->line; }
     const engine::RecordDef& def() const { return run_->shared.def; }
+    // The rule's first catalogue row, where its hits and last severity are counted.
+    uint32_t rule_row(uint32_t rule) const {
+        for (uint32_t k = 0; k < def().rule_count; ++k)
+            if (def().rules[k].rule == rule) return k;
+        throw std::runtime_error("no such rule");
+    }
     // Change freely; every step below takes the settings as they are then.
     engine::RunSettings& settings() { return run_->shared.settings; }
 

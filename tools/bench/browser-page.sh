@@ -66,5 +66,6 @@ while kill -0 $driver 2>/dev/null; do
   sleep 0.2
 done
 wait $driver || { echo "the page failed on the large file"; exit 1; }
-echo "$(wc -c <"$work/large.csv") bytes in the page: browser memory $((${idle:-0} / 1024)) MB idle, $((peak / 1024)) MB at most, in $(sed -n 's/^batch 0: 1 file(s) in \([0-9.]*\) s$/\1/p' "$work/got/timing.txt") s"
+echo "$(wc -c <"$work/large.csv") bytes in the page: browser memory $((${idle:-0} / 1024)) MB idle, $((peak / 1024)) MB at most" \
+  "(+$(((peak - ${idle:-0}) / 1024)) MB), in $(sed -n 's/^batch 0: 1 file(s) in \([0-9.]*\) s$/\1/p' "$work/got/timing.txt") s"
 [ "$(echo "$ratio <= 3" | bc)" = 1 ] && [ "$size" -le 3145728 ] || { echo "FAIL: over a target"; exit 1; }

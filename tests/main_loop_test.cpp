@@ -434,7 +434,8 @@ std::string run_in(const fs::path& dir, std::vector<std::string> words, engine::
     for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path());
     std::sort(files.begin(), files.end());
     for (const fs::path& f : files) all += f.filename().string() + ":" + testsupport::read_file(f);
-    return std::regex_replace(all, std::regex("(Seconds[A-Za-z]*=|seconds elapsed)[^\n]*"), "$1");
+    // The elapsed seconds as well as the rate: a run may cross a second.
+    return std::regex_replace(all, std::regex("(Seconds[A-Za-z]*=)[^\n]*|[0-9]+ (seconds elapsed)[^\n]*"), "$1$2");
 }
 
 void reference_data(const fs::path& dir) {

@@ -127,12 +127,12 @@ awk -v t="$1" 'BEGIN { printf "%-28s %-8s %10.4f\n", "93042 -q", "one", t }'
 echo
 echo "one thread against the floor, measured side by side (runs alternate, medians compared)"
 printf '%-28s %-8s %10s %10s %8s\n' run file seconds floor-s x-floor
-side_by_side() {  # side_by_side LABEL FILE CMD...
-  label=$1 file=$2; shift 2
+side_by_side() {  # side_by_side LABEL KIND DATA_FILE CMD...: the floor reads DATA_FILE
+  label=$1 file=$2 data=$3; shift 3
   ft="" pt=""
   i=0
   while [ $i -lt "$runs" ]; do
-    ft="$ft $("$measure" 1 "$floor" "$file" | cut -d' ' -f1)"
+    ft="$ft $("$measure" 1 "$floor" "$data" | cut -d' ' -f1)"
     pt="$pt $("$measure" 1 "$@" | cut -d' ' -f1)"
     i=$((i + 1))
   done
@@ -140,8 +140,8 @@ side_by_side() {  # side_by_side LABEL FILE CMD...
   awk -v l="$label" -v f="$file" -v p="$(median $pt)" -v fl="$(median $ft)" \
     'BEGIN { printf "%-28s %-8s %10.3f %10.3f %8.2f\n", l, f, p, fl, p / fl }'
 }
-side_by_side "93042 -e0 --threads=1" clean "$contract" contract-clean.csv -e0 --threads=1
-side_by_side "93041 -e0 --threads=1" clean "$staff" staff-clean.csv -e0 --threads=1
+side_by_side "93042 -e0 --threads=1" clean contract-clean.csv "$contract" contract-clean.csv -e0 --threads=1
+side_by_side "93041 -e0 --threads=1" clean staff-clean.csv "$staff" staff-clean.csv -e0 --threads=1
 
 echo
 echo "instructions a record, one thread (callgrind, 100,000 records of each file)"

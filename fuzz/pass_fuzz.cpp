@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(line.text, data, n);
     line.length = static_cast<uint32_t>(n);
     line.begin(1, 0, false);
-    run.line_number = 1;
+    run.line_being_read = 1;
     copy_record_type(line);
     fuzzsupport::IgnoredStructureErrors ignored;
     split_record(line, ignored);

@@ -31,7 +31,7 @@ protected:
         engine::Run& r = run();
         r.files.info.name("93042.INF");
         r.shared.settings.data_file = "1234_042.csv";
-        r.line_number = 1000;
+        r.records = 1000;
         r.start_time = 5000;
         r.end_time = 5000;
         r.totals.checksum = 3;
@@ -264,7 +264,7 @@ TEST_F(FinishRun, UnsafeInstitutionLeavesControlFilesAlone) {
 TEST_F(FinishRun, EmptyInstitutionStillNamesTheControlFile) {
     with_control_file();
     run().institution[0] = '\0';
-    run().line_number = 0;
+    run().records = 0;
     finish();
     EXPECT_TRUE(dir.exists("_042.ctl"));
     EXPECT_EQ(control("Control", "NumberOfRecords", "_042.ctl"), "0");

@@ -79,8 +79,11 @@ struct Run {
     RunFiles files;
     RunTotals totals;
     LineContext line;
-    // The line being read (0 before the first); the failures report it.
-    unsigned long line_number = 0;
+    // The line being read, from 1; 0 while none is, before the first and
+    // once reading ends.
+    unsigned long line_being_read = 0;
+    // The lines merged so far: the count of records the end of the run reports.
+    unsigned long records = 0;
     std::time_t start_time = 0;
     std::time_t end_time = 0;
     char institution[5] = {};

@@ -101,7 +101,7 @@ public:
         std::memcpy(l.text, text.data(), n);
         l.length = static_cast<uint32_t>(n);
         l.begin(number, run_->totals.warnings, run_->totals.warnings_notice);
-        run_->line_number = number;
+        run_->line_being_read = number;
         engine::copy_record_type(l);
         StructureLog log;
         engine::split_record(l, log);

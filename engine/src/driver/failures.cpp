@@ -91,9 +91,14 @@ void wait_for_key(const Run& run) {
     if (run.settings().wait_for_key) std::getc(stdin);
 }
 
+// A failure once reading ends names the last line read.
+unsigned long failure_line(const Run& run) {
+    return run.line_being_read != 0 ? run.line_being_read : run.records;
+}
+
 [[noreturn]] void internal_error(Run& run, uint32_t number) {
     if (run.settings().batch_mode) {
-        std::fprintf(run.con.err, kInternalErrorMarker, run.line_number, number);
+        std::fprintf(run.con.err, kInternalErrorMarker, failure_line(run), number);
         set_info_if_possible(run, "Flags", "InternalError", internal_error_name(number));
         throw RunEnd{static_cast<int>(number)};
     }
@@ -114,7 +119,7 @@ void structure_error(Run& run, const char* message) {
     if ((set.batch_mode || !set.allow_structure_errors) && data_file_changed(run))
         raise_failure(FailureKind::data_changed, set.data_file);
     if (set.batch_mode) {
-        std::fprintf(run.con.err, "%08lu #############    ### ######## %u     ####   #\n", run.line_number, 0u);
+        std::fprintf(run.con.err, "%08lu #############    ### ######## %u     ####   #\n", failure_line(run), 0u);
         if (files.errors) std::fprintf(files.errors, "\n%s\n", message);
         if (files.summary) std::fprintf(files.summary, "\n%s\n", message);
         // The exit code below says the files are complete.
@@ -126,14 +131,14 @@ void structure_error(Run& run, const char* message) {
     }
     if (files.error_out)
         std::fprintf(files.error_out, "\n%-16s Line %08lu: Data Structure Error %s\n", set.data_file.c_str(),
-                     run.line_number, message);
+                     failure_line(run), message);
     // Sends the user to the error file, so it must hold the report.
     if (!set.allow_structure_errors) close_output(run, files.error_out, set.error_file);
     const char* const told = "\n%-16s Line %08lu: Data Structure Error, please see error file. \n";
     if (set.allow_structure_errors && !set.wait_for_key)
-        run.held_err.add(told, set.data_file.c_str(), run.line_number);
+        run.held_err.add(told, set.data_file.c_str(), failure_line(run));
     else
-        std::fprintf(run.con.err, told, set.data_file.c_str(), run.line_number);
+        std::fprintf(run.con.err, told, set.data_file.c_str(), failure_line(run));
     files.info.set("Flags", "DataStructureError", message);
     if (set.allow_structure_errors) {
         // A run that waits for the user shows its file as it stands.

@@ -105,7 +105,7 @@ unsigned update_control_file(const Run& run, const char* checksum, std::string& 
     std::fprintf(out, "\nUpdating Control File %s...\n", path);
     control.set("Data", "Format", format);
     std::fprintf(out, "    Format=%s\n", format);
-    const KeyText records = number_text(run.line_number);
+    const KeyText records = number_text(run.records);
     control.set("Control", "NumberOfRecords", records.text);
     std::fprintf(out, "    NumberOfRecords=%s\n", records.text);
     control.set("Control", "Checksum", checksum);
@@ -146,7 +146,7 @@ void finish_run(Run& run, char** argv, int argc) {
     const RunSettings& st = run.settings();
     const RunTotals& totals = run.totals;
     RunInfoFile& info = run.files.info;
-    unsigned long lines = run.line_number;
+    unsigned long lines = run.records;
     unsigned long elapsed = (unsigned long)(run.end_time - run.start_time);
     unsigned long rate = elapsed ? lines / elapsed : lines;
     // Bytes above 127 only reach the checksum under -y; they print sign-extended.

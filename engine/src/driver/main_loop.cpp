@@ -66,16 +66,16 @@ void start_up(Run& run, int argc, char** argv) {
 void main_loop(Run& run) {
     LineReader reader(run.files.data);
     LineSource source(reader);
-    run.line_number = 1;
+    run.line_being_read = 1;
     const ThreadPlan plan = plan_threads(run);
     const LinesEnd end = plan.threads > 1 ? validate_in_parallel(run, source, plan) : validate_serially(run, source, 0);
     run.held_err.flush();
     finish_reading_data(run, end == LinesEnd::input_end && source.failed());
+    run.line_being_read = 0;
 }
 
 int end_of_run(Run& run, int argc, char** argv) {
     const RunSettings& set = run.settings();
-    --run.line_number;
     close_outputs(run);
     run.end_time = std::time(nullptr);
     finish_run(run, argv, argc);

@@ -61,7 +61,8 @@ void RunMerge::take(const LineResult& line) {
         totals.rule_severity[line.hits[k].row] = line.hits[k].severity;
     }
     if (line.institution) std::memcpy(run_.institution, line.institution, sizeof run_.institution);
-    ++run_.line_number;
+    ++run_.records;
+    ++run_.line_being_read;
     // Only data structure errors change these while lines are read.
     if (run_.files.info.changed()) run_.files.info.save_if_due();
     run_.held_err.flush_if_due();

@@ -278,7 +278,7 @@ LinesEnd validate_in_parallel(Run& run, LineSource& source, const ThreadPlan& pl
     for (;;) {
         // A file that changed while read is read by the copying reader from
         // here on; the end of the run reports the change.
-        if (blocks && run.line_number != 1) blocks = read_in_blocks(run, source, input);
+        if (blocks && run.line_being_read != 1) blocks = read_in_blocks(run, source, input);
         options.blocks = blocks ? &input : nullptr;
         options.chunk_bytes = !blocks ? kChunkBytes : plan.fixed_chunks ? plan.chunk_lines * kTestBlockBytesPerLine
                                                                        : kBlockBytes;
@@ -288,7 +288,7 @@ LinesEnd validate_in_parallel(Run& run, LineSource& source, const ThreadPlan& pl
         const bool notice = run.totals.warnings_notice;
         for (auto& w : workers) w->assume(notice ? run.settings().max_warnings : 0, notice);
         LineMerger merger(run, notice, plan.fixed_chunks ? nullptr : &sizes);
-        const PipelineEnd end = run_pipeline(source, run.line_number, options, pointers, merger);
+        const PipelineEnd end = run_pipeline(source, run.line_being_read, options, pointers, merger);
         if (end == PipelineEnd::input_end) return LinesEnd::input_end;
         if (end == PipelineEnd::no_threads) return validate_serially(run, source, 0);
         if (merger.error_limit_reached()) return LinesEnd::error_limit;

@@ -41,7 +41,7 @@ LinesEnd validate_serially(Run& run, LineSource& source, uint32_t resume_after) 
         if (!source.next(step.fresh_text(), kMaxLineText, read)) return LinesEnd::input_end;
         if (merge.limit_reached()) return LinesEnd::error_limit;
         const uint64_t errors_before = errors.count;
-        step.run(run.line_number, run.totals.warnings, run.totals.warnings_notice, read, errors);
+        step.run(run.line_being_read, run.totals.warnings, run.totals.warnings_notice, read, errors);
         merge.take(step.result());
         merge.flush();
         lines_without_errors = errors.count == errors_before ? lines_without_errors + 1 : 0;

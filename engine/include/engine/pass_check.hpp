@@ -171,7 +171,9 @@ inline int printable_within(PassCheck& c, uint32_t index, uint32_t n) {
 }
 
 inline FieldDate::FieldDate(PassCheck& c, uint32_t index) : FieldDate(field_text(c, index)) {}
-inline StaffIdentifier::StaffIdentifier(PassCheck& c, uint32_t index) : StaffIdentifier(field_text(c, index)) {}
+// The length is known, so the characters are copied without a look for their end.
+inline StaffIdentifier::StaffIdentifier(PassCheck& c, uint32_t index)
+    : StaffIdentifier(c.span(index).shown, c.length(index)) {}
 
 }  // namespace engine
 

@@ -16,6 +16,8 @@ public:
     StaffIdentifier(LineContext& line, uint32_t index);
     // The same from the field's text.
     explicit StaffIdentifier(const char* text);
+    // The same from length characters, none of them NUL.
+    StaffIdentifier(const char* text, uint32_t length);
     StaffIdentifier(PassCheck& check, uint32_t index);  // in engine/pass_check.hpp
     // Characters 1 and 2 are digits, or both "X".
     bool prefix_ok() const;

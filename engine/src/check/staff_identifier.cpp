@@ -1,6 +1,8 @@
 // Character tests of a staff identifier shared by both programs.
 #include "engine/staff_identifier.hpp"
 
+#include <cstring>
+
 #include "char_class.hpp"
 #include "check/historic_institutions.hpp"
 #include "engine/engine.hpp"
@@ -11,6 +13,10 @@ StaffIdentifier::StaffIdentifier(LineContext& line, uint32_t index) : StaffIdent
 
 StaffIdentifier::StaffIdentifier(const char* text) {
     for (uint32_t k = 0; k < 13 && text[k] != '\0'; ++k) c_[k + 1] = text[k];
+}
+
+StaffIdentifier::StaffIdentifier(const char* text, uint32_t length) {
+    std::memcpy(c_ + 1, text, length < 13 ? length : 13);
 }
 
 bool StaffIdentifier::prefix_ok() const {

@@ -73,9 +73,9 @@ public:
     const engine::RecordDef& def() const { return run_->shared.def; }
     // The rule's first catalogue row, where its hits and last severity are counted.
     uint32_t rule_row(uint32_t rule) const {
-        for (uint32_t k = 0; k < def().rule_count; ++k)
-            if (def().rules[k].rule == rule) return k;
-        throw std::runtime_error("no such rule");
+        const uint32_t row = engine::rule_row(def(), rule);
+        if (row == engine::kNoField) throw std::runtime_error("no such rule");
+        return row;
     }
     // Change freely; every step below takes the settings as they are then.
     engine::RunSettings& settings() { return run_->shared.settings; }

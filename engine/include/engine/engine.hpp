@@ -85,6 +85,13 @@ struct RecordDef {
     RecordPass pass_test = nullptr;
 };
 
+// The first catalogue row of rule, or kNoField when the catalogue lacks it.
+inline uint32_t rule_row(const RecordDef& def, uint32_t rule) {
+    for (uint32_t k = 0; k < def.rule_count; ++k)
+        if (def.rules[k].rule == rule) return k;
+    return kNoField;
+}
+
 enum class InputFormat : int32_t { comma = 1, tab = 2, fixed = 3 };
 // tab reads as standard: the switch exists, its layout does not.
 enum class OutputFormat : int32_t { standard = 0, comma = 1, tab = 2, fixed = 3 };

@@ -16,17 +16,10 @@ namespace engine {
 
 namespace {
 
-// The first catalogue row of rule, or kNoField when the catalogue lacks it.
-uint32_t find_rule(const RecordDef& def, uint32_t rule) {
-    for (uint32_t k = 0; k < def.rule_count; ++k)
-        if (def.rules[k].rule == rule) return k;
-    return kNoField;
-}
-
 uint32_t count_breach(LineContext& line, uint32_t rule, uint32_t severity) {
     if (rule == 0) return 0;
     const RunShared& run = line.run;
-    if (const uint32_t row = find_rule(run.def, rule); row != kNoField) line.hits.push_back(RuleHit{row, severity});
+    if (const uint32_t row = rule_row(run.def, rule); row != kNoField) line.hits.push_back(RuleHit{row, severity});
     if (is_error(severity)) {
         line.errors += 1;
         return rule;

@@ -25,13 +25,8 @@ bool CheckContext::rule_ignored(uint32_t rule) const {
 
 uint32_t CheckContext::raise_rule(uint32_t rule, const char* text) {
     const RecordDef& def = line_.run.def;
-    uint32_t severity = kError;
-    for (uint32_t k = 0; k < def.rule_count; ++k)
-        if (def.rules[k].rule == rule) {
-            severity = def.rules[k].severity;
-            break;
-        }
-    return raise_rule(rule, severity, text);
+    const uint32_t row = rule_row(def, rule);
+    return raise_rule(rule, row == kNoField ? kError : def.rules[row].severity, text);
 }
 
 uint32_t CheckContext::raise_rule(uint32_t rule, uint32_t severity, const char* text) {

@@ -1,6 +1,6 @@
 #include "line_parsers.hpp"
 
-#include <cctype>
+#include <algorithm>
 #include <cstdlib>
 
 namespace runfiles {
@@ -29,73 +29,106 @@ bool expect(const std::string& s, std::size_t& pos, const std::string& text) {
     return true;
 }
 
-bool is_name_char(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-}
-
 std::string trim_right(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
 }
 
-// ",FFF,NAME,RRRRRR,SSSS,\"<" at pos; fills the middle values.
-bool match_comma_middle(const std::string& s, std::size_t pos, ErrorLine& out, std::size_t& data_start) {
-    if (!expect(s, pos, ",")) return false;
-    auto field = read_number(s, pos, 3);
-    if (!field || !expect(s, pos, ",")) return false;
-    std::size_t name_start = pos;
-    while (pos < s.size() && is_name_char(s[pos])) ++pos;
+// Exactly the digits read_number takes, for a view.
+bool view_number(std::string_view s, std::size_t& pos, std::size_t min_digits, unsigned long& value) {
+    const std::size_t start = pos;
+    value = 0;
+    while (pos < s.size() && is_digit(s[pos])) {
+        if (pos - start >= 10) return false;
+        value = value * 10 + static_cast<unsigned long>(s[pos] - '0');
+        ++pos;
+    }
+    return pos - start >= min_digits;
+}
+
+bool view_expect(std::string_view s, std::size_t& pos, std::string_view text) {
+    if (s.substr(std::min(pos, s.size()), text.size()) != text) return false;
+    pos += text.size();
+    return true;
+}
+
+bool is_ascii_name_char(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+struct Middle {
+    unsigned long field = 0, rule = 0, severity = 0;
+    std::string_view name;
+    std::size_t data_start = 0;
+};
+
+// ",FFF,NAME,RRRRRR,SSSS,\"<" at pos.
+bool match_comma_middle(std::string_view s, std::size_t pos, Middle& m) {
+    if (!view_expect(s, pos, ",")) return false;
+    if (!view_number(s, pos, 3, m.field) || !view_expect(s, pos, ",")) return false;
+    const std::size_t name_start = pos;
+    while (pos < s.size() && is_ascii_name_char(s[pos])) ++pos;
     if (pos == name_start) return false;
-    std::string name = s.substr(name_start, pos - name_start);
-    if (!expect(s, pos, ",")) return false;
-    auto rule = read_number(s, pos, 6);
-    if (!rule || !expect(s, pos, ",")) return false;
-    auto severity = read_number(s, pos, 4);
-    if (!severity || !expect(s, pos, ",\"<")) return false;
-    out.field = static_cast<unsigned>(*field);
-    out.field_name = name;
-    out.rule = *rule;
-    out.severity = static_cast<unsigned>(*severity);
-    data_start = pos;
+    m.name = s.substr(name_start, pos - name_start);
+    if (!view_expect(s, pos, ",")) return false;
+    if (!view_number(s, pos, 6, m.rule) || !view_expect(s, pos, ",")) return false;
+    if (!view_number(s, pos, 4, m.severity) || !view_expect(s, pos, ",\"<")) return false;
+    m.data_start = pos;
     return true;
 }
 
 }  // namespace
 
-std::optional<ErrorLine> parse_comma_line(const std::string& line, bool contract) {
-    ErrorLine out;
+bool parse_comma_line(std::string_view line, bool contract, ErrorLine& out) {
     std::size_t pos = 0;
-    auto number = read_number(line, pos, 8);
-    if (!number || pos != 8 || !expect(line, pos, ",\"")) return std::nullopt;
-    out.line = *number;
+    unsigned long number = 0;
+    if (!view_number(line, pos, 8, number) || pos != 8 || !view_expect(line, pos, ",\"")) return false;
     const std::size_t left_start = pos;
 
     // The identifiers are short (16 and 20 characters), so the first middle
     // part that leaves a well-formed left side is the real one.
-    for (std::size_t at = line.find(',', left_start); at != std::string::npos; at = line.find(',', at + 1)) {
-        ErrorLine candidate = out;
-        std::size_t data_start = 0;
-        if (!match_comma_middle(line, at, candidate, data_start)) continue;
-        std::string left = line.substr(left_start, at - left_start);
+    for (std::size_t at = line.find(',', left_start); at != std::string_view::npos; at = line.find(',', at + 1)) {
+        Middle m;
+        if (!match_comma_middle(line, at, m)) continue;
+        const std::string_view left = line.substr(left_start, at - left_start);
+        std::string_view staff, contract_id;
         if (contract) {
-            std::size_t split = left.find("\",");
-            if (split == std::string::npos) continue;
-            candidate.staff_id = left.substr(0, split);
-            candidate.contract_id = left.substr(split + 2);
+            const std::size_t split = left.find("\",");
+            if (split == std::string_view::npos) continue;
+            staff = left.substr(0, split);
+            contract_id = left.substr(split + 2);
         } else {
             if (left.empty() || left.back() != '"') continue;
-            candidate.staff_id = left.substr(0, left.size() - 1);
+            staff = left.substr(0, left.size() - 1);
         }
         // The explanation is the program's own text, the data is not: the
         // last separator is the real one.
-        if (line.size() < data_start + 4 || line.back() != '"') return std::nullopt;
-        std::size_t sep = line.rfind(">\",\"");
-        if (sep == std::string::npos || sep < data_start) return std::nullopt;
-        candidate.data = line.substr(data_start, sep - data_start);
-        candidate.text = line.substr(sep + 4, line.size() - 1 - (sep + 4));
-        return candidate;
+        if (line.size() < m.data_start + 4 || line.back() != '"') return false;
+        const std::size_t sep = line.rfind(">\",\"");
+        if (sep == std::string_view::npos || sep < m.data_start) return false;
+        out.line = number;
+        out.staff_id.assign(staff);
+        if (contract) {
+            if (!out.contract_id) out.contract_id.emplace();
+            out.contract_id->assign(contract_id);
+        } else {
+            out.contract_id.reset();
+        }
+        out.field = static_cast<unsigned>(m.field);
+        out.field_name.assign(m.name);
+        out.rule = m.rule;
+        out.severity = static_cast<unsigned>(m.severity);
+        out.data.assign(line.substr(m.data_start, sep - m.data_start));
+        out.text.assign(line.substr(sep + 4, line.size() - 1 - (sep + 4)));
+        return true;
     }
-    return std::nullopt;
+    return false;
+}
+
+std::optional<ErrorLine> parse_comma_line(const std::string& line, bool contract) {
+    ErrorLine out;
+    if (!parse_comma_line(std::string_view(line), contract, out)) return std::nullopt;
+    return out;
 }
 
 std::optional<ErrorLine> parse_plain_line(const std::string& line, bool contract) {

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "run_model.hpp"
 
@@ -11,6 +12,9 @@ namespace runfiles {
 // One line of the comma layout (-uc). Values are quoted but quotes inside
 // them are not escaped, so the line is split around its fixed middle part.
 std::optional<ErrorLine> parse_comma_line(const std::string& line, bool contract);
+// The same into out, whose strings keep their buffers from line to line;
+// false (out unchanged) when the line is not one.
+bool parse_comma_line(std::string_view line, bool contract, ErrorLine& out);
 
 // One line of a batch errors or warnings file (the plain layout, with a
 // contract-identifier column in the contract program).

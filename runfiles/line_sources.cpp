@@ -12,8 +12,8 @@ namespace fs = std::filesystem;
 namespace runfiles {
 namespace {
 
-bool is_blank(const std::string& line) {
-    return line.find_first_not_of(" \t") == std::string::npos;
+bool is_blank(std::string_view line) {
+    return line.find_first_not_of(" \t") == std::string_view::npos;
 }
 
 bool is_plain_header(const std::string& line) {
@@ -43,18 +43,18 @@ const char* role_of(const LineSource& source) {
 void read_comma(LineSource& source, LineVisitor& visitor) {
     LineReader in(source.path);
     require_open(in, source.path, role_of(source));
-    std::string line;
+    std::string_view line;
     bool header = false;
     while (in.next(line)) {
         if (line.empty()) continue;
-        header = line.rfind("Record,ID,", 0) == 0;
+        header = line.starts_with("Record,ID,");
         break;
     }
     require_read(in, source.path, role_of(source));
     if (!header) throw LoadError("not an error file in the comma layout (run the validator with -uc): " + source.path);
-    source.contract = line.rfind("Record,ID,Contract ID,", 0) == 0;
+    source.contract = line.starts_with("Record,ID,Contract ID,");
 
-    static const std::string marker = ": Data Structure Error ";
+    static constexpr std::string_view marker = ": Data Structure Error ";
     std::optional<StructureError> pending;  // its message may run on over several lines
     auto flush = [&] {
         if (!pending) return;
@@ -63,25 +63,26 @@ void read_comma(LineSource& source, LineVisitor& visitor) {
         pending.reset();
     };
     unsigned long long unparsed = 0;
+    ErrorLine parsed;  // its strings keep their buffers from line to line
     while (in.next(line)) {
-        if (auto parsed = parse_comma_line(line, source.contract)) {
+        if (parse_comma_line(line, source.contract, parsed)) {
             flush();
-            visitor.line(*parsed);
+            visitor.line(parsed);
             continue;
         }
         std::size_t at = line.find(marker);
-        std::size_t num = at == std::string::npos ? at : line.rfind(" Line ", at);
-        if (num != std::string::npos) {
+        std::size_t num = at == std::string_view::npos ? at : line.rfind(" Line ", at);
+        if (num != std::string_view::npos) {
             flush();
-            unsigned long number = std::strtoul(line.c_str() + num + 6, nullptr, 10);
-            pending = StructureError{number, line.substr(at + marker.size())};
+            unsigned long number = std::strtoul(std::string(line.substr(num + 6, at - (num + 6))).c_str(), nullptr, 10);
+            pending = StructureError{number, std::string(line.substr(at + marker.size()))};
             continue;
         }
         if (pending) {
             if (is_blank(line)) flush();
             // A long run of text after a marker is not a message any more.
             else if (pending->message.size() < 4096)
-                pending->message += (is_blank(pending->message) ? "" : "\n") + line;
+                pending->message.append(is_blank(pending->message) ? "" : "\n").append(line);
             else
                 ++unparsed;
             continue;

@@ -59,14 +59,14 @@ public:
         block_ += in_block_ ? ",\n" : "[";
         // JSON inside a script element.
         JsonText e(block_, true);
-        e.array().value(l.line).value(valid_utf8(l.staff_id)).value(index).value(valid_utf8(l.data));
+        e.array().value(l.line).value(as_utf8(l.staff_id, scratch_)).value(index).value(as_utf8(l.data, scratch_));
         if (r_.contract_ids || l.text != rule.text) {
             if (l.contract_id)
-                e.value(valid_utf8(*l.contract_id));
+                e.value(as_utf8(*l.contract_id, scratch_));
             else
                 e.value(nullptr);
         }
-        if (l.text != rule.text) e.value(valid_utf8(l.text));
+        if (l.text != rule.text) e.value(as_utf8(l.text, scratch_));
         e.end_array();
         if (++in_block_ == kBlockLines) flush_block();
     }
@@ -131,6 +131,7 @@ private:
     std::size_t seen_ = 0, in_block_ = 0;
     bool table_closed_ = false;
     std::string block_;
+    std::string scratch_;  // a value made UTF-8
 };
 
 }  // namespace

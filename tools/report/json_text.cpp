@@ -1,6 +1,6 @@
 #include "json_text.hpp"
 
-#include <cstdio>
+#include <charconv>
 
 namespace report {
 
@@ -42,8 +42,13 @@ JsonText& JsonText::key(std::string_view name) {
 
 void JsonText::quoted(std::string_view s) {
     out_ += '"';
-    for (char c : s) {
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
         const unsigned char u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && c != '"' && c != '\\' && !(c == '<' && in_script_)) continue;
+        out_.append(s.data() + from, i - from);
+        from = i + 1;
         switch (c) {
             case '"':
                 out_ += "\\\"";
@@ -66,16 +71,14 @@ void JsonText::quoted(std::string_view s) {
             case '\t':
                 out_ += "\\t";
                 break;
-            default:
-                if (u < 0x20 || (c == '<' && in_script_)) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", u);
-                    out_ += buf;
-                } else {
-                    out_ += c;
-                }
+            default: {
+                static constexpr char kHex[] = "0123456789abcdef";
+                const char escaped[6] = {'\\', 'u', '0', '0', kHex[u >> 4], kHex[u & 15]};
+                out_.append(escaped, 6);
+            }
         }
     }
+    out_.append(s.data() + from, s.size() - from);
     out_ += '"';
 }
 
@@ -92,14 +95,16 @@ JsonText& JsonText::value(const std::optional<std::string>& utf8) {
 
 JsonText& JsonText::value(unsigned long long n) {
     separate();
-    out_ += std::to_string(n);
+    char buf[24];
+    out_.append(buf, static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, n).ptr - buf));
     after_value_ = true;
     return *this;
 }
 
 JsonText& JsonText::value(long long n) {
     separate();
-    out_ += std::to_string(n);
+    char buf[24];
+    out_.append(buf, static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, n).ptr - buf));
     after_value_ = true;
     return *this;
 }

@@ -114,4 +114,11 @@ std::string valid_utf8(std::string_view text) {
     return out;
 }
 
+std::string_view as_utf8(std::string_view text, std::string& scratch) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return scratch = valid_utf8(text);
+    }
+    return text;
+}
+
 }  // namespace report

@@ -3,10 +3,13 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 
 #include "field_columns.hpp"
 #include "text_escape.hpp"
@@ -44,9 +47,42 @@ const char* worked_around(const FileResult& r, const Problem& p) {
     return r.validated && p.worked_around ? " (validated here as if fixed)" : "";
 }
 
-std::string two_digits(unsigned n) {
-    return (n < 10 ? "0" : "") + std::to_string(n);
+void append_number(std::string& out, unsigned long long n) {
+    char buf[24];
+    const auto end = std::to_chars(buf, buf + sizeof buf, n).ptr;
+    out.append(buf, static_cast<std::size_t>(end - buf));
 }
+
+void append_two_digits(std::string& out, unsigned n) {
+    if (n < 10) out += '0';
+    append_number(out, n);
+}
+
+std::string two_digits(unsigned n) {
+    std::string out;
+    append_two_digits(out, n);
+    return out;
+}
+
+// Output gathered into large blocks: a stream call per piece costs more
+// than the piece.
+class Blocks {
+public:
+    explicit Blocks(std::ostream& out) : out_(out) { text_.reserve(kSize + kSize / 4); }
+    std::string& text() { return text_; }
+    void piece_done() {
+        if (text_.size() >= kSize) flush();
+    }
+    void flush() {
+        out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+        text_.clear();
+    }
+
+private:
+    static constexpr std::size_t kSize = 1 << 20;
+    std::ostream& out_;
+    std::string text_;
+};
 
 // Problems, structure faults and breaches merged by line, in that order
 // within a line; the breaches come from the error file as they are read.
@@ -72,29 +108,32 @@ void each_finding(const FileResult& r, bool with_breaches, Visit visit) {
     up_to(~0ul);
 }
 
-std::string csv_field(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
+void put_csv_field(std::string& out, std::string_view s) {
+    out += '"';
+    for (std::size_t at; (at = s.find('"')) != std::string_view::npos; s.remove_prefix(at + 1))
+        out.append(s.data(), at + 1).append(1, '"');
+    out.append(s).append(1, '"');
 }
 
 void csv_row(std::ostream& out, const std::vector<std::string>& cells) {
-    for (std::size_t i = 0; i < cells.size(); ++i) out << (i ? "," : "") << csv_field(cells[i]);
-    out << "\r\n";
+    std::string row;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i) row += ',';
+        put_csv_field(row, cells[i]);
+    }
+    row += "\r\n";
+    out << row;
 }
 
 // Control characters from a data file must not reach a terminal as such.
 void put_visible(std::string& out, std::string_view s) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
     std::size_t from = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
         if (c >= 32 && c != 127) continue;
-        char buf[8];
-        std::snprintf(buf, sizeof buf, "\\x%02X", c);
-        out.append(s.data() + from, i - from).append(buf);
+        const char escaped[4] = {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+        out.append(s.data() + from, i - from).append(escaped, 4);
         from = i + 1;
     }
     out.append(s.data() + from, s.size() - from);
@@ -113,6 +152,29 @@ namespace {
 // Lines as compilers write them, FILE:LINE:COL: error: ..., so that editors'
 // problem lists jump to the field; then the count of each rule and the
 // verdict again, where a long list ends.
+// Each rule's count, in the order of its key, as the summary lists them.
+class RuleCounts {
+public:
+    void add(const runfiles::ErrorLine& b) {
+        const std::uint64_t key = (static_cast<std::uint64_t>(b.rule) << 1) | (b.warning() ? 1 : 0);
+        auto [it, added] = index_.try_emplace(key, hits_.size());
+        if (added) hits_.push_back({b.rule, b.field, b.field_name, b.warning(), 0, {}});
+        ++hits_[it->second].count;
+    }
+    // Largest first; a tie keeps the order of (rule, warning).
+    std::vector<runfiles::RuleHit> largest() const {
+        std::vector<runfiles::RuleHit> by_key = hits_;
+        std::sort(by_key.begin(), by_key.end(),
+                  [](const auto& a, const auto& b) { return std::pair(a.rule, a.warning) < std::pair(b.rule, b.warning); });
+        std::stable_sort(by_key.begin(), by_key.end(), [](const auto& a, const auto& b) { return a.count > b.count; });
+        return by_key;
+    }
+
+private:
+    std::unordered_map<std::uint64_t, std::size_t> index_;
+    std::vector<runfiles::RuleHit> hits_;
+};
+
 void write_text(std::ostream& out, const FileResult& r, bool quiet, const ReferenceData& refs, const CodeLists* lists) {
     // A name or a message may hold control characters: a newline would split
     // the line, an escape sequence would reach the terminal.
@@ -123,37 +185,45 @@ void write_text(std::ostream& out, const FileResult& r, bool quiet, const Refere
     std::optional<FieldColumns> columns;
     if (r.validated && r.program && r.layout) columns.emplace(r.data_read, *r.program, *r.layout);
     bool any = false;
-    std::map<std::pair<unsigned long, bool>, runfiles::RuleHit> rules;
-    std::string line;  // each line is written whole: a stream insertion per piece costs more than the line
+    RuleCounts rules;
+    Blocks blocks(out);
+    std::string& line = blocks.text();
     each_finding(r, true, [&](const Problem* p, const StructureFault* s, const runfiles::ErrorLine* b) {
         any = true;
-        line.assign(name).append(1, ':');
+        line.append(name).append(1, ':');
         if (p) {
-            line.append(std::to_string(p->line)).append(1, ':').append(std::to_string(p->column));
+            append_number(line, p->line);
+            line.append(1, ':');
+            append_number(line, p->column);
             line.append(": error: ").append(p->text).append("; fix: ");
             line.append(p->fix).append(worked_around(r, *p)).append(1, '\n');
         }
         if (s) {
-            line.append(std::to_string(s->line)).append(":1: error: data structure error: ");
+            append_number(line, s->line);
+            line.append(":1: error: data structure error: ");
             put_visible(line, one_line(s->message));
             line.append(1, '\n');
         }
         if (b) {
-            line.append(std::to_string(b->line)).append(1, ':');
-            line.append(std::to_string(columns ? columns->column(b->line, b->field) : 1));
+            append_number(line, b->line);
+            line.append(1, ':');
+            append_number(line, columns ? columns->column(b->line, b->field) : 1);
             line.append(b->warning() ? ": warning: " : ": error: ").append(b->field_name).append(" (");
-            line.append(two_digits(b->field)).append(") rule ").append(std::to_string(b->rule)).append(": ");
+            append_two_digits(line, b->field);
+            line.append(") rule ");
+            append_number(line, b->rule);
+            line.append(": ");
             put_visible(line, b->text);
             line.append(" [");
             put_visible(line, b->data);
             line.append(1, ']');
-            if (lists) line.append(lists->missing(b->field_name, b->data, b->text));
+            if (lists) lists->append_missing(line, b->field_name, b->data, b->text);
             line.append(1, '\n');
-            runfiles::RuleHit& hit = rules[{b->rule, b->warning()}];
-            if (hit.count++ == 0) hit = {b->rule, b->field, b->field_name, b->warning(), 1, {}};
+            rules.add(*b);
         }
-        out.write(line.data(), static_cast<std::streamsize>(line.size()));
+        blocks.piece_done();
     });
+    blocks.flush();
     if (r.hidden)
         out << name << ": note: " << count(r.hidden, "breach", "breaches")
             << " on lines whose whole line is named as wrong above not shown\n";
@@ -163,10 +233,7 @@ void write_text(std::ostream& out, const FileResult& r, bool quiet, const Refere
         out << line << '\n';
     }
     if (!any) return;
-    std::vector<runfiles::RuleHit> largest;
-    for (const auto& [key, hit] : rules) largest.push_back(hit);
-    std::stable_sort(largest.begin(), largest.end(), [](const auto& a, const auto& b) { return a.count > b.count; });
-    for (const runfiles::RuleHit& h : largest)
+    for (const runfiles::RuleHit& h : rules.largest())
         out << name << ": rule " << h.rule << ", " << h.field_name << " (" << two_digits(h.field)
             << "): " << count(h.count, h.warning ? "warning" : "error", h.warning ? "warnings" : "errors") << '\n';
     if (r.validated) {
@@ -179,22 +246,48 @@ void write_text(std::ostream& out, const FileResult& r, bool quiet, const Refere
 void write_csv(std::ostream& out, const FileResult& r, bool quiet) {
     csv_row(out, {r.file, "", "verdict", "", "", "", verdict_word(r), verdict_text(r), ""});
     if (quiet) return;
+    Blocks blocks(out);
+    std::string& row = blocks.text();
     each_finding(r, true, [&](const Problem* p, const StructureFault* s, const runfiles::ErrorLine* b) {
-        if (p)
-            csv_row(out, {r.file, std::to_string(p->line), "problem", "", "", "", "",
-                          p->text + "; fix: " + p->fix + worked_around(r, *p), ""});
-        if (s)
-            csv_row(out, {r.file, std::to_string(s->line), "structure", "", "", "", "error", one_line(s->message), ""});
-        if (b)
-            csv_row(out, {r.file, std::to_string(b->line), "breach", b->field_name, std::to_string(b->field),
-                          std::to_string(b->rule), b->warning() ? "warning" : "error", b->text, b->data});
+        if (p || s) {
+            blocks.flush();
+            if (p)
+                csv_row(out, {r.file, std::to_string(p->line), "problem", "", "", "", "",
+                              p->text + "; fix: " + p->fix + worked_around(r, *p), ""});
+            if (s)
+                csv_row(out,
+                        {r.file, std::to_string(s->line), "structure", "", "", "", "error", one_line(s->message), ""});
+        }
+        if (b) {
+            put_csv_field(row, r.file);
+            row.append(",\"");
+            append_number(row, b->line);
+            row.append("\",\"breach\",");
+            put_csv_field(row, b->field_name);
+            row.append(",\"");
+            append_number(row, b->field);
+            row.append("\",\"");
+            append_number(row, b->rule);
+            row.append(b->warning() ? "\",\"warning\"," : "\",\"error\",");
+            put_csv_field(row, b->text);
+            row += ',';
+            put_csv_field(row, b->data);
+            row.append("\r\n");
+            blocks.piece_done();
+        }
     });
+    blocks.flush();
 }
 
 // A UTF-8 text as a JSON string, escaped as the JSON library escapes it.
 void json_string(std::string& out, std::string_view s) {
     out += '"';
-    for (char c : s) {
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20) continue;
+        out.append(s.data() + from, i - from);
+        from = i + 1;
         switch (c) {
             case '"':
                 out += "\\\"";
@@ -217,17 +310,25 @@ void json_string(std::string& out, std::string_view s) {
             case '\t':
                 out += "\\t";
                 break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
-                    out += buf;
-                } else {
-                    out += c;
-                }
+            default: {
+                static constexpr char kHex[] = "0123456789abcdef";
+                const unsigned char u = static_cast<unsigned char>(c);
+                const char escaped[6] = {'\\', 'u', '0', '0', kHex[u >> 4], kHex[u & 15]};
+                out.append(escaped, 6);
+            }
         }
     }
+    out.append(s.data() + from, s.size() - from);
     out += '"';
+}
+
+// Bytes as a JSON string, made UTF-8 as the report tool makes them (other
+// bytes read as Latin-1).
+void json_text(std::string& out, std::string_view raw) {
+    if (std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        json_string(out, raw);
+    else
+        json_string(out, report::valid_utf8(raw));
 }
 
 // One object as the JSON library's dump(2) lays it out, `pad` the indent of
@@ -349,23 +450,28 @@ void write_json_file(std::ostream& out, const FileResult& r, bool quiet) {
         return;
     }
     out << "    " << head.substr(0, head.rfind('\n')) << ",\n      \"breaches\": [";
-    bool any = false;
-    std::string text;  // one breach, as dump(2) would write it, without building a document
+    bool any = false;  // each breach as dump(2) would write it, without building a document
+    Blocks blocks(out);
+    std::string& text = blocks.text();
     r.each_breach([&](const runfiles::ErrorLine& b) {
-        text.assign(any ? ",\n        {\n          \"line\": " : "\n        {\n          \"line\": ");
-        text.append(std::to_string(b.line)).append(",\n          \"field\": ");
-        json_string(text, report::valid_utf8(b.field_name));
-        text.append(",\n          \"field_number\": ").append(std::to_string(b.field));
-        text.append(",\n          \"rule\": ").append(std::to_string(b.rule));
+        text.append(any ? ",\n        {\n          \"line\": " : "\n        {\n          \"line\": ");
+        append_number(text, b.line);
+        text.append(",\n          \"field\": ");
+        json_text(text, b.field_name);
+        text.append(",\n          \"field_number\": ");
+        append_number(text, b.field);
+        text.append(",\n          \"rule\": ");
+        append_number(text, b.rule);
         text.append(b.warning() ? ",\n          \"severity\": \"warning\"" : ",\n          \"severity\": \"error\"");
         text.append(",\n          \"text\": ");
-        json_string(text, report::valid_utf8(b.text));
+        json_text(text, b.text);
         text.append(",\n          \"value\": ");
-        json_string(text, report::valid_utf8(b.data));
+        json_text(text, b.data);
         text.append("\n        }");
-        out << text;
+        blocks.piece_done();
         any = true;
     });
+    blocks.flush();
     out << (any ? "\n      ]\n    }" : "]\n    }");
 }
 

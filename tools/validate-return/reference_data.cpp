@@ -70,12 +70,14 @@ CodeLists::CodeLists(const fs::path& folder, Program program) : file_(std::strin
     }
 }
 
-std::string CodeLists::missing(const std::string& field, const std::string& value, const std::string& rule_text) const {
+void CodeLists::append_missing(std::string& out, std::string_view field, std::string_view value,
+                               std::string_view rule_text) const {
     // Only a rule about membership is a breach of the list.
-    if (rule_text.find("valid") == std::string::npos || rule_text.find("date") != std::string::npos) return "";
+    if (rule_text.find("valid") == std::string_view::npos || rule_text.find("date") != std::string_view::npos) return;
     auto it = lists_.find(field);
-    if (it == lists_.end() || it->second.count(value)) return "";
-    return " (not in the " + field + " list of " + file_ + ", " + std::to_string(it->second.size()) + " codes)";
+    if (it == lists_.end() || it->second.find(value) != it->second.end()) return;
+    out.append(" (not in the ").append(field).append(" list of ").append(file_).append(", ");
+    out.append(std::to_string(it->second.size())).append(" codes)");
 }
 
 }  // namespace vr

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "precheck.hpp"
@@ -36,13 +37,14 @@ ReferenceData look_at_reference_data(const std::filesystem::path& folder);
 class CodeLists {
 public:
     CodeLists(const std::filesystem::path& folder, Program program);
-    // " (not in the FIELD list of FILE, N codes)" when the rule asks for a
-    // valid code and the field has a list without the value; "" otherwise.
-    std::string missing(const std::string& field, const std::string& value, const std::string& rule_text) const;
+    // Appends " (not in the FIELD list of FILE, N codes)" when the rule asks
+    // for a valid code and the field has a list without the value.
+    void append_missing(std::string& out, std::string_view field, std::string_view value,
+                        std::string_view rule_text) const;
 
 private:
     std::string file_;
-    std::map<std::string, std::set<std::string>, std::less<>> lists_;
+    std::map<std::string, std::set<std::string, std::less<>>, std::less<>> lists_;
 };
 
 }  // namespace vr

@@ -6,199 +6,11 @@
 #include <cstring>
 
 #include "field_columns.hpp"
+#include "line_scan.hpp"
+#include "plain_scan.hpp"
 
 namespace vr {
 namespace {
-
-constexpr std::size_t kCaptureMax = 4096;  // enough of a line to tell what it is
-
-struct Captured {
-    unsigned long line = 0;
-    std::string text;
-};
-
-std::optional<Program> program_of(const std::string& code);
-
-// Splits the stream into lines the way an editor shows them: a line feed,
-// a carriage return and line feed, or a carriage return alone ends a line.
-class LineScan {
-public:
-    void feed(const char* data, std::size_t n, std::uintmax_t base) {
-        // Most blocks hold neither carriage returns nor NUL bytes: their lines
-        // are found by memchr alone.
-        if (pending_cr_ || std::memchr(data, '\r', n) || std::memchr(data, '\0', n)) {
-            for (std::size_t i = 0; i < n; ++i) take(data[i], base + i);
-            return;
-        }
-        const char* const end = data + n;
-        for (const char* p = data; p < end;) {
-            const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-            const char* stop = nl ? nl : end;
-            take_text(p, static_cast<std::size_t>(stop - p));
-            if (!nl) break;
-            end_line(base + static_cast<std::uintmax_t>(nl - data) + 1, false);
-            p = nl + 1;
-        }
-    }
-    void finish(std::uintmax_t end) {
-        if (pending_cr_)
-            end_line(end, true);
-        else if (length_ > 0)
-            end_line(end, false);
-    }
-
-    unsigned long lines = 0;
-    unsigned long last_text_line = 0;  // last line that is not blank
-    std::uintmax_t keep_bytes = 0;
-    unsigned long bare_cr = 0, line_feeds = 0, nul_bytes = 0;
-    unsigned long first_bare_cr_line = 0;
-    std::array<Captured, 2> first{};  // the first two lines that are not blank
-    std::size_t captured = 0;
-
-    // Lines of mistakes that are named one by one, the first kNamedLines of each.
-    enum class RowKind { empty, spaces, commas };
-    struct Row {
-        unsigned long line;
-        RowKind kind;
-    };
-    std::vector<Row> empty_rows;  // before the last line that is not blank
-    unsigned long empty_row_count = 0;
-    struct OtherType {
-        unsigned long line;
-        Program program;
-    };
-    std::vector<OtherType> other_types;  // records of the type the first record is not
-    unsigned long other_type_count = 0;
-    std::vector<unsigned long> cut_records;  // lines that end inside a quoted value
-    unsigned long cut_record_count = 0;
-    static constexpr std::size_t kNamedLines = 1000;
-    struct Dropped {
-        unsigned long line = 0;
-        unsigned field = 0;
-        std::string value;
-        unsigned long count = 0;
-    };
-    std::array<Dropped, 2> dropped{};  // INSTID, STAFFID: the first line and how many
-    static constexpr std::size_t kHead = 64;  // reaches past the identifiers
-
-private:
-    void take(char c, std::uintmax_t at) {
-        if (pending_cr_) {
-            pending_cr_ = false;
-            if (c == '\n') {
-                end_line(at + 1, false);
-                return;
-            }
-            end_line(at, true);
-        }
-        if (c == '\r') {
-            pending_cr_ = true;
-        } else if (c == '\n') {
-            end_line(at + 1, false);
-        } else {
-            if (c == '\0') ++nul_bytes;
-            take_text(&c, 1);
-        }
-    }
-    // Characters of a line that are not line ends.
-    void take_text(const char* text, std::size_t n) {
-        if (head_.size() < kHead) head_.append(text, std::min(n, kHead - head_.size()));
-        length_ += n;
-        if (blank_) {
-            for (std::size_t i = 0; i < n && blank_; ++i)
-                blank_ = text[i] == ' ' || text[i] == '\t' || text[i] == '\v' || text[i] == '\f';
-        }
-        // A spreadsheet's empty row: commas, perhaps with spaces or empty quotes.
-        for (std::size_t i = 0; i < n && no_values_; ++i) {
-            const char c = text[i];
-            no_values_ = c == ',' || c == ' ' || c == '\t' || c == '"';
-        }
-        for (const char* q = text; (q = static_cast<const char*>(std::memchr(q, '"', n - static_cast<std::size_t>(q - text))));
-             ++q)
-            ++quotes_;
-        if (captured < first.size() && text_.size() < kCaptureMax)
-            text_.append(text, std::min(n, kCaptureMax - text_.size()));
-    }
-    // An identifier of digits that is short has lost its leading zeros.
-    void look_for_dropped_zeros(Program type) {
-        static const unsigned kIds[2][2] = {
-            {field_number(Program::contract, "INSTID"), field_number(Program::contract, "STAFFID")},
-            {field_number(Program::staff, "INSTID"), field_number(Program::staff, "STAFFID")}};
-        const unsigned* ids = kIds[type == Program::contract ? 0 : 1];
-        std::size_t from = 0;
-        for (unsigned field = 1; field <= ids[1]; ++field) {
-            std::size_t to = head_.find(',', from);
-            if (to == std::string::npos) break;  // the head may end inside this value
-            std::string_view value(head_.data() + from, to - from);
-            if (!value.empty() && value.front() == '"' && value.size() >= 2 && value.back() == '"')
-                value = value.substr(1, value.size() - 2);
-            if ((field == ids[0] || field == ids[1]) && !value.empty() && value.size() < field_width(type, field) &&
-                value.find_first_not_of("0123456789") == std::string_view::npos) {
-                Dropped& d = dropped[field == ids[0] ? 0 : 1];
-                if (d.count++ == 0) d = {lines, field, std::string(value), 1};
-            }
-            from = to + 1;
-        }
-    }
-    template <class T>
-    static void note(std::vector<T>& list, unsigned long& count, T item) {
-        if (count++ < kNamedLines) list.push_back(item);
-    }
-    void look_at_record_line() {
-        std::string head = head_[0] == '"' ? head_.substr(1) : head_;
-        head.resize(std::min<std::size_t>(head.size(), 5));
-        const std::optional<Program> type = program_of(head);
-        if (type && !first_type_) first_type_ = type;
-        if (type && first_type_ && *type != *first_type_) note(other_types, other_type_count, {lines, *type});
-        if (type) look_for_dropped_zeros(*type);
-        // An odd count opens a quoted value that the next line closes.
-        if (quotes_ % 2) {
-            if (!in_cut_) note(cut_records, cut_record_count, lines);
-            in_cut_ = !in_cut_;
-        } else if (in_cut_ && quotes_ == 0) {
-            in_cut_ = false;
-        }
-    }
-    void end_line(std::uintmax_t end, bool bare_cr_end) {
-        ++lines;
-        if (bare_cr_end) {
-            if (!bare_cr++) first_bare_cr_line = lines;
-        } else if (end > 0) {
-            ++line_feeds;
-        }
-        if (blank_) {
-            // Empty rows only where a record follows; blank lines at the end are trimmed.
-            if (blank_run_.size() < kNamedLines) blank_run_.push_back({lines, length_ ? RowKind::spaces : RowKind::empty});
-            ++blank_run_count_;
-        } else {
-            for (const Row& row : blank_run_) note(empty_rows, empty_row_count, row);
-            empty_row_count += blank_run_count_ - blank_run_.size();
-            blank_run_.clear();
-            blank_run_count_ = 0;
-            if (no_values_)
-                note(empty_rows, empty_row_count, {lines, RowKind::commas});
-            else
-                look_at_record_line();
-            last_text_line = lines;
-            keep_bytes = end;
-            if (captured < first.size()) first[captured++] = {lines, text_};
-        }
-        text_.clear();
-        head_.clear();
-        length_ = 0;
-        quotes_ = 0;
-        blank_ = no_values_ = true;
-    }
-
-    bool pending_cr_ = false;
-    bool blank_ = true, no_values_ = true;
-    std::size_t length_ = 0, quotes_ = 0;
-    std::string text_, head_;
-    std::optional<Program> first_type_;
-    bool in_cut_ = false;
-    std::vector<Row> blank_run_;  // blank lines since the last that was not
-    unsigned long blank_run_count_ = 0;
-};
 
 bool is_code(const std::string& s) {
     return s.size() == 5 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -220,13 +32,6 @@ std::string first_field(const std::string& line) {
     return f;
 }
 
-std::optional<Program> program_of(const std::string& code) {
-    if (!is_code(code) || code.compare(0, 2, "93") != 0) return std::nullopt;
-    if (code.compare(3, 2, "42") == 0) return Program::contract;
-    if (code.compare(3, 2, "41") == 0) return Program::staff;
-    return std::nullopt;
-}
-
 std::string shown(const std::string& text) {
     std::string s = text.substr(0, 20);
     for (char& c : s) {
@@ -240,7 +45,7 @@ std::string plural(unsigned long n, const char* one, const char* many) {
 }
 
 // What a spreadsheet did to the values, told from the first record.
-void name_first_record_mistakes(Precheck& r, const Captured& record, Program program) {
+void name_first_record_mistakes(Precheck& r, const CapturedLine& record, Program program) {
     const std::string& text = record.text;
     const std::string at = "line " + std::to_string(record.line);
     std::vector<std::size_t> starts;
@@ -259,14 +64,14 @@ void name_first_record_mistakes(Precheck& r, const Captured& record, Program pro
                               "save the file with a comma alone between the values", false, starts[1] + 1});
 }
 
-void detect(Precheck& r, const LineScan& scan, std::optional<Program> program, std::optional<Layout> layout) {
+void detect(Precheck& r, const ScanFacts& scan, std::optional<Program> program, std::optional<Layout> layout) {
     if (scan.captured == 0) {
         r.problems.push_back({1, r.bytes ? "the file holds only blank lines" : "the file is empty",
                               "export the records again; there is nothing to validate"});
         r.meaningless = true;
         return;
     }
-    const Captured* record = &scan.first[0];
+    const CapturedLine* record = &scan.first[0];
     std::size_t after = 0;
     if (!is_code(leading_code(record->text, after))) {
         const bool titles = first_field(record->text) == "RECID" ||
@@ -336,9 +141,9 @@ void detect(Precheck& r, const LineScan& scan, std::optional<Program> program, s
 
 // The mistakes found line by line, each on its line: one named problem in
 // place of the breaches that follow from it.
-void name_line_mistakes(Precheck& r, const LineScan& scan) {
-    using Kind = LineScan::RowKind;
-    for (const LineScan::Row& row : scan.empty_rows) {
+void name_line_mistakes(Precheck& r, const ScanFacts& scan) {
+    using Kind = ScanFacts::RowKind;
+    for (const ScanFacts::Row& row : scan.empty_rows) {
         const std::string at = "line " + std::to_string(row.line);
         if (row.kind == Kind::empty) {
             r.problems.push_back({row.line, at + " is blank, in the middle of the file", "delete the blank line"});
@@ -351,7 +156,7 @@ void name_line_mistakes(Precheck& r, const LineScan& scan) {
                               "delete the empty rows before saving"});
         r.explained_lines.push_back(row.line);
     }
-    for (const LineScan::OtherType& other : scan.other_types) {
+    for (const ScanFacts::OtherType& other : scan.other_types) {
         const Program first = other.program == Program::contract ? Program::staff : Program::contract;
         r.problems.push_back({other.line,
                               "line " + std::to_string(other.line) + " is a " + program_name(other.program) +
@@ -370,7 +175,7 @@ void name_line_mistakes(Precheck& r, const LineScan& scan) {
                               "space) and save again"});
         r.explained_lines.push_back(line + 1);
     }
-    for (const LineScan::Dropped& d : scan.dropped) {
+    for (const ScanFacts::Dropped& d : scan.dropped) {
         if (!d.count || !r.program) continue;
         const unsigned width = field_width(*r.program, d.field);
         r.problems.push_back({d.line,
@@ -404,39 +209,16 @@ const char* layout_name(Layout l) {
     return l == Layout::comma ? "comma" : "fixed";
 }
 
-Precheck precheck(std::istream& in, std::optional<Program> program, std::optional<Layout> layout) {
-    Precheck r;
-    LineScan scan;
-    std::vector<char> buf(1 << 20);
-    bool first = true;
-    while (in) {
-        in.read(buf.data(), buf.size());
-        std::size_t n = static_cast<std::size_t>(in.gcount());
-        if (n == 0) break;
-        std::size_t skip = 0;
-        if (first) {
-            first = false;
-            const auto b = [&](std::size_t i) { return i < n ? static_cast<unsigned char>(buf[i]) : 0u; };
-            if ((b(0) == 0xFF && b(1) == 0xFE) || (b(0) == 0xFE && b(1) == 0xFF)) {
-                r.problems.push_back({1, "the file is saved as UTF-16 (\"Unicode\") text",
-                                      "save it as CSV (comma delimited) or plain text"});
-                r.meaningless = true;
-                r.bytes = n;
-                while (in.read(buf.data(), buf.size()) || in.gcount()) r.bytes += static_cast<std::size_t>(in.gcount());
-                r.keep_bytes = r.bytes;
-                return r;
-            }
-            if (b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF) {
-                skip = r.bom_bytes = 3;
-                r.problems.push_back({1, "the file starts with a UTF-8 byte-order mark, which the programs reject",
-                                      "save it as plain CSV, not \"CSV UTF-8\"", true});
-            }
-        }
-        scan.feed(buf.data() + skip, n - skip, r.bytes + skip);
-        r.bytes += n;
-    }
-    scan.finish(r.bytes);
+namespace {
 
+void note_byte_order_mark(Precheck& r) {
+    r.bom_bytes = 3;
+    r.problems.push_back({1, "the file starts with a UTF-8 byte-order mark, which the programs reject",
+                          "save it as plain CSV, not \"CSV UTF-8\"", true});
+}
+
+// What the lines say, once the scan has seen them all.
+Precheck conclude(Precheck r, const ScanFacts& scan, std::optional<Program> program, std::optional<Layout> layout) {
     if (scan.bare_cr) {
         r.convert_line_ends = true;
         r.problems.push_back(
@@ -460,6 +242,58 @@ Precheck precheck(std::istream& in, std::optional<Program> program, std::optiona
     std::stable_sort(r.problems.begin(), r.problems.end(),
                      [](const Problem& a, const Problem& b) { return a.line < b.line; });
     return r;
+}
+
+}  // namespace
+
+Precheck precheck(std::istream& in, std::optional<Program> program, std::optional<Layout> layout) {
+    Precheck r;
+    LineScan scan;
+    std::vector<char> buf(1 << 20);
+    bool first = true;
+    while (in) {
+        in.read(buf.data(), buf.size());
+        std::size_t n = static_cast<std::size_t>(in.gcount());
+        if (n == 0) break;
+        std::size_t skip = 0;
+        if (first) {
+            first = false;
+            const auto b = [&](std::size_t i) { return i < n ? static_cast<unsigned char>(buf[i]) : 0u; };
+            if ((b(0) == 0xFF && b(1) == 0xFE) || (b(0) == 0xFE && b(1) == 0xFF)) {
+                r.problems.push_back({1, "the file is saved as UTF-16 (\"Unicode\") text",
+                                      "save it as CSV (comma delimited) or plain text"});
+                r.meaningless = true;
+                r.bytes = n;
+                while (in.read(buf.data(), buf.size()) || in.gcount()) r.bytes += static_cast<std::size_t>(in.gcount());
+                r.keep_bytes = r.bytes;
+                return r;
+            }
+            if (b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF) {
+                note_byte_order_mark(r);
+                skip = r.bom_bytes;
+            }
+        }
+        scan.feed(buf.data() + skip, n - skip, r.bytes + skip);
+        r.bytes += n;
+    }
+    scan.finish(r.bytes);
+    return conclude(std::move(r), scan.facts(), program, layout);
+}
+
+Precheck precheck_file(const std::filesystem::path& path, std::istream& in, std::optional<Program> program,
+                       std::optional<Layout> layout, unsigned threads) {
+    PlainScanOptions options;
+    options.threads = threads;
+    const PlainScan plain = scan_plain_file(path, options);
+    Precheck r;
+    if (plain.outcome == PlainScan::Outcome::left) return precheck(in, program, layout);
+    if (plain.outcome == PlainScan::Outcome::unreadable) {
+        r.unreadable = true;
+        return r;
+    }
+    r.bytes = plain.bytes;
+    if (plain.bom_bytes) note_byte_order_mark(r);
+    return conclude(std::move(r), plain.facts, program, layout);
 }
 
 bool write_clean_copy(std::istream& in, std::ostream& out, const Precheck& checked) {

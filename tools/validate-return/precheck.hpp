@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -44,12 +45,20 @@ struct Precheck {
     std::vector<unsigned long> explained_lines;
     unsigned long lines = 0;        // lines the programs will read
     std::uintmax_t bytes = 0;
+    bool unreadable = false;  // a read failed, and nothing here is to be trusted
 
     bool needs_copy() const { return bom_bytes || convert_line_ends || keep_bytes != bytes; }
 };
 
 // Reads the whole stream once. The overrides stand for --program/--layout.
 Precheck precheck(std::istream& in, std::optional<Program> program, std::optional<Layout> layout);
+
+// The same for a regular file at path, also open as in: a file whose lines
+// need no more than a glance is read in large blocks over up to `threads`
+// threads (0: as many as the machine has cores, up to 8), any other
+// through in. A failed read of either leaves in.bad() or unreadable.
+Precheck precheck_file(const std::filesystem::path& path, std::istream& in, std::optional<Program> program,
+                       std::optional<Layout> layout, unsigned threads = 0);
 
 // Writes the copy the programs read in place of a file that needs_copy().
 bool write_clean_copy(std::istream& in, std::ostream& out, const Precheck& checked);

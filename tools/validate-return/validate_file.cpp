@@ -376,8 +376,8 @@ FileResult check_file(const std::string& file, const RunSetup& setup, const File
         std::ifstream in(path, std::ios::binary);
         if (!in) return not_run(r, std::string("cannot read it: ") + std::strerror(errno));
 
-        const Precheck seen = precheck(in, setup.program, setup.layout);
-        if (in.bad()) return not_run(r, "cannot read it to the end");
+        const Precheck seen = precheck_file(path, in, setup.program, setup.layout);
+        if (in.bad() || seen.unreadable) return not_run(r, "cannot read it to the end");
         take_precheck(r, seen, progress);
         if (seen.meaningless || !seen.program || !seen.layout) {
             r.outcome = Outcome::failed;

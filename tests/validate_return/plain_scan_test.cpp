@@ -1,0 +1,108 @@
+// The pre-check's block scan against its exact scan: whatever the blocks and
+// threads, a file the block scan takes gives the same facts, and the files
+// it must leave to the exact scan are left.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "line_scan.hpp"
+#include "plain_scan.hpp"
+#include "test_support.hpp"
+
+namespace {
+
+using testsupport::ScratchDir;
+using vr::LineScan;
+using vr::PlainScanOptions;
+using vr::ScanFacts;
+
+std::string repeat(const std::string& line, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += line;
+    return out;
+}
+
+const std::string kRecord = "93042,0011,A,5900185300702,C1,1,1,3,100.0,X\n";
+const std::string kStaff = "93041,0011,XX10110007019,19600313,1,0372\n";
+
+struct Case {
+    const char* name;
+    std::string bytes;
+    bool plain;  // the block scan must take it
+};
+
+std::vector<Case> cases() {
+    const std::string many = repeat(kRecord, 40);
+    return {
+        {"empty", "", true},
+        {"one record", kRecord, true},
+        {"many records", many, true},
+        {"no last line feed", many + "93042,0011,A", true},
+        {"windows line ends", repeat("93042,0011,A,5900185300702,C1\r\n", 30), true},
+        {"quoted values", repeat("\"93042\",\"0011\",\"A\",\"59\"\n", 30), true},
+        {"titles first", "RECID,INSTID,F,F\n" + many, true},
+        {"dropped zeros far in", many + "93042,11,A,123,C1\n" + many + "93042,7,A,5900185300702\n", true},
+        {"byte-order mark", "\xEF\xBB\xBF" + many, true},
+        {"no record type", repeat("12345,0011,A\n", 20), true},
+        {"a long line", std::string(300, 'x') + "\n" + many, true},
+        {"other type far in", many + kStaff + many, false},
+        {"blank line far in", many + "\n" + many, false},
+        {"spaces row", many + "  \t\n" + many, false},
+        {"empty row", many + ",,\"\",\n" + many, false},
+        {"cut record", many + "93042,\"0011\n,A\"\n" + many, false},
+        {"trailing blank lines", many + "\n\n", false},
+        {"bare carriage return", many + "93042,0011\r93042,0011\n", false},
+        {"carriage return at the end", many + "\r", false},
+        {"carriage returns only", repeat("93042,0011,A\r", 30), false},
+        {"NUL byte", many + std::string("93042,00\0" "11\n", 12) + many, false},
+        {"UTF-16", "\xFF\xFE" "9\0" "3\0", false},
+    };
+}
+
+ScanFacts exact_facts(const std::string& bytes) {
+    LineScan scan;
+    const std::size_t bom = bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+    // In small pieces, as the stream is read, so that lines cross them too.
+    for (std::size_t at = bom; at < bytes.size(); at += 7) {
+        const std::size_t n = std::min<std::size_t>(7, bytes.size() - at);
+        scan.feed(bytes.data() + at, n, at);
+    }
+    scan.finish(bytes.size());
+    return scan.facts();
+}
+
+TEST(PlainScan, GivesTheExactScansFactsOrLeavesTheFileToIt) {
+    ScratchDir dir;
+    // Blocks that cut lines and are shorter than some; threads with a few
+    // lines each, or none.
+    const PlainScanOptions settings[] = {{1, 1 << 20, 8 << 20}, {1, 64, 1}, {3, 100, 50}, {4, 37, 1}, {8, 4096, 200}};
+    for (const Case& c : cases()) {
+        dir.write("data", c.bytes);
+        const ScanFacts want = exact_facts(c.bytes);
+        for (const PlainScanOptions& options : settings) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(options.threads) + " threads, blocks of " +
+                         std::to_string(options.block));
+            const vr::PlainScan scanned = vr::scan_plain_file(dir.path() / "data", options);
+            ASSERT_NE(scanned.outcome, vr::PlainScan::Outcome::unreadable);
+            const vr::PlainScan* got = scanned.outcome == vr::PlainScan::Outcome::taken ? &scanned : nullptr;
+            if (!got) {
+                // Only a line longer than a block may leave a plain file to the exact scan.
+                EXPECT_TRUE(!c.plain || options.block < 400);
+                continue;
+            }
+            EXPECT_TRUE(c.plain) << "a file with a mistake named line by line was taken";
+            EXPECT_EQ(got->bytes, c.bytes.size());
+            EXPECT_EQ(got->bom_bytes, c.bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? 3u : 0u);
+            EXPECT_TRUE(got->facts == want);
+            EXPECT_EQ(got->facts.lines, want.lines);
+            EXPECT_EQ(got->facts.captured, want.captured);
+            EXPECT_EQ(got->facts.dropped[0].line, want.dropped[0].line);
+            EXPECT_EQ(got->facts.dropped[0].count, want.dropped[0].count);
+            EXPECT_EQ(got->facts.dropped[1].line, want.dropped[1].line);
+        }
+    }
+}
+
+}  // namespace

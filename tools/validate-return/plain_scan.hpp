@@ -1,0 +1,33 @@
+// The pre-check's fast way through a regular file: most files hold none of
+// the mistakes that are named line by line, and their lines need no more
+// than a glance each, so the file is read in large blocks split over
+// threads. A file with any such line is left to the exact scan.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+#include "line_scan.hpp"
+
+namespace vr {
+
+struct PlainScan {
+    enum class Outcome { taken, left, unreadable };
+    Outcome outcome = Outcome::left;  // left to the exact scan
+    ScanFacts facts;
+    std::uintmax_t bytes = 0;
+    std::size_t bom_bytes = 0;  // a UTF-8 byte-order mark, which the lines start after
+};
+
+struct PlainScanOptions {
+    unsigned threads = 0;                       // 0: the machine's cores, up to 8
+    std::size_t block = 1 << 20;                // each thread's read
+    std::uintmax_t bytes_per_thread = 8 << 20;  // less is not worth a thread
+};
+
+// Taken: the facts the exact scan would give. Left: a line holds a mistake,
+// or the file is not a regular file, nor UTF-8 or ASCII. Unreadable: a read
+// failed.
+PlainScan scan_plain_file(const std::filesystem::path& path, const PlainScanOptions& options);
+
+}  // namespace vr

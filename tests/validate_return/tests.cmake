@@ -12,7 +12,7 @@ gtest_discover_tests(validate_return_test DISCOVERY_TIMEOUT 60)
 
 add_executable(validate_return_plain_scan_test ${CMAKE_CURRENT_LIST_DIR}/plain_scan_test.cpp)
 target_link_libraries(validate_return_plain_scan_test PRIVATE test_support validate_return_core GTest::gtest_main)
-gtest_discover_tests(validate_return_plain_scan_test DISCOVERY_TIMEOUT 60)
+gtest_discover_tests(validate_return_plain_scan_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS threads)
 
 add_executable(validate_return_signal_test ${CMAKE_CURRENT_LIST_DIR}/signal_test.cpp)
 target_link_libraries(validate_return_signal_test PRIVATE test_support GTest::gtest_main)

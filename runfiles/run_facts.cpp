@@ -43,7 +43,8 @@ unsigned long long error_limit(const std::vector<std::string>& command_line) {
     return limit;
 }
 
-DataFile look_up_data_file(const fs::path& run_dir, const std::string& name) {
+DataFile look_up_data_file(const fs::path& run_dir, const std::string& name,
+                           std::optional<unsigned long long> known_lines) {
     DataFile file;
     file.name = name;
     fs::path path(name);
@@ -51,6 +52,13 @@ DataFile look_up_data_file(const fs::path& run_dir, const std::string& name) {
     file.path = path.string();
     struct stat st;
     if (::stat(file.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return file;
+    if (known_lines) {
+        file.lines = *known_lines;
+        file.found = true;
+        file.size = static_cast<std::uintmax_t>(st.st_size);
+        file.modified = st.st_mtime;
+        return file;
+    }
     std::FILE* in = std::fopen(file.path.c_str(), "rb");
     if (!in) return file;
     char buf[1 << 16];

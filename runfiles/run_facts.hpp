@@ -20,8 +20,10 @@ std::optional<std::string> data_file_argument(const std::vector<std::string>& co
 unsigned long long error_limit(const std::vector<std::string>& command_line);
 
 // Looks the data file up as the run saw it: a relative name is taken from
-// the run directory. Counts its lines as the programs do.
-DataFile look_up_data_file(const std::filesystem::path& run_dir, const std::string& name);
+// the run directory. Counts its lines as the programs do, unless the caller
+// has counted them already in a pass of its own.
+DataFile look_up_data_file(const std::filesystem::path& run_dir, const std::string& name,
+                           std::optional<unsigned long long> known_lines = std::nullopt);
 
 // A plain unsigned counter of the information file, or nothing.
 std::optional<unsigned long long> info_count(const RunReport& report, const char* section, const char* key);

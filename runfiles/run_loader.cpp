@@ -205,12 +205,12 @@ void front_end_figures(RunReport& r) {
                           " breach(es) on lines with column titles or a data structure error are not shown");
 }
 
-void finish(RunReport& report, const fs::path& dir) {
+void finish(RunReport& report, const fs::path& dir, const LoadOptions& options) {
     std::optional<std::string> name = data_file_argument(report.command_line);
     // The program read a private copy; the front-end names the user's file.
     if (report.front_end && !report.front_end->data_file.empty()) name = report.front_end->data_file;
     if (name) {
-        report.data_file = look_up_data_file(dir, *name);
+        report.data_file = look_up_data_file(dir, *name, options.data_file_lines);
         report.info_older_than_data =
             report.data_file->found && report.info_modified != 0 && report.info_modified < report.data_file->modified;
     }
@@ -274,7 +274,7 @@ RunReport load_batch(const fs::path& dir, unsigned long number, const LoadOption
         report.record_code = program;
     else if (!report.sources.empty())
         report.record_code = report.sources[0].contract ? "93042" : "93041";
-    finish(report, dir);
+    finish(report, dir, options);
     return report;
 }
 
@@ -308,7 +308,7 @@ RunReport load_comma(const fs::path& dir, const std::string& code, const LoadOpt
             report.lines_read = false;
     }
     tally.finish(false);
-    finish(report, dir);
+    finish(report, dir, options);
     return report;
 }
 

@@ -29,6 +29,8 @@ struct LoadOptions {
     // False: the error lines are not read now (no counts, tables or structure
     // errors from them), only by for_each_line.
     bool read_lines = true;
+    // The data file's lines, when the caller has counted them: it is not read again.
+    std::optional<unsigned long long> data_file_lines;
 };
 
 RunReport load_run(const std::filesystem::path& dir, const LoadOptions& options);

@@ -34,6 +34,7 @@ struct FileResult {
     unsigned long records = 0;     // records the run read (column titles not counted)
     unsigned long total_records = 0;
     unsigned long title_line = 0;  // the row of column titles, or 0
+    std::optional<unsigned long long> file_lines;  // of the file read, counted by the pre-check
     std::vector<unsigned long> explained_lines;  // more lines whose breaches are not shown
     unsigned long errors = 0;  // breached error rules and structure faults
     unsigned long warnings = 0;

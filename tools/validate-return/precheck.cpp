@@ -251,10 +251,15 @@ Precheck precheck(std::istream& in, std::optional<Program> program, std::optiona
     LineScan scan;
     std::vector<char> buf(1 << 20);
     bool first = true;
+    unsigned long long line_feeds = 0;
+    char last = '\n';
     while (in) {
         in.read(buf.data(), buf.size());
         std::size_t n = static_cast<std::size_t>(in.gcount());
         if (n == 0) break;
+        for (const char* p = buf.data(); (p = static_cast<const char*>(std::memchr(p, '\n', buf.data() + n - p))); ++p)
+            ++line_feeds;
+        last = buf[n - 1];
         std::size_t skip = 0;
         if (first) {
             first = false;
@@ -277,6 +282,7 @@ Precheck precheck(std::istream& in, std::optional<Program> program, std::optiona
         r.bytes += n;
     }
     scan.finish(r.bytes);
+    r.file_lines = line_feeds + (last != '\n');
     return conclude(std::move(r), scan.facts(), program, layout);
 }
 
@@ -292,6 +298,7 @@ Precheck precheck_file(const std::filesystem::path& path, std::istream& in, std:
         return r;
     }
     r.bytes = plain.bytes;
+    r.file_lines = plain.facts.lines + (plain.facts.lines == 0 && plain.bytes > 0);  // a byte-order mark alone
     if (plain.bom_bytes) note_byte_order_mark(r);
     return conclude(std::move(r), plain.facts, program, layout);
 }

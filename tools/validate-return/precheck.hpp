@@ -45,6 +45,9 @@ struct Precheck {
     std::vector<unsigned long> explained_lines;
     unsigned long lines = 0;        // lines the programs will read
     std::uintmax_t bytes = 0;
+    // Line feeds, and one more for a last line without one, as reports count
+    // a file's lines; absent when the lines were not read.
+    std::optional<unsigned long long> file_lines;
     bool unreadable = false;  // a read failed, and nothing here is to be trusted
 
     bool needs_copy() const { return bom_bytes || convert_line_ends || keep_bytes != bytes; }

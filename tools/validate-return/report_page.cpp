@@ -31,7 +31,8 @@ void describe_file(runfiles::RunReport& run, const FileResult& result, const std
     if (data_file == "-") {
         run.data_file = runfiles::DataFile{"-", "standard input"};
     } else {
-        run.data_file = runfiles::look_up_data_file(std::filesystem::current_path(), data_file.string());
+        run.data_file =
+            runfiles::look_up_data_file(std::filesystem::current_path(), data_file.string(), result.file_lines);
         // It was just validated: a page saying it is not there would be false.
         if (!run.data_file->found && result.validated) throw std::runtime_error("cannot read " + data_file.string() + " again for the page");
     }

@@ -245,6 +245,7 @@ void take_precheck(FileResult& r, const Precheck& seen, FileProgress& progress) 
     r.program = seen.program;
     r.layout = seen.layout;
     r.total_records = seen.lines - (seen.header_line ? 1 : 0);
+    r.file_lines = seen.file_lines;
     progress.bytes = seen.bytes;
     progress.lines = seen.lines;
 }
@@ -325,7 +326,9 @@ runfiles::RunReport read_run(const fs::path& run_dir, const std::string& code, c
     try {
         // Without titles, structure errors or a page, the information
         // file has every count, and the lines are read once, to be written.
-        runfiles::LoadOptions load{std::nullopt, code, true, seen.header_line, seen.explained_lines, false};
+        // The pre-check counted the lines of the file the program read, unless that is a cleaned copy.
+        runfiles::LoadOptions load{std::nullopt, code, true, seen.header_line, seen.explained_lines, false,
+                                   seen.needs_copy() ? std::nullopt : seen.file_lines};
         run = runfiles::load_run(run_dir, load);
         if (seen.header_line || page || !seen.explained_lines.empty() ||
             run.info_value("Flags", "DataStructureError")) {

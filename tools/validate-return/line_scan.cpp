@@ -16,11 +16,11 @@ void note(std::vector<T>& list, unsigned long& count, T item) {
 }  // namespace
 
 std::optional<Program> program_of(std::string_view code) {
-    if (code.size() != 5 || !std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
-        code.substr(0, 2) != "93")
+    // Five digits: 93, any digit, then 42 or 41.
+    if (code.size() != 5 || code[0] != '9' || code[1] != '3' || code[2] < '0' || code[2] > '9' || code[3] != '4')
         return std::nullopt;
-    if (code.substr(3, 2) == "42") return Program::contract;
-    if (code.substr(3, 2) == "41") return Program::staff;
+    if (code[4] == '2') return Program::contract;
+    if (code[4] == '1') return Program::staff;
     return std::nullopt;
 }
 
@@ -29,25 +29,42 @@ std::optional<Program> record_type(std::string_view head) {
     return program_of(head.substr(0, 5));
 }
 
+namespace {
+
+struct Identifiers {
+    unsigned field[2];  // INSTID, STAFFID
+    unsigned width[2];
+};
+
+Identifiers identifiers(Program type) {
+    const unsigned inst = field_number(type, "INSTID"), staff = field_number(type, "STAFFID");
+    return {{inst, staff}, {field_width(type, inst), field_width(type, staff)}};
+}
+
+}  // namespace
+
 void look_for_dropped_zeros(std::string_view head, Program type, unsigned long line,
                             std::array<ScanFacts::Dropped, 2>& dropped) {
-    static const unsigned kIds[2][2] = {
-        {field_number(Program::contract, "INSTID"), field_number(Program::contract, "STAFFID")},
-        {field_number(Program::staff, "INSTID"), field_number(Program::staff, "STAFFID")}};
-    const unsigned* ids = kIds[type == Program::contract ? 0 : 1];
+    static const Identifiers kIds[2] = {identifiers(Program::contract), identifiers(Program::staff)};
+    const Identifiers& ids = kIds[type == Program::contract ? 0 : 1];
     std::size_t from = 0;
-    for (unsigned field = 1; field <= ids[1]; ++field) {
-        std::size_t to = head.find(',', from);
-        if (to == std::string_view::npos) break;  // the head may end inside this value
-        std::string_view value = head.substr(from, to - from);
-        if (!value.empty() && value.front() == '"' && value.size() >= 2 && value.back() == '"')
-            value = value.substr(1, value.size() - 2);
-        if ((field == ids[0] || field == ids[1]) && !value.empty() && value.size() < field_width(type, field) &&
-            value.find_first_not_of("0123456789") == std::string_view::npos) {
-            ScanFacts::Dropped& d = dropped[field == ids[0] ? 0 : 1];
-            if (d.count++ == 0) d = {line, field, std::string(value), 1};
+    unsigned field = 1;
+    // Up to the comma after STAFFID; the head may end inside a value, which is then not told.
+    for (std::size_t to = 0; to < head.size() && field <= ids.field[1]; ++to) {
+        if (head[to] != ',') continue;
+        const int which = field == ids.field[0] ? 0 : field == ids.field[1] ? 1 : -1;
+        if (which >= 0) {
+            std::string_view value = head.substr(from, to - from);
+            if (!value.empty() && value.front() == '"' && value.size() >= 2 && value.back() == '"')
+                value = value.substr(1, value.size() - 2);
+            if (!value.empty() && value.size() < ids.width[which] &&
+                std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+                ScanFacts::Dropped& d = dropped[static_cast<std::size_t>(which)];
+                if (d.count++ == 0) d = {line, field, std::string(value), 1};
+            }
         }
         from = to + 1;
+        ++field;
     }
 }
 

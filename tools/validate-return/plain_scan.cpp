@@ -76,12 +76,14 @@ bool is_no_value(char c) {
 // One line without its line end. False when the exact scan has something
 // to say of it: blank, an empty row, a quoted value left open, a record of
 // a second type.
-bool take_line(std::string_view text, Chunk& c) {
+bool take_line(std::string_view text, bool quotes, Chunk& c) {
     if (std::all_of(text.begin(), text.end(), is_blank)) return false;  // the empty line too
     if (std::all_of(text.begin(), text.end(), is_no_value)) return false;
-    std::size_t quotes = 0;
-    for (std::size_t at = text.find('"'); at != std::string_view::npos; at = text.find('"', at + 1)) ++quotes;
-    if (quotes % 2) return false;
+    if (quotes) {
+        std::size_t count = 0;
+        for (std::size_t at = text.find('"'); at != std::string_view::npos; at = text.find('"', at + 1)) ++count;
+        if (count % 2) return false;
+    }
     ++c.lines;
     const std::string_view head = text.substr(0, ScanFacts::kHead);
     if (const std::optional<Program> type = record_type(head)) {
@@ -110,13 +112,14 @@ const char* take_lines(const char* data, std::size_t n, bool at_end, Chunk& c) {
             return data;
         }
     }
+    const bool quotes = std::memchr(data, '"', n) != nullptr;  // most files have none
     const char* p = data;
     while (p < end) {
         const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
         if (!nl && !at_end) break;
         const char* stop = nl ? nl : end;
         if (nl && stop > p && stop[-1] == '\r') --stop;
-        if (!take_line(std::string_view(p, static_cast<std::size_t>(stop - p)), c)) {
+        if (!take_line(std::string_view(p, static_cast<std::size_t>(stop - p)), quotes, c)) {
             c.plain = false;
             return p;
         }

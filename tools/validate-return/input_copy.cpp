@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,6 +27,19 @@ bool write_all(int fd, const char* data, std::size_t size) {
     return true;
 }
 
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+constexpr bool kCanSplice = true;
+ssize_t splice_some(int from, int to, std::size_t n) {
+    return ::splice(from, nullptr, to, nullptr, n, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
+}
+#else
+constexpr bool kCanSplice = false;
+ssize_t splice_some(int, int, std::size_t) {
+    errno = EINVAL;
+    return -1;
+}
+#endif
+
 }  // namespace
 
 std::optional<std::filesystem::path> named_standard_input() {
@@ -44,7 +58,14 @@ std::string copy_input(int fd, const std::filesystem::path& to, const Interrupt&
     const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (out < 0) return reason("cannot make a copy to validate");
     std::string failure;
-    char buffer[1 << 16];
+    constexpr std::size_t kBlock = 1 << 20;
+#if defined(F_SETPIPE_SZ)
+    // A larger pipe wakes this side less often.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) ::fcntl(fd, F_SETPIPE_SZ, static_cast<int>(kBlock));
+#endif
+    std::vector<char> buffer;
+    bool spliced = kCanSplice;  // a pipe's pages go to the file without a copy through this process
     pollfd waits[2] = {{fd, POLLIN, 0}, {interrupt.wake_fd(), POLLIN, 0}};
     for (;;) {
         if (::poll(waits, 2, -1) < 0) {
@@ -56,10 +77,22 @@ std::string copy_input(int fd, const std::filesystem::path& to, const Interrupt&
             failure = "interrupted";
             break;
         }
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        ssize_t n = -1;
+        if (spliced) {
+            n = splice_some(fd, out, kBlock);
+            if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+                // Not a pipe; or a failure, which splice does not say the side of: reading and
+                // writing apart meet it again and name it.
+                spliced = false;
+                continue;
+            }
+        } else {
+            if (buffer.empty()) buffer.resize(kBlock);
+            n = ::read(fd, buffer.data(), buffer.size());
+        }
         if (n > 0) {
             if (bytes_read) *bytes_read += static_cast<std::uintmax_t>(n);
-            if (!write_all(out, buffer, static_cast<std::size_t>(n))) {
+            if (!spliced && !write_all(out, buffer.data(), static_cast<std::size_t>(n))) {
                 failure = reason("cannot make a copy to validate");
                 break;
             }

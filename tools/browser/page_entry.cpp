@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "clean_view.hpp"
 #include "output.hpp"
 #include "reference_data.hpp"
 #include "validate_file.hpp"
@@ -21,9 +22,9 @@ int exit_status(const vr::FileResult& r) {
 }
 
 bool write_results(const fs::path& path, vr::Format format, const vr::FileResult& r, int status,
-                   const vr::ReferenceData& refs) {
+                   const vr::ReferenceData& refs, bool quiet = false) {
     std::ofstream out(path, std::ios::binary);
-    vr::ResultWriter writer(out, format, false, refs);
+    vr::ResultWriter writer(out, format, quiet, refs);
     writer.begin();
     writer.file(r);
     writer.end(status);
@@ -56,6 +57,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vr_validate(const char* folder, const char* 
         const vr::ReferenceData refdata = vr::look_at_reference_data(setup.refs);
         setup.refs_note = refdata.note();
         setup.strict = strict != 0;
+        setup.clean_view = vr::make_clean_view;
         // What the user did, for the report's run table: this page on the file.
         setup.command = {"validate-return.html", name};
         vr::FileProgress progress;
@@ -67,7 +69,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vr_validate(const char* folder, const char* 
         const int status = exit_status(r);
         bool written = write_results(out_dir / "result.json", vr::Format::json, r, status, refdata);
         written = write_results(out_dir / "result.csv", vr::Format::csv, r, status, refdata) && written;
-        written = write_results(out_dir / "result.txt", vr::Format::text, r, status, refdata) && written;
+        // The page heads the file with the verdict line and shows the report page; the
+        // whole text, which reads the data file again for its columns, only without one.
+        const bool have_page = fs::exists(out_dir / "report.html");
+        written = write_results(out_dir / "result.txt", vr::Format::text, r, status, refdata, have_page) && written;
         return written ? status : kExitNotRun;
     } catch (const std::exception&) {
         return kExitNotRun;

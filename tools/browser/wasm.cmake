@@ -17,7 +17,7 @@ endforeach()
 
 # The page's worker: validate-return's own library around the engine, which
 # runs in-process in place of the programs' processes.
-add_executable(page_worker page_entry.cpp in_process_child.cpp no_interrupt.cpp posix_compat.cpp)
+add_executable(page_worker page_entry.cpp clean_view.cpp in_process_child.cpp no_interrupt.cpp posix_compat.cpp)
 target_link_libraries(page_worker PRIVATE validate_return_core engine_internal)
 # Linux calls the front-end makes that this C library lacks.
 target_compile_options(validate_return_core PRIVATE -include ${CMAKE_CURRENT_SOURCE_DIR}/posix_compat.h)

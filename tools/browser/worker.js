@@ -15,6 +15,7 @@ function loadModule() {
         FS.writeFile('/refs/shipped/' + name, decodeBase64(base64));
       }
       watchReading(FS.filesystems.WORKERFS);
+      M.makeCleanView = (...args) => makeCleanView(FS, FS.filesystems.WORKERFS, ...args);
       return M;
     });
   }
@@ -31,22 +32,96 @@ function decodeBase64(text) {
 // Each read of a mounted file costs a slice and a synchronous reader (some
 // milliseconds each), which the programs' small reads would pay thousands of
 // times: the file is read in large slices, one held at a time, so memory
-// stays flat for any size.
-const kSlice = 4 << 20;
-let slice = { file: null, start: 0, bytes: new Uint8Array(0) };
+// stays flat for any size. The browser reads a file some 30% faster in
+// 16 MB slices than in 4 MB ones; larger ones gain little.
+const kSlice = 16 << 20;
+let reader = null;
+let slice = { source: null, start: 0, bytes: new Uint8Array(0) };
+
+function readBlob(blob, start, end) {
+  if (!reader) reader = new FileReaderSync();
+  return new Uint8Array(reader.readAsArrayBuffer(blob.slice(start, end)));
+}
+
+// Carriage returns turned into line feeds, and a return and line feed into
+// one line feed, as the front-end's cleaned copy has them. A return that ends
+// a slice waits for the next slice's first byte, unless the slice is the last.
+function turnLineEnds(bytes, pending, last) {
+  const out = new Uint8Array(bytes.length + 1);
+  let n = 0;
+  let i = 0;
+  if (pending && bytes.length) {
+    out[n++] = 10;
+    pending = false;
+    if (bytes[0] === 10) i = 1;
+  }
+  while (i < bytes.length) {
+    const cr = bytes.indexOf(13, i);
+    const end = cr < 0 ? bytes.length : cr;
+    out.set(bytes.subarray(i, end), n);
+    n += end - i;
+    if (cr < 0) break;
+    if (cr + 1 === bytes.length) {
+      pending = true;
+      break;
+    }
+    out[n++] = 10;
+    i = bytes[cr + 1] === 10 ? cr + 2 : cr + 1;
+  }
+  if (pending && last) {
+    out[n++] = 10;
+    pending = false;
+  }
+  return { bytes: out.subarray(0, n), pending };
+}
+
+// The bytes [from, to) of a chosen file with their line ends turned, a slice
+// at a time: one scan notes where each slice's bytes start, so that any
+// offset can be read without going over the file again.
+class LineEndView {
+  constructor(file, from, to) {
+    Object.assign(this, { file, from, to, starts: [] });
+    let out = 0;
+    let pending = false;
+    for (let at = from; at < to; at += kSlice) {
+      this.starts.push({ out, pending });
+      const turned = turnLineEnds(readBlob(file, at, Math.min(to, at + kSlice)), pending, at + kSlice >= to);
+      out += turned.bytes.length;
+      pending = turned.pending;
+    }
+    this.size = out;
+  }
+
+  sliceAt(position) {
+    let lo = 0;
+    let hi = this.starts.length - 1;
+    while (lo < hi) {
+      const mid = (lo + hi + 1) >> 1;
+      if (this.starts[mid].out <= position) lo = mid; else hi = mid - 1;
+    }
+    const at = this.from + lo * kSlice;
+    const { out, pending } = this.starts[lo];
+    const end = Math.min(this.to, at + kSlice);
+    return { source: this, start: out, bytes: turnLineEnds(readBlob(this.file, at, end), pending, end === this.to).bytes };
+  }
+}
+
+function sliceAt(source, position) {
+  if (source instanceof LineEndView) return source.sliceAt(position);
+  return { source, start: position, bytes: readBlob(source, position, position + kSlice) };
+}
 
 // The file is read twice (the pre-check, then the run): progress is the
 // bytes read of both passes.
 const reading = { bytes: 0, total: 1, index: 0, posted: 0 };
 
 function watchReading(WORKERFS) {
-  const reader = new FileReaderSync();
   WORKERFS.stream_ops.read = function (stream, buffer, offset, length, position) {
-    const file = stream.node.contents;
+    const source = stream.node.contents;
     let done = 0;
-    while (done < length && position < file.size) {
-      if (slice.file !== file || position < slice.start || position >= slice.start + slice.bytes.length) {
-        slice = { file, start: position, bytes: new Uint8Array(reader.readAsArrayBuffer(file.slice(position, position + kSlice))) };
+    while (done < length && position < source.size) {
+      if (slice.source !== source || position < slice.start || position >= slice.start + slice.bytes.length) {
+        slice = sliceAt(source, position);
       }
       const at = position - slice.start;
       const n = Math.min(length - done, slice.bytes.length - at);
@@ -62,6 +137,19 @@ function watchReading(WORKERFS) {
     }
     return done;
   };
+}
+
+// What the run reads in place of a chosen file that needs cleaning (see
+// clean_view.cpp): the file itself less its ends, or with its line ends
+// turned as it is read; nothing of it is copied into memory.
+function makeCleanView(FS, WORKERFS, from, to, bom, convert, keep) {
+  const source = FS.analyzePath(from);
+  const target = FS.analyzePath(to);
+  if (!source.exists || !(source.object.contents instanceof Blob) || target.exists || !target.parentExists) return false;
+  const file = source.object.contents;
+  const view = convert ? new LineEndView(file, bom, Math.max(bom, keep)) : file.slice(bom, Math.max(bom, keep));
+  WORKERFS.createNode(target.parentObject, target.name, WORKERFS.FILE_MODE, 0, view, new Date());
+  return true;
 }
 
 function readText(FS, path) {
@@ -130,7 +218,7 @@ async function validate(message) {
     const status = M.ccall('vr_validate', 'number', ['string', 'string', 'string', 'string', 'number'],
       [folder, file.name, refs, out, message.strict ? 1 : 0]);
     FS.unmount(folder);
-    slice = { file: null, start: 0, bytes: new Uint8Array(0) };
+    slice = { source: null, start: 0, bytes: new Uint8Array(0) };
     const keep = out + '/keep';
     const kept = FS.analyzePath(keep).exists ? FS.readdir(keep).filter((n) => /\.err$/.test(n)) : [];
     const result = {

@@ -273,11 +273,12 @@ std::string link_reference_files(Program program, const fs::path& refs, const fs
 
 // What the program reads: the cleaned copy when the file needs mending
 // first, else the file itself.
-std::string data_to_read(std::ifstream& in, const fs::path& path, const Precheck& seen, const fs::path& run_dir,
-                         fs::path& data) {
+std::string data_to_read(std::ifstream& in, const fs::path& path, const Precheck& seen, const RunSetup& setup,
+                         const fs::path& run_dir, fs::path& data) {
     data = path;
     if (!seen.needs_copy()) return {};
     data = run_dir / ("clean-" + path.filename().string());
+    if (setup.clean_view && setup.clean_view(path, data, seen)) return {};
     in.clear();
     in.seekg(0);
     std::ofstream out(data, std::ios::binary);
@@ -395,7 +396,7 @@ FileResult check_file(const std::string& file, const RunSetup& setup, const File
                                   " was not found beside validate-return or on PATH");
         if (std::string why = link_reference_files(program, setup.refs, run_dir); !why.empty()) return not_run(r, why);
         fs::path data;
-        if (std::string why = data_to_read(in, path, seen, run_dir, data); !why.empty()) return not_run(r, why);
+        if (std::string why = data_to_read(in, path, seen, setup, run_dir, data); !why.empty()) return not_run(r, why);
 
         std::vector<std::string> argv = program_arguments(*program_path, data, setup.max_errors, *seen.layout);
         if (std::string why = add_title_errors(interrupt, argv, data, seen, run_dir, code, setup.max_errors);

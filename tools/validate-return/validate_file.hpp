@@ -4,11 +4,13 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "file_result.hpp"
 #include "interrupt.hpp"
+#include "precheck.hpp"
 
 namespace vr {
 
@@ -22,6 +24,11 @@ struct RunSetup {
     bool strict = false;
     bool keep_breaches = true;  // false when only the verdicts are shown
     std::vector<std::string> command;  // the user's command line
+    // Makes `to` read as the cleaned copy of `from` without writing one, where
+    // the platform can (the page, whose files are all in memory); false: the
+    // copy is written.
+    std::function<bool(const std::filesystem::path& from, const std::filesystem::path& to, const Precheck&)>
+        clean_view;
 };
 
 // Shared with the progress display while the file is being validated.

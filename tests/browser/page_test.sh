@@ -1,25 +1,31 @@
 #!/bin/sh
-# Opens validate-return.html from disk in headless Chromium and gives its
-# file input the shipped samples, generated clean and breach files, a file
-# for each named mistake of exported files, the same file twice with the
-# other program between, a file of RECORDS records, and a file checked
-# against reference files loaded into the page; a run cancelled part-way
-# leaves the page ready for the next. Each file's JSON must
-# equal validate-return --format json on it, run beside it with the same
-# reference files, and its error file the program's own; the page must make
-# no network request and keep answering while it works.
-# usage: page_test.sh PAGE VALIDATE_RETURN DATAGEN DATA_DIR RULE_TEXT_DIR [RECORDS]
-# Exit 77 (skipped) without Chromium or the page.
+# Opens validate-return.html from disk in headless Chromium or Firefox and
+# gives its file input the shipped samples, generated clean and breach
+# files, a file for each named mistake of exported files (one of them over
+# several of the page's read slices), the same file twice with the other
+# program between, a file of RECORDS records, and a file checked against
+# reference files loaded into the page; a run cancelled part-way leaves the
+# page ready for the next. Each file's JSON must equal validate-return
+# --format json on it, run beside it with the same reference files, and its
+# error file the program's own; the page must make no network request and
+# keep answering while it works.
+# usage: page_test.sh chromium|firefox PAGE VALIDATE_RETURN DATAGEN DATA_DIR RULE_TEXT_DIR [RECORDS]
+# Exit 77 (skipped) without the browser or the page.
 set -u
-page=$1 front_end=$2 datagen=$3 data=$4 rule_texts=$5 records=${6:-1000000}
+kind=$1 page=$2 front_end=$3 datagen=$4 data=$5 rule_texts=$6 records=${7:-1000000}
 here=$(cd "$(dirname "$0")" && pwd)
 
+case $kind in
+    chromium) names="chromium chromium-browser" package=chromium ;;
+    firefox) names="firefox-esr firefox" package=firefox-esr ;;
+    *) echo "usage: page_test.sh chromium|firefox PAGE ..."; exit 2 ;;
+esac
 browser=
-for name in chromium chromium-browser; do
+for name in $names; do
     if command -v "$name" >/dev/null 2>&1; then browser=$(command -v "$name"); break; fi
 done
-[ -n "$browser" ] || { echo "SKIP: chromium is not installed"; exit 77; }
-[ -f "$page" ] || { echo "SKIP: $page was not built (needs emscripten)"; exit 77; }
+[ -n "$browser" ] || { echo "SKIP: $kind is not installed (apt-get install $package)"; exit 77; }
+[ -f "$page" ] || { echo "SKIP: $page was not built (needs emscripten: apt-get install emscripten node-acorn)"; exit 77; }
 absolute() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
 page=$(absolute "$page") front_end=$(absolute "$front_end") datagen=$(absolute "$datagen")
 
@@ -56,6 +62,16 @@ iconv -f ASCII -t UTF-16 "$sample" >"$in/utf-16.csv" 2>/dev/null || printf '\377
 # Every mistake that still leaves a file to validate, at once.
 { printf '\357\273\277'; sed -n 1p "$sample" | sed 's/[^,]*/F/g; s/^F/RECID/'; tr '\n' '\r' <"$sample"; printf '\r\r'; } \
     >"$in/every-mistake.csv"
+# The page cleans a file as it reads it, 16 MB at a time: a carriage return
+# and line feed across the first slice's end, a return alone across the
+# second's, then blank lines.
+"$datagen" 93042 240000 "$work/long.csv" --seed 25 >/dev/null
+tr '\n' '\r' <"$work/long.csv" >"$work/long.cr"
+slice=16777216
+{ printf '\357\273\277'; head -c $((slice - 1)) "$work/long.cr"; printf '\r\n'
+  tail -c +$slice "$work/long.cr" | head -c $((slice - 2)); printf '\r'
+  tail -c +$((2 * slice - 2)) "$work/long.cr"; printf '\r\r'; } >"$in/long-mistakes.csv"
+rm "$work/long.csv" "$work/long.cr"
 
 batches="" refs=$work/refs
 expect() {  # expect FILE...: one batch of the page, and what the command line says of each file
@@ -74,7 +90,7 @@ expect contract-sample.csv contract-sample.asc staff-sample.csv staff-sample.asc
 expect contract-clean.csv contract-breach.csv staff-breach.asc
 expect empty.csv blank-only.csv byte-order-mark.csv titles.csv titles-only.csv carriage-returns.csv \
     windows-line-ends.csv trailing-blanks.csv semicolons.csv tabs.csv no-record-type.csv binary.csv utf-16.csv \
-    every-mistake.csv
+    every-mistake.csv long-mistakes.csv
 # The engine runs in the worker's one process: nothing of a run may reach the next.
 expect contract-breach.csv staff-sample.csv contract-breach.csv
 # Cancel ends the run; the next run starts afresh.
@@ -87,8 +103,7 @@ batches="$batches @$work/own/93042va.csv" refs=$work/own
 expect contract-sample.csv
 
 # shellcheck disable=SC2086
-node --experimental-websocket --no-warnings "$here/page_driver.js" "$browser" "$here/../../tools/bench/cdp.js" \
-    "$page" "$work/got" $batches || exit 1
+node --experimental-websocket --no-warnings "$here/page_driver.js" "$kind" "$browser" "$page" "$work/got" $batches || exit 1
 cat "$work/got/timing.txt"
 
 failures=0
@@ -109,7 +124,11 @@ for want in "$work"/expected/*.json; do
         failures=$((failures + 1))
     fi
     if [ -f "$stem.err" ] || [ -f "$got.err" ]; then
-        if ! cmp -s "$stem.err" "$got.err"; then
+        # A line the program names by its file names the cleaned copy in the run's own folder.
+        for side in "$stem" "$got"; do
+            sed -E 's#[^ ]*/validate-return\.[0-9]+\.[A-Za-z0-9]+/#RUN/#g' "$side.err" >"$side.err.cmp" 2>/dev/null
+        done
+        if ! { [ -f "$stem.err" ] && [ -f "$got.err" ] && cmp -s "$stem.err.cmp" "$got.err.cmp"; }; then
             echo "FAIL: $case: the error file differs from the program's"
             failures=$((failures + 1))
         fi
@@ -124,7 +143,7 @@ cmp -s "$work/got/3-0.json" "$work/got/3-2.json" && cmp -s "$work/got/3-0.err" "
 sed 's/<meta http-equiv="Content-Security-Policy"[^>]*>//; s/^self\.onmessage = (event) => {/fetch("http:\/\/192.0.2.1\/x").catch(() => {});\n&/' \
     "$page" >"$work/leaky.html"
 mkdir "$work/leaky"
-if node --experimental-websocket --no-warnings "$here/page_driver.js" "$browser" "$here/../../tools/bench/cdp.js" \
+if node --experimental-websocket --no-warnings "$here/page_driver.js" "$kind" "$browser" \
     "$work/leaky.html" "$work/leaky" "$in/contract-sample.csv" | grep -q 'network requests: http://192.0.2.1/x'; then :; else
     echo "FAIL: a page that asks the network for something was not caught"
     failures=$((failures + 1))

@@ -1,31 +1,19 @@
 // A small client of the browser's DevTools protocol: enough to open a page,
-// wait for a condition, run an expression in it and time the page's opening.
+// wait for a condition, run an expression in it, give a file input its files
+// and time the page's opening.
 'use strict';
+const path = require('path');
+const rpc = require(path.join(__dirname, 'ws-rpc.js'));
 
 async function connect(port) {
   const targets = await (await fetch(`http://127.0.0.1:${port}/json/list`)).json();
   const page = targets.find((t) => t.type === 'page');
   if (!page) throw new Error('no page target');
-  const ws = new WebSocket(page.webSocketDebuggerUrl);
-  await new Promise((resolve, reject) => {
-    ws.onopen = resolve;
-    ws.onerror = () => reject(new Error('cannot reach the browser'));
-  });
-  let next = 1;
-  const pending = new Map();
   const listeners = [];
   const problems = [];
   // Every request the page or its workers start, once watchNetwork is on.
   const requests = [];
-  ws.onmessage = (ev) => {
-    const msg = JSON.parse(ev.data);
-    if (msg.id && pending.has(msg.id)) {
-      const { resolve, reject } = pending.get(msg.id);
-      pending.delete(msg.id);
-      if (msg.error) reject(new Error(msg.error.message));
-      else resolve(msg.result);
-      return;
-    }
+  const socket = await rpc.open(page.webSocketDebuggerUrl, (msg) => {
     if (msg.method === 'Runtime.exceptionThrown')
       problems.push(msg.params.exceptionDetails.exception?.description || msg.params.exceptionDetails.text);
     if (msg.method === 'Log.entryAdded' && msg.params.entry.level === 'error')
@@ -34,14 +22,9 @@ async function connect(port) {
     if (msg.method === 'Runtime.consoleAPICalled' && msg.params.type === 'error')
       problems.push(msg.params.args.map((a) => a.value).join(' '));
     for (const l of listeners.slice()) l(msg);
-  };
+  });
   // sessionId: a target attached in flat mode, such as a worker.
-  const send = (method, params = {}, sessionId = undefined) =>
-    new Promise((resolve, reject) => {
-      const id = next++;
-      pending.set(id, { resolve, reject });
-      ws.send(JSON.stringify({ id, method, params, sessionId }));
-    });
+  const send = (method, params = {}, sessionId = undefined) => socket.send(method, params, { sessionId });
   await send('Page.enable');
   await send('Runtime.enable');
   await send('Log.enable');
@@ -73,13 +56,19 @@ async function connect(port) {
         await sleep(20);
       }
     },
+    // Gives the file input of this id the files, as a person choosing them would.
+    async setFiles(id, files) {
+      const input = await send('Runtime.evaluate', { expression: `document.getElementById(${JSON.stringify(id)})` });
+      await send('DOM.getDocument');
+      await send('DOM.setFileInputFiles', { files, objectId: input.result.objectId });
+    },
     async screenshot(file, width, height) {
       const fs = require('fs');
       await send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: false });
       const r = await send('Page.captureScreenshot', { format: 'png', captureBeyondViewport: false });
       fs.writeFileSync(file, Buffer.from(r.data, 'base64'));
     },
-    close() { ws.close(); },
+    close() { socket.close(); },
   };
 }
 

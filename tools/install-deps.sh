@@ -12,9 +12,9 @@ clang libclang-rt-14-dev
 chromium
 man-db lintian
 "
-# The wasm build of tools/browser and its page test:
+# The wasm build of tools/browser and its page test (in both browsers):
 packages="$packages
-emscripten node-acorn
+emscripten node-acorn firefox-esr
 "
 
 need=""

@@ -537,6 +537,40 @@ TEST(ValidateReturn, StructureErrorsAndTheRestOfTheFile) {
     EXPECT_GT(f["hidden_breaches"], 0);
 }
 
+// A file large enough for its program to start beside the pre-check gives
+// what the same records give when they must be mended first (here by a
+// byte-order mark): the run stands, or is done again on a cleaned copy when
+// a carriage return alone far in the file needs one.
+TEST(ValidateReturn, ARunBesideThePreCheckGivesWhatARunAfterItGives) {
+    ScratchDir dir;
+    const std::string sample = sample_lines("contract-sample.csv", 1, 33);
+    std::string big;
+    while (big.size() < (3u << 20)) big += sample;
+    std::string cr_far_in = big;
+    cr_far_in[cr_far_in.rfind('\n', cr_far_in.size() / 2)] = '\r';
+    const std::string staff = sample_lines("staff-sample.csv", 1, 1);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {{"records alone", big},
+                 {"carriage return alone far in", cr_far_in},
+                 {"record of the other type far in", big + staff + sample}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("beside.csv", c.bytes);
+        dir.write("after.csv", "\xEF\xBB\xBF" + c.bytes);
+        Json beside = json_run(dir, {"beside.csv"}, 1)["files"][0];
+        Json after = json_run(dir, {"after.csv"}, 1)["files"][0];
+        Json& problems = after["problems"];
+        ASSERT_FALSE(problems.empty());
+        EXPECT_NE(problems[0]["text"].get<std::string>().find("byte-order mark"), std::string::npos);
+        problems.erase(problems.begin());
+        for (const char* key : {"records", "total_records", "errors", "warnings", "hidden_breaches", "problems",
+                                "structure_errors", "breaches"})
+            EXPECT_EQ(beside[key], after[key]) << key;
+    }
+}
+
 TEST(ValidateReturn, SeveralFilesSideBySideInTheGivenOrder) {
     ScratchDir dir;
     std::vector<std::string> args = {"--jobs", "3", "--quiet"};

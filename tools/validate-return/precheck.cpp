@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "field_columns.hpp"
 #include "line_scan.hpp"
@@ -301,6 +306,79 @@ Precheck precheck_file(const std::filesystem::path& path, std::istream& in, std:
     r.file_lines = plain.facts.lines + (plain.facts.lines == 0 && plain.bytes > 0);  // a byte-order mark alone
     if (plain.bom_bytes) note_byte_order_mark(r);
     return conclude(std::move(r), plain.facts, program, layout);
+}
+
+namespace {
+
+constexpr std::size_t kStart = 1 << 16;
+
+// Bytes [at, at + n) or fewer at the end; false when a read failed.
+bool read_part(int fd, std::uintmax_t at, std::size_t n, std::string& out) {
+    out.resize(n);
+    std::size_t got = 0;
+    if (::lseek(fd, static_cast<off_t>(at), SEEK_SET) < 0) return false;
+    while (got < n) {
+        const ssize_t r = ::read(fd, out.data() + got, n - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return false;
+        if (r == 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    out.resize(got);
+    return true;
+}
+
+// The last line holds more than spaces, and no line end near it is a
+// carriage return alone.
+bool plain_end(std::string_view tail) {
+    for (std::size_t at = tail.find('\r'); at != std::string_view::npos; at = tail.find('\r', at + 1))
+        if (at + 1 == tail.size() || tail[at + 1] != '\n') return false;
+    if (!tail.empty() && tail.back() == '\n') tail.remove_suffix(1);
+    if (!tail.empty() && tail.back() == '\r') tail.remove_suffix(1);
+    const std::size_t end = tail.find_last_of('\n');
+    const std::string_view last = end == std::string_view::npos ? tail : tail.substr(end + 1);
+    return last.find_first_not_of(" \t\v\f") != std::string_view::npos;
+}
+
+}  // namespace
+
+std::optional<Precheck> precheck_start(const std::filesystem::path& path, std::optional<Program> program,
+                                       std::optional<Layout> layout) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    std::string head, tail;
+    bool read = false;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > 16 * kStart) {
+        const std::uintmax_t size = static_cast<std::uintmax_t>(st.st_size);
+        read = read_part(fd, 0, kStart, head) && read_part(fd, size - kStart, kStart, tail);
+        if (!read) {
+            ::close(fd);
+            Precheck r;
+            r.unreadable = true;
+            return r;
+        }
+    }
+    ::close(fd);
+    if (!read || !plain_end(tail)) return std::nullopt;
+    const unsigned char first = head.empty() ? 0 : static_cast<unsigned char>(head[0]);
+    if (first == 0xEF || first == 0xFF || first == 0xFE) return std::nullopt;  // a byte-order mark, or UTF-16
+    // The head as a file of its own, less its last line, which it may cut.
+    head.resize(head.find_last_of('\n') + 1);
+    LineScan scan;
+    scan.feed(head.data(), head.size(), 0);
+    scan.finish(head.size());
+    if (scan.facts().captured < 2) return std::nullopt;  // what the first two lines are decides
+    Precheck r;
+    r.bytes = head.size();
+    Precheck start = conclude(std::move(r), scan.facts(), program, layout);
+    if (start.meaningless || !start.program || !start.layout || start.needs_copy()) return std::nullopt;
+    return start;
+}
+
+bool same_run(const Precheck& start, const Precheck& whole) {
+    return !whole.unreadable && !whole.meaningless && !whole.needs_copy() && whole.program == start.program &&
+           whole.layout == start.layout && whole.header_line == start.header_line;
 }
 
 bool write_clean_copy(std::istream& in, std::ostream& out, const Precheck& checked) {

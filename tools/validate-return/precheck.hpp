@@ -63,6 +63,16 @@ Precheck precheck(std::istream& in, std::optional<Program> program, std::optiona
 Precheck precheck_file(const std::filesystem::path& path, std::istream& in, std::optional<Program> program,
                        std::optional<Layout> layout, unsigned threads = 0);
 
+// What the first lines and the last of a regular file tell, when that is
+// all that decides how the program is run: its program, layout and line of
+// titles, with no byte-order mark, carriage return alone or blank line at
+// the end to mend. Nothing when they do not tell, or the file is small;
+// unreadable when a read failed. The whole pre-check then says whether a
+// run begun on this stands: it does when same_run().
+std::optional<Precheck> precheck_start(const std::filesystem::path& path, std::optional<Program> program,
+                                       std::optional<Layout> layout);
+bool same_run(const Precheck& start, const Precheck& whole);
+
 // Writes the copy the programs read in place of a file that needs_copy().
 bool write_clean_copy(std::istream& in, std::ostream& out, const Precheck& checked);
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 #include <system_error>
+#include <thread>
 
 #include "child.hpp"
 #include "input_copy.hpp"
@@ -367,6 +368,104 @@ void write_outputs(FileResult& r, const fs::path& run_dir, const std::string& fi
     }
 }
 
+const std::optional<fs::path>& program_path_of(const RunSetup& setup, Program program) {
+    return program == Program::contract ? setup.contract_program : setup.staff_program;
+}
+
+// The errors of the column titles counted, then the program's run: empty,
+// or why either failed.
+std::string run_on(Interrupt& interrupt, std::vector<std::string>& argv, const fs::path& data, const Precheck& seen,
+                   const fs::path& run_dir, const fs::path& console, FileProgress& progress, const RunSetup& setup) {
+    const std::string code = program_code(*seen.program);
+    if (std::string why = add_title_errors(interrupt, argv, data, seen, run_dir, code, setup.max_errors);
+        !why.empty())
+        return why;
+    return run_program(interrupt, argv, run_dir, console, progress, code);
+}
+
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kBeside = false;  // the page's worker has no threads
+#else
+constexpr bool kBeside = true;
+#endif
+
+// When the first and last lines tell how the program is to run, it runs at
+// once, the whole pre-check beside it; the run stands when the whole check
+// agrees, and is undone when not. Fills in seen; gives the run's outcome
+// (as run_on) when it stands, else nothing.
+std::optional<std::string> run_beside_precheck(const fs::path& path, std::istream& in, const RunSetup& setup,
+                                               const fs::path& run_dir, const fs::path& console,
+                                               FileProgress& progress, Interrupt& interrupt, Precheck& seen,
+                                               std::optional<std::string>& linked, std::vector<std::string>& argv) {
+    const std::optional<Precheck> start = kBeside ? precheck_start(path, setup.program, setup.layout) : std::nullopt;
+    if (start && start->unreadable) {
+        seen = *start;
+        return std::nullopt;
+    }
+    // The reference files linked for the program the first lines named, when the whole check names another.
+    const auto unlink_other = [&] {
+        if (!start || !linked || seen.program == start->program) return;
+        std::error_code ec;
+        for (const auto& names : {required_reference_files(*start->program), optional_reference_files(*start->program)})
+            for (const std::string& name : names) fs::remove(run_dir / name, ec);
+        linked.reset();
+    };
+    if (!start || !program_path_of(setup, *start->program) ||
+        !(linked = link_reference_files(*start->program, setup.refs, run_dir))->empty()) {
+        seen = precheck_file(path, in, setup.program, setup.layout);
+        unlink_other();
+        return std::nullopt;
+    }
+    std::optional<std::string> ran;
+    std::exception_ptr whole_failed, run_failed;
+    const auto check_whole = [&] {
+        try {
+            seen = precheck_file(path, in, setup.program, setup.layout);
+            progress.bytes = seen.bytes;
+            progress.lines = seen.lines;
+        } catch (...) {
+            whole_failed = std::current_exception();
+        }
+    };
+    class Joined {
+    public:
+        explicit Joined(std::thread t) : thread_(std::move(t)) {}
+        ~Joined() { thread_.join(); }
+        Joined(const Joined&) = delete;
+        Joined& operator=(const Joined&) = delete;
+
+    private:
+        std::thread thread_;
+    };
+    std::optional<Joined> whole;
+    try {
+        whole.emplace(std::thread(check_whole));
+    } catch (const std::system_error&) {
+        check_whole();  // no thread to be had: the check comes first, as for a small file
+        if (whole_failed) std::rethrow_exception(whole_failed);
+        unlink_other();
+        return std::nullopt;
+    }
+    try {
+        argv = program_arguments(*program_path_of(setup, *start->program), path, setup.max_errors, *start->layout);
+        ran = run_on(interrupt, argv, path, *start, run_dir, console, progress, setup);
+    } catch (...) {
+        run_failed = std::current_exception();
+    }
+    whole.reset();
+    if (whole_failed) std::rethrow_exception(whole_failed);
+    if (same_run(*start, seen) && !in.bad()) {
+        if (run_failed) std::rethrow_exception(run_failed);
+        return ran;
+    }
+    // The run that follows must start without this one's files.
+    const std::string code = program_code(*start->program);
+    std::error_code ec;
+    for (const char* suffix : {".err", ".INF"}) fs::remove(run_dir / (code + suffix), ec);
+    unlink_other();
+    return std::nullopt;
+}
+
 FileResult check_file(const std::string& file, const RunSetup& setup, const FileOutputs& outputs,
                       FileProgress& progress, Interrupt& interrupt) {
     FileResult r;
@@ -380,7 +479,12 @@ FileResult check_file(const std::string& file, const RunSetup& setup, const File
         std::ifstream in(path, std::ios::binary);
         if (!in) return not_run(r, std::string("cannot read it: ") + std::strerror(errno));
 
-        const Precheck seen = precheck_file(path, in, setup.program, setup.layout);
+        Precheck seen;
+        std::optional<std::string> linked;  // why the reference files could not be linked, once tried
+        std::vector<std::string> argv;
+        const fs::path console = run_dir / "console.txt";
+        std::optional<std::string> ran = run_beside_precheck(path, in, setup, run_dir, console, progress, interrupt,
+                                                             seen, linked, argv);
         if (in.bad() || seen.unreadable) return not_run(r, "cannot read it to the end");
         take_precheck(r, seen, progress);
         if (seen.meaningless || !seen.program || !seen.layout) {
@@ -390,21 +494,19 @@ FileResult check_file(const std::string& file, const RunSetup& setup, const File
         const Program program = *seen.program;
         const std::string code = program_code(program);
         note_guessed_layout(r, setup, *seen.layout);
-        const auto& program_path = program == Program::contract ? setup.contract_program : setup.staff_program;
+        const auto& program_path = program_path_of(setup, program);
         if (!program_path)
             return not_run(r, std::string("the ") + program_name(program) + " program " + code +
                                   " was not found beside validate-return or on PATH");
-        if (std::string why = link_reference_files(program, setup.refs, run_dir); !why.empty()) return not_run(r, why);
-        fs::path data;
-        if (std::string why = data_to_read(in, path, seen, setup, run_dir, data); !why.empty()) return not_run(r, why);
-
-        std::vector<std::string> argv = program_arguments(*program_path, data, setup.max_errors, *seen.layout);
-        if (std::string why = add_title_errors(interrupt, argv, data, seen, run_dir, code, setup.max_errors);
-            !why.empty())
-            return not_run(r, why);
-        const fs::path console = run_dir / "console.txt";
-        if (std::string why = run_program(interrupt, argv, run_dir, console, progress, code); !why.empty())
-            return not_run(r, why);
+        if (!linked) linked = link_reference_files(program, setup.refs, run_dir);
+        if (!linked->empty()) return not_run(r, *linked);
+        fs::path data = path;
+        if (!ran) {
+            if (std::string why = data_to_read(in, path, seen, setup, run_dir, data); !why.empty()) return not_run(r, why);
+            argv = program_arguments(*program_path, data, setup.max_errors, *seen.layout);
+            ran = run_on(interrupt, argv, data, seen, run_dir, console, progress, setup);
+        }
+        if (!ran->empty()) return not_run(r, *ran);
         runfiles::RunReport run = read_run(run_dir, code, seen, outputs.html.has_value());
         if (!run.complete()) {
             std::string why = console_reason(console, argv[0]);

@@ -5,8 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "child.hpp"
 #include "contract_record.hpp"
@@ -73,12 +71,7 @@ ChildResult run_child(Interrupt&, const std::vector<std::string>& argv, const st
     }
     std::fclose(out);
     std::fclose(err);
-    if (result.started) {
-        std::ifstream in(out_file, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        on_output(text.str());
-    }
+    if (result.started) on_output(read_child_file(out_file));
     return result;
 }
 

@@ -6,10 +6,10 @@
 #     validate-return, the runs taken in turn: the page is to take at most 3
 #     times the program;
 #   - the size of validate-return.html: at most 3 MB;
-#   - the peak memory of the browser's processes while the page validates a
-#     file of about 300 MB, against the browser with the page open and idle:
-#     once as it is, once with a byte-order mark and old Mac line ends, which
-#     the page cleans as it reads.
+#   - the peak memory of the browser's processes (of each browser) while
+#     the page validates a file of about 300 MB, against the browser with the
+#     page open and idle: once as it is, once with a byte-order mark and old
+#     Mac line ends, which the page cleans as it reads.
 # Usage: tools/bench/browser-page.sh [BUILD_DIR] [records]
 # BUILD_DIR (default build) is a Release build with the page built in it.
 set -eu
@@ -68,9 +68,12 @@ sample() {  # the resident memory of the driver's browser, every process of it, 
     END { for (p in parent) { q = p; while (q in parent && q != root) q = parent[q]; if (q == root && p != root) s += rss[p] }
           print s + 0 }'
 }
-for name in large.csv large-to-clean.csv; do
-  peak=0 idle=
-  drive chromium "$(command -v chromium)" "$work/$name" &
+runs="chromium:large.csv chromium:large-to-clean.csv"
+[ -z "$firefox" ] || runs="$runs firefox:large.csv firefox:large-to-clean.csv"
+for run in $runs; do
+  kind=${run%%:*} name=${run#*:} peak=0 idle=
+  if [ "$kind" = firefox ]; then browser=$firefox; else browser=$(command -v chromium); fi
+  drive "$kind" "$browser" "$work/$name" &
   driver=$!
   while kill -0 $driver 2>/dev/null; do
     now=$(sample)
@@ -79,7 +82,7 @@ for name in large.csv large-to-clean.csv; do
     sleep 0.2
   done
   wait $driver || { echo "the page failed on $name"; exit 1; }
-  echo "$name, $(wc -c <"$work/$name") bytes, in the page: browser memory $((${idle:-0} / 1024)) MB idle," \
+  echo "$name, $(wc -c <"$work/$name") bytes, in the page in $kind: browser memory $((${idle:-0} / 1024)) MB idle," \
     "$((peak / 1024)) MB at most (+$(((peak - ${idle:-0}) / 1024)) MB), in" \
     "$(sed -n 's/^batch 0: 1 file(s) in \([0-9.]*\) s$/\1/p' "$work/got/timing.txt") s"
 done

@@ -1,10 +1,9 @@
 // Runs a program as a child process, without a shell.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,12 +26,17 @@ struct ChildResult {
 ChildResult run_child(Interrupt& interrupt, const std::vector<std::string>& argv, const std::filesystem::path& cwd,
                       const std::filesystem::path& stderr_file, const std::function<void(std::string_view)>& on_output);
 
-// A file a child wrote, whole; one that cannot be read reads as empty.
+// A file a child wrote, whole; one that cannot be read reads as empty. Read
+// in blocks, not through a stream buffer's copy, which in the page's
+// WebAssembly is slow for a large run's progress rows.
 inline std::string read_child_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    std::string text;
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) return text;
+    char block[1 << 16];
+    for (std::size_t n; (n = std::fread(block, 1, sizeof block, in)) > 0;) text.append(block, n);
+    std::fclose(in);
+    return text;
 }
 
 }  // namespace vr

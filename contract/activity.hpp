@@ -63,12 +63,7 @@ uint32_t validate(Check& c, of<CCPROP1>) {
             return r;
     // field_fixed shares one buffer, so each text is copied before the next read.
     char props[3][6];
-    for (uint32_t i = 0; i < 3; ++i) {
-        const char* text = engine::field_fixed(c, CCPROP1 + 3 * i);
-        size_t n = 0;
-        for (; n < 5 && text[n] != '\0'; ++n) props[i][n] = text[n];
-        props[i][n] = '\0';
-    }
+    for (uint32_t i = 0; i < 3; ++i) engine::copy_field(c, CCPROP1 + 3 * i, props[i]);
     if (!proportions_sum_to_whole(props[0], props[1], props[2]))
         if (uint32_t r = c.raise_rule(31619, "The sum of CCPROP1, CCPROP2 and CCPROP3 for this contract record must be in "
                                       "the range 099.7 and 100.3"))

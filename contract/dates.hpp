@@ -14,7 +14,7 @@ inline constexpr char kLateText[] = "The date in this field must be <= 20080731.
 template <class Check>
 uint32_t check_date(Check& c, uint32_t field, uint32_t format_rule, uint32_t late_rule) {
     const engine::FieldDate date(c, field);
-    const bool eight_digits = engine::match_mask("nnnnnnnn", engine::field_text(c, field));
+    const bool eight_digits = engine::field_matches(c, field, "nnnnnnnn");
     if ((!eight_digits || date.none()) && !date.open_end())
         if (uint32_t r = c.raise_rule(format_rule, kFormatText)) return r;
     // A date that does not parse (its format rule ignored) is never late.

@@ -42,7 +42,7 @@ uint32_t validate(Check& c, of<CAMPID>) {
 
 template <class Check>
 uint32_t validate(Check& c, of<STAFFID>) {
-    if (!engine::match_mask("AAAAAAAAAAAAA", engine::field_text(c, STAFFID)))
+    if (!engine::field_matches(c, STAFFID, "AAAAAAAAAAAAA"))
         if (uint32_t r = c.raise_rule(31548, "This field must contain exactly 13 characters")) return r;
 
     const engine::StaffIdentifier id(c, STAFFID);

@@ -1,8 +1,6 @@
 // SPOINT, SALREF, NHSCON, NHSCONGR, HSPEC and HEIJOINT.
 #pragma once
 
-#include <cstring>
-
 #include "checks.hpp"
 
 namespace contract {
@@ -55,7 +53,7 @@ uint32_t validate(Check& c, of<SALREF>) {
             return r;
     // Compared as texts, as the limits are written: for seven digits this is
     // the numeric order.
-    const int against_max = std::strcmp(engine::field_fixed(c, SALREF), "0300000");
+    const int against_max = engine::field_order(c, SALREF, "0300000");
     if (!unpaid && against_max > 0)
         if (uint32_t r = c.raise_rule(31578, "If this field <> XXXXXXX then this field must not be greater than 0300000."))
             return r;
@@ -65,7 +63,7 @@ uint32_t validate(Check& c, of<SALREF>) {
         if (uint32_t r =
                 c.raise_rule(31623, "If SPOINT<>XXX for this contract then this field must be XXXXXXX"))
             return r;
-    if (std::strcmp(engine::field_fixed(c, SALREF), "0001000") < 0)
+    if (engine::field_order(c, SALREF, "0001000") < 0)
         if (uint32_t r = c.raise_rule(31624,
                                       "If this field is <0001000 is the annual full-time equivalent salary being "
                                       "returned?"))

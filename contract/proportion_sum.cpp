@@ -108,9 +108,25 @@ int sign_of_sum(const Decimal* terms, int count) {
     return carry > 0 || nonzero ? 1 : 0;
 }
 
+// The tenths of the texts most fields hold, nnn.n and a text that starts
+// with no number (XXXXX, empty), read as read_decimal and as_tenths would;
+// -1 for any other text, which takes the general reading.
+int32_t plain_tenths(const char* t) {
+    if (digit(t[0]) && digit(t[1]) && digit(t[2]) && t[3] == '.' && digit(t[4]) && t[5] == '\0')
+        return (t[0] - '0') * 1000 + (t[1] - '0') * 100 + (t[2] - '0') * 10 + (t[4] - '0');
+    const char c = t[0];
+    if (!(space(c) || digit(c) || c == '+' || c == '-' || c == '.')) return 0;
+    return -1;
+}
+
 }  // namespace
 
 bool proportions_sum_to_whole(const char* first, const char* second, const char* third) {
+    if (const int32_t a = plain_tenths(first), b = plain_tenths(second), c = plain_tenths(third);
+        a >= 0 && b >= 0 && c >= 0) {
+        const int32_t sum = a + b + c;
+        return sum >= 997 && sum <= 1003;
+    }
     const Decimal v[3] = {read_decimal(first), read_decimal(second), read_decimal(third)};
     int64_t t[3];
     if (as_tenths(v[0], &t[0]) && as_tenths(v[1], &t[1]) && as_tenths(v[2], &t[2])) {

@@ -24,7 +24,7 @@ using engine::valid_code;
 // Eight digits that also read as a date.
 template <class Check>
 bool yyyymmdd(Check& c, uint32_t field) {
-    return engine::match_mask("nnnnnnnn", engine::field_text(c, field)) && engine::parse_date(c, field, nullptr);
+    return engine::field_matches(c, field, "nnnnnnnn") && engine::parse_date(c, field, nullptr);
 }
 
 }  // namespace staff

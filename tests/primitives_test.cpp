@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "check/historic_institutions.hpp"
 #include "check/primitives.hpp"
 #include "contract_record.hpp"
+#include "engine/pass_check.hpp"
 #include "engine_fixture.hpp"
 
 namespace {
@@ -329,3 +331,58 @@ TEST_F(Primitives, PaddedFieldText) {
 }
 
 }  // namespace
+
+// The pass test's word-at-a-time readings against the character-by-character
+// ones, over one field held in a buffer with the read-ahead after it.
+class PassWords : public ::testing::Test {
+protected:
+    // The field's text is the buffer's first n characters.
+    PassCheck& field(uint32_t n, int32_t width) {
+        row_.length = width;
+        span_ = FieldSpan{buf_, n, buf_};
+        check_.emplace(PassRecord{&span_, &row_, &codes_, CodeKeys{}, Countries{}});
+        return *check_;
+    }
+    char buf_[16 + PassCheck::kReadAhead] = {};
+
+private:
+    FLD row_{};
+    FieldSpan span_{};
+    CodeKeys codes_{};
+    std::optional<PassCheck> check_;
+};
+
+TEST_F(PassWords, DigitsAreSeenAtEveryPositionWhateverFollows) {
+    for (const char tail : {'\0', '/', ':', '5', '\xff'})
+        for (uint32_t n = 1; n <= 16; ++n)
+            for (uint32_t at = 0; at < n; ++at)
+                for (int b = 0; b < 256; ++b) {
+                    std::memset(buf_, tail, sizeof buf_);
+                    std::memset(buf_, '9', n);
+                    buf_[at] = static_cast<char>(b);
+                    ASSERT_EQ(all_digits(buf_, n), b >= '0' && b <= '9') << n << " " << at << " " << b;
+                }
+}
+
+TEST_F(PassWords, EightDigitDatesAndCheckDigitsReadAsTheirTexts) {
+    uint64_t seed = 12345;
+    auto next_digit = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<char>('0' + (seed >> 33) % 10);
+    };
+    for (int round = 0; round < 20000; ++round) {
+        std::memset(buf_, '\0', sizeof buf_);
+        for (int k = 0; k < 13; ++k) buf_[k] = next_digit();
+        if (round % 3 == 0) std::memcpy(buf_, round % 2 ? "1999" : "2000", 4);  // plausible years
+        // The first 8 characters as a date, the whole 13 as an identifier.
+        const char saved = buf_[8];
+        buf_[8] = '\0';
+        Date fast{}, text{};
+        const int fast_ok = parse_date(field(8, 8), 0, &fast);
+        ASSERT_EQ(fast_ok, parse_date_text(buf_, &text)) << buf_;
+        ASSERT_TRUE(fast.year == text.year && fast.month == text.month && fast.day == text.day) << buf_;
+        buf_[8] = saved;
+        ASSERT_EQ(staffid_check_digit(field(13, 13), 0), staffid_text_check_digit(buf_, 13)) << buf_;
+        ASSERT_EQ(staffid_check_digit(field(13, 12), 0), 0) << buf_;
+    }
+}

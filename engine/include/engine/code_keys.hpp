@@ -36,6 +36,7 @@ struct CodeKeys {
         return contains_key(key | static_cast<uint64_t>(n + 1) << 56);
     }
 
+    // key as pack makes it.
     bool contains_key(uint64_t key) const {
         for (uint32_t h = slot_of(key);; h = (h + 1) & mask) {
             if (keys[h] == key) return true;

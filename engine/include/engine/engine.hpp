@@ -24,8 +24,8 @@ struct CodeList;     // the loaded codes of one list (engine-internal)
 // only through its context and the field operations below.
 using FieldValidator = uint32_t (*)(CheckContext&);
 using FieldCondition = int32_t (*)(int32_t);
-class PassCheck;
-using RecordPass = uint64_t (*)(PassCheck&);
+struct PassRecord;
+using RecordPass = uint64_t (*)(const PassRecord&);
 
 // 1 for 0, else 0: every shipped field applies to every record.
 int32_t default_condition(int32_t value);
@@ -148,8 +148,33 @@ struct Date {
     int32_t day;
 };
 
+// A mask a rule writes (see match_mask), known when the program is
+// compiled, with what a pass test needs to know of it.
+class TextMask {
+public:
+    consteval TextMask(const char* mask) : text_(mask) {
+        for (; mask[length_] != '\0'; ++length_) {
+            digits_ = digits_ && mask[length_] == 'n';
+            alnums_ = alnums_ && mask[length_] == 'A';
+        }
+    }
+    constexpr const char* text() const { return text_; }
+    constexpr uint32_t length() const { return length_; }
+    // Every character is n (a digit), or every one is A (a letter or digit).
+    constexpr bool digits() const { return digits_; }
+    constexpr bool alnums() const { return alnums_; }
+
+private:
+    const char* text_;
+    uint32_t length_ = 0;
+    bool digits_ = true;
+    bool alnums_ = true;
+};
+
 int numeric_in_range(LineContext& line, uint32_t index, uint32_t lo, uint32_t hi);
 int match_mask(const char* mask, const char* text);
+// match_mask of the field's text.
+int field_matches(LineContext& line, uint32_t index, TextMask mask);
 int parse_date(LineContext& line, uint32_t index, Date* date);
 int staffid_check_digit(LineContext& line, uint32_t index);
 int percent_in_range(LineContext& line, uint32_t index, uint32_t lo);
@@ -160,6 +185,13 @@ int printable_within(LineContext& line, uint32_t index, uint32_t n);
 // the field's text, so a pass test that reads the text gives its answers.
 int digits_in_range(const char* text, int32_t width, uint32_t lo, uint32_t hi);
 int parse_date_text(const char* text, Date* date);
+// The rest of parse_date_text once a layout gave the numbers: 1 for a field
+// date (stored in date, when given), else 0 (date, when given, zeroed).
+inline int take_date_numbers(int32_t day, int32_t month, int32_t year, Date* date) {
+    const bool ok = is_field_date(day, month, year);
+    if (date) *date = ok ? Date{year, month, day} : Date{0, 0, 0};
+    return ok ? 1 : 0;
+}
 int staffid_text_check_digit(const char* text, int32_t width);
 int percent_text_in_range(const char* text, uint32_t lo);
 int printable_text_within(const char* text, uint32_t n);

@@ -29,6 +29,11 @@ public:
     bool within(FixedDate from, FixedDate to) const { return on_or_after(from) && on_or_before(to); }
 
 private:
+    // What a parse of the field gave.
+    void take(int parsed, int32_t day, int32_t month, int32_t year) {
+        parsed_ = parsed != 0;
+        if (parsed_) day_ = day_number(day, month, year);
+    }
     int64_t days_after(FixedDate fixed) const { return static_cast<int64_t>(day_) - fixed.day(); }
     bool parsed_ = false;
     int32_t day_ = 0;  // day_number of the date

@@ -2,6 +2,7 @@
 // for the line.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace engine {
@@ -17,6 +18,14 @@ int32_t whole_number(const char* text);
 const char* field_part(LineContext& line, uint32_t index, uint32_t offset, uint32_t count);
 // The field's text (as field_text gives it) equals text exactly.
 int field_is(LineContext& line, uint32_t index, const char* text);
+// strcmp of field_fixed's text and text.
+int field_order(LineContext& line, uint32_t index, const char* text);
+// At most n characters of field_fixed's text into out, which they and a NUL fit.
+void copy_field(LineContext& line, uint32_t index, char* out, size_t n);
+template <size_t N>
+void copy_field(LineContext& line, uint32_t index, char (&out)[N]) {
+    copy_field(line, index, out, N - 1);
+}
 
 // ---- per-line facts ----
 // A few slots for facts that several validators derive from the same fields;

@@ -23,6 +23,16 @@ constexpr int32_t day_number(int32_t day, int32_t month, int32_t year) {
     return static_cast<int32_t>(n);
 }
 
+// The numbers of a date a field may hold: a calendar date from 1900 to
+// 9999, or the open end 99/99/9999.
+constexpr bool is_field_date(int32_t day, int32_t month, int32_t year) {
+    if (day == 99 && month == 99 && year == 9999) return true;
+    if (year < 1900 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
+    constexpr int32_t kMonthLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = year % 400 == 0 || (year % 4 == 0 && year % 100 != 0);
+    return day <= kMonthLength[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
 class FixedDate {
 public:
     // Only a dd/mm/yyyy text compiles.

@@ -7,9 +7,12 @@
 //
 // The field operations below read the record's spans directly: the record's
 // shape is known before the test starts, and every index a validator names
-// is one of its program's fields.
+// is one of its program's fields. Every span's text lies in the line
+// buffer with at least kReadAhead bytes after its start, so short texts
+// are read a word at a time and the bytes past their end masked off.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -26,6 +29,18 @@ struct FieldSpan {
     const char* shown;
 };
 
+// What a record's pass test reads: one entry per field of the record in
+// spans, fields and codes.
+struct PassRecord {
+    const FieldSpan* spans;
+    const FLD* fields;
+    const CodeKeys* codes;
+    CodeKeys subjects;
+    Countries country;
+};
+
+// Made by the pass test itself, so that the compiler sees that no store to
+// it reaches the record's texts, and keeps what it read of them.
 class PassCheck {
 public:
     // Facts kept for one record, as the line keeps them.
@@ -38,10 +53,11 @@ public:
     // The longest text field_text gives; no field of a record under a pass
     // test is longer, so each field's shown text is its text.
     static constexpr uint32_t kShownMax = 1024;
+    // The bytes that can be read from the start of any span's text.
+    static constexpr uint32_t kReadAhead = 16;
 
-    // spans, fields and codes hold one entry per field of the record.
-    PassCheck(const FieldSpan* spans, const FLD* fields, const CodeKeys* codes, CodeKeys subjects, Countries country)
-        : spans_(spans), fields_(fields), codes_(codes), subjects_(subjects), country_(country) {}
+    explicit PassCheck(const PassRecord& r)
+        : spans_(r.spans), fields_(r.fields), codes_(r.codes), subjects_(r.subjects), country_(r.country) {}
     PassCheck(const PassCheck&) = delete;
     PassCheck& operator=(const PassCheck&) = delete;
 
@@ -86,6 +102,42 @@ private:
     char part_[kPartMax + 1];
 };
 
+// ---- words of a field's text ----
+// Byte k of a word is character k of the text.
+static_assert(std::endian::native == std::endian::little);
+
+[[gnu::always_inline]] inline uint64_t text_word(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// The bytes of w that lanes keeps are all digits: a byte below '0' sets its
+// top bit less '0', one above '9' plus 0x46 or (from 0xBA) less '0'. A
+// lane's borrow or carry only reaches the lanes above it, and only from a
+// lane that is no digit itself, so the lowest lane that is no digit is seen.
+[[gnu::always_inline]] inline bool digit_lanes(uint64_t w, uint64_t lanes) {
+    constexpr uint64_t kZeros = 0x3030303030303030ull, kPastNine = 0x4646464646464646ull;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    return (((w - kZeros) | (w + kPastNine)) & kHigh & lanes) == 0;
+}
+
+// The n characters from p (1 to 16 of them, within kReadAhead) are digits.
+[[gnu::always_inline]] inline bool all_digits(const char* p, uint32_t n) {
+    if (n > 8) return digit_lanes(text_word(p), ~uint64_t{0}) && digit_lanes(text_word(p + n - 8), ~uint64_t{0});
+    return digit_lanes(text_word(p), n == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1);
+}
+
+// The numbers of an eight-digit yyyymmdd text known to be digits: each pair
+// of digits is made one number in its 16-bit lane.
+[[gnu::always_inline]] inline void read_eight_digit_date(const char* p, int32_t& day, int32_t& month, int32_t& year) {
+    uint64_t w = text_word(p) - 0x3030303030303030ull;
+    w = (w * 10 + (w >> 8)) & 0x00FF00FF00FF00FFull;
+    year = static_cast<int32_t>((w & 0xFF) * 100 + (w >> 16 & 0xFF));
+    month = static_cast<int32_t>(w >> 32 & 0xFF);
+    day = static_cast<int32_t>(w >> 48);
+}
+
 // ---- the field operations, as the exact ones answer ----
 [[gnu::always_inline]] inline const char* field_text(PassCheck& c, uint32_t index) {
     return c.span(index).shown;
@@ -106,8 +158,41 @@ private:
     return sp.text;
 }
 
+// Eight digits (a date, mostly) are read at once, as whole_number reads them.
 [[gnu::always_inline]] inline int32_t field_long(PassCheck& c, uint32_t index) {
+    const FieldSpan& sp = c.span(index);
+    if (sp.length == 8 && c.width(index) >= 8 && all_digits(sp.text, 8)) {
+        int32_t low, middle, high;
+        read_eight_digit_date(sp.text, low, middle, high);
+        return high * 10000 + middle * 100 + low;
+    }
     return whole_number(field_fixed(c, index));
+}
+
+// A text of one to eight characters as a word, its first character in the
+// top byte, so that words compare as strcmp orders texts of one length.
+template <size_t N>
+[[gnu::always_inline]] inline uint64_t ordered_word(const char (&text)[N]) {
+    static_assert(N >= 2 && N <= 9);
+    uint64_t w = 0;
+    for (size_t k = 0; k + 1 < N; ++k) w = w << 8 | static_cast<unsigned char>(text[k]);
+    return w << 8 * (9 - N);
+}
+
+// strcmp's order of field_fixed's text and text (its sign only): a field of
+// the text's length is compared as one word.
+template <size_t N>
+[[gnu::always_inline]] inline int field_order(PassCheck& c, uint32_t index, const char (&text)[N]) {
+    const FieldSpan& sp = c.span(index);
+    if constexpr (N >= 2 && N <= 9) {
+        if (sp.length == N - 1 && c.width(index) >= N - 1) {
+            const uint64_t lanes = N == 9 ? ~uint64_t{0} : (uint64_t{1} << 8 * (N - 1)) - 1;
+            const uint64_t field = __builtin_bswap64(text_word(sp.text) & lanes);
+            const uint64_t other = ordered_word(text);
+            return field < other ? -1 : field > other ? 1 : 0;
+        }
+    }
+    return std::strcmp(field_fixed(c, index), text);
 }
 
 inline const char* field_part(PassCheck& c, uint32_t index, uint32_t offset, uint32_t count) {
@@ -127,6 +212,21 @@ inline const char* field_part(PassCheck& c, uint32_t index, uint32_t offset, uin
     return buf;
 }
 
+// A short text is copied whole with the bytes after it, then ended; one
+// longer than its width, which field_fixed would cut, is left to the exact path.
+template <size_t N>
+[[gnu::always_inline]] inline void copy_field(PassCheck& c, uint32_t index, char (&out)[N]) {
+    static_assert(N >= 1 && N - 1 <= PassCheck::kReadAhead);
+    const FieldSpan& sp = c.span(index);
+    if (sp.length > c.width(index)) [[unlikely]] {
+        c.give_up();
+        out[0] = '\0';
+        return;
+    }
+    std::memcpy(out, sp.text, N - 1);
+    out[sp.length < N - 1 ? sp.length : N - 1] = '\0';
+}
+
 inline int32_t line_fact(PassCheck& c, uint32_t slot) {
     return c.fact(slot);
 }
@@ -142,25 +242,66 @@ inline void keep_line_fact(PassCheck& c, uint32_t slot, int32_t value) {
     }
     return keys.contains(text, length);
 }
+// A field's own text is packed from one word (as CodeKeys::pack packs it).
+[[gnu::always_inline]] inline bool known_field_code(PassCheck& c, const CodeKeys& keys, uint32_t field) {
+    if (!keys.usable()) [[unlikely]] {
+        c.give_up();
+        return false;
+    }
+    const FieldSpan& sp = c.span(field);
+    if (sp.length > CodeKeys::kMaxLength) return false;
+    const uint64_t chars = text_word(sp.text) & ((uint64_t{1} << 8 * sp.length) - 1);
+    return keys.contains_key(chars | static_cast<uint64_t>(sp.length + 1) << 56);
+}
 [[gnu::always_inline]] inline bool valid_code(PassCheck& c, uint32_t field) {
-    return known_code(c, c.codes(field), c.span(field).shown, c.length(field));
+    return known_field_code(c, c.codes(field), field);
 }
 [[gnu::always_inline]] inline bool code_in(PassCheck& c, uint32_t field, const char* text) {
     return known_code(c, c.codes(field), text, std::strlen(text));
 }
 [[gnu::always_inline]] inline bool subject_code(PassCheck& c, uint32_t field) {
-    return known_code(c, c.subjects(), c.span(field).shown, c.length(field));
+    return known_field_code(c, c.subjects(), field);
 }
 
 // ---- the field-check primitives, each the text-level one the exact
-// primitive applies ----
+// primitive applies, or a reading of the common texts that answers as it ----
+// A mask of digits, or of letters and digits, on a field of its length:
+// a word test; any other text the mask reads as the exact primitive does.
+[[gnu::always_inline]] inline int field_matches(PassCheck& c, uint32_t index, TextMask mask) {
+    const FieldSpan& sp = c.span(index);
+    if ((mask.digits() || mask.alnums()) && mask.length() >= 1 && mask.length() <= 16) {
+        if (sp.length != mask.length()) return 0;
+        if (all_digits(sp.text, mask.length())) return 1;
+        if (mask.digits()) return 0;
+    }
+    return match_mask(mask.text(), sp.shown);
+}
 [[gnu::always_inline]] inline int numeric_in_range(PassCheck& c, uint32_t index, uint32_t lo, uint32_t hi) {
     return digits_in_range(field_text(c, index), c.declared_width(index), lo, hi);
 }
+// Eight digits are read at once, as the general reading reads them.
 inline int parse_date(PassCheck& c, uint32_t index, Date* date) {
+    const FieldSpan& sp = c.span(index);
+    if (sp.length == 8 && all_digits(sp.text, 8)) {
+        int32_t day, month, year;
+        read_eight_digit_date(sp.text, day, month, year);
+        return take_date_numbers(day, month, year, date);
+    }
     return parse_date_text(field_text(c, index), date);
 }
+// Thirteen digits in a field of that width: characters 1 to 12 weigh 1, 3,
+// 7, 9 in turn, so the three words of four add up to each weight's digits.
+// The thirteenth makes the weighted sum a multiple of ten.
 inline int staffid_check_digit(PassCheck& c, uint32_t index) {
+    const FieldSpan& sp = c.span(index);
+    if (sp.length == 13 && c.declared_width(index) == 13 && all_digits(sp.text, 13)) {
+        uint32_t w[3];
+        std::memcpy(w, sp.text, sizeof w);
+        const uint32_t g = w[0] + w[1] + w[2] - 3 * 0x30303030u;
+        const uint32_t sum = (g & 0xFF) + 3 * (g >> 8 & 0xFF) + 7 * (g >> 16 & 0xFF) + 9 * (g >> 24) +
+                             static_cast<uint32_t>(sp.text[12] - '0');
+        return sum % 10 == 0 ? 1 : 0;
+    }
     return staffid_text_check_digit(field_fixed(c, index), c.declared_width(index));
 }
 [[gnu::always_inline]] inline int percent_in_range(PassCheck& c, uint32_t index, uint32_t lo) {
@@ -170,7 +311,11 @@ inline int printable_within(PassCheck& c, uint32_t index, uint32_t n) {
     return printable_text_within(field_text(c, index), n);
 }
 
-inline FieldDate::FieldDate(PassCheck& c, uint32_t index) : FieldDate(field_text(c, index)) {}
+inline FieldDate::FieldDate(PassCheck& c, uint32_t index) {
+    Date d{};
+    const int parsed = parse_date(c, index, &d);
+    take(parsed, d.day, d.month, d.year);
+}
 // The length is known, so the characters are copied without a look for their end.
 inline StaffIdentifier::StaffIdentifier(PassCheck& c, uint32_t index)
     : StaffIdentifier(c.span(index).shown, c.length(index)) {}

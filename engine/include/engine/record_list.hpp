@@ -25,12 +25,13 @@
     if (validate(p, of<name>{}) != 0 || p.gave_up()) exact |= uint64_t{1} << name;
 // Defines pass_test, the record's pass test over its list: one function,
 // flattened, so that every check of it is compiled in place.
-#define ENGINE_PASS_TEST(LIST)                                      \
-    static_assert(kFieldCount <= engine::PassCheck::kMaxFields);    \
-    [[gnu::flatten]] uint64_t pass_test(engine::PassCheck& p) {     \
-        uint64_t exact = 0;                                         \
-        LIST(ENGINE_FIELD_PASS)                                     \
-        return exact;                                               \
+#define ENGINE_PASS_TEST(LIST)                                         \
+    static_assert(kFieldCount <= engine::PassCheck::kMaxFields);       \
+    [[gnu::flatten]] uint64_t pass_test(const engine::PassRecord& r) { \
+        engine::PassCheck p(r);                                        \
+        uint64_t exact = 0;                                            \
+        LIST(ENGINE_FIELD_PASS)                                        \
+        return exact;                                                  \
     }
 #define ENGINE_FIELD_LISTING(name, type, width) \
     {#name, engine::type, width, [](engine::CheckContext& c) { return validate(c, of<name>{}); }},

@@ -15,8 +15,6 @@ int is_leap_year(uint32_t year) {
 
 namespace {
 
-const int32_t kMonthLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-
 // The accepted layouts: eight digits (yyyymmdd), or d/m/yyyy with one or two
 // digits for the day and the month and one separator, "/" or "-", used
 // twice. Reads the numbers of a text in one of them; false for any other.
@@ -50,11 +48,6 @@ bool read_layout(const char* t, int32_t& day, int32_t& month, int32_t& year) {
     return true;
 }
 
-int32_t month_length(int32_t month, int32_t year) {
-    if (month == 2 && year >= 0 && is_leap_year(static_cast<uint32_t>(year))) return 29;
-    return kMonthLength[month - 1];
-}
-
 // dd/mm/yyyy exactly, as format_date writes it: reads the numbers the way
 // the general reading below would, without its scans. Stops at the first
 // character out of place, so it never reads past the text's NUL.
@@ -86,16 +79,7 @@ int parse_date(LineContext& line, uint32_t index, Date* date) {
 int parse_date_text(const char* text, Date* date) {
     int32_t day, month, year;
     if (!read_layout(text, day, month, year)) return 0;
-    if (date) *date = Date{0, 0, 0};
-
-    bool open_end = day == 99 && month == 99 && year == 9999;
-    if (!open_end) {
-        if (year < 1900 || year > 9999) return 0;
-        if (month < 1 || month > 12) return 0;
-        if (day < 1 || day > month_length(month, year)) return 0;
-    }
-    if (date) *date = Date{year, month, day};
-    return 1;
+    return take_date_numbers(day, month, year, date);
 }
 
 // A text too short for dd/mm/yyyy reads its missing parts as 0, so the empty

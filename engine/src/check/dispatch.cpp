@@ -80,6 +80,9 @@ void validate_by_pass_test(LineContext& line) {
 }  // namespace
 
 static_assert(PassCheck::kShownMax == kFieldTextMax);
+// A line under a pass test has no field in the arena: every span starts in
+// the line buffer, at most at its always-NUL column, with the read-ahead after it.
+static_assert(sizeof(LineContext::text) >= kMaxLineText + PassCheck::kReadAhead);
 
 uint64_t fields_left_by_pass_test(LineContext& line) {
     const RunShared& run = line.run;
@@ -88,9 +91,9 @@ uint64_t fields_left_by_pass_test(LineContext& line) {
         return run.def.field_count == 0 ? 0 : ~uint64_t{0} >> (64 - run.def.field_count);
     if (line.ready_spans == 0) take_spans(line);
     const RunSettings& s = run.settings;
-    PassCheck pass(line.spans.data(), run.def.fields, run.codes.field_keys.data(), run.codes.subject_keys,
-                   Countries{s.england, s.scotland, s.wales, s.northern_ireland});
-    return run.def.pass_test(pass);
+    const PassRecord record{line.spans.data(), run.def.fields, run.codes.field_keys.data(), run.codes.subject_keys,
+                            Countries{s.england, s.scotland, s.wales, s.northern_ireland}};
+    return run.def.pass_test(record);
 }
 
 bool pass_test_applies(const RecordDef& def) {

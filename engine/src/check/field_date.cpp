@@ -11,8 +11,8 @@ FieldDate::FieldDate(LineContext& line, uint32_t index) : FieldDate(field_text(l
 
 FieldDate::FieldDate(const char* text) {
     Date d{};
-    parsed_ = parse_date_text(text, &d) != 0;
-    if (parsed_) day_ = day_number(d.day, d.month, d.year);
+    const int parsed = parse_date_text(text, &d);
+    take(parsed, d.day, d.month, d.year);
 }
 
 }  // namespace engine

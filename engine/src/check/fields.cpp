@@ -61,6 +61,17 @@ const char* field_fixed(LineContext& line, uint32_t index) {
     return cut(line.fixed_buf, sp->text, width);
 }
 
+int field_order(LineContext& line, uint32_t index, const char* text) {
+    return std::strcmp(field_fixed(line, index), text);
+}
+
+void copy_field(LineContext& line, uint32_t index, char* out, size_t n) {
+    const char* text = field_fixed(line, index);
+    size_t k = 0;
+    for (; k < n && text[k] != '\0'; ++k) out[k] = text[k];
+    out[k] = '\0';
+}
+
 int32_t field_long(LineContext& line, uint32_t index) {
     return whole_number(field_fixed(line, index));
 }

@@ -88,6 +88,10 @@ namespace {
 
 }  // namespace
 
+int field_matches(LineContext& line, uint32_t index, TextMask mask) {
+    return match_mask(mask.text(), field_text(line, index));
+}
+
 int match_mask(const char* mask, const char* text) {
     // A NUL is in no class and no character has the marker bit, so while
     // the classes meet both go on.

@@ -24,36 +24,6 @@ constexpr bool kThreads = false;  // the page's worker has no threads of its own
 constexpr bool kThreads = true;
 #endif
 
-class File {
-public:
-    explicit File(const std::filesystem::path& path)
-        : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) {}
-    ~File() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-// Fewer than n bytes only at the end of the file; false on an error. Reads,
-// not preads: the fault sweep counts reads of the data file.
-bool read_at(int fd, char* buf, std::size_t n, std::uintmax_t at, std::size_t& got) {
-    got = 0;
-    if (::lseek(fd, static_cast<off_t>(at), SEEK_SET) < 0) return false;
-    while (got < n) {
-        const ssize_t r = ::read(fd, buf + got, n - got);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return false;
-        if (r == 0) break;
-        got += static_cast<std::size_t>(r);
-    }
-    return true;
-}
-
 // A run of whole lines, from the start of one to the start of another.
 struct Chunk {
     std::uintmax_t begin = 0, end = 0;
@@ -209,9 +179,29 @@ PlainScan merge(const std::vector<Chunk>& chunks, std::uintmax_t size, std::size
 
 }  // namespace
 
+DataFile::DataFile(const std::filesystem::path& path)
+    : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) {}
+
+DataFile::~DataFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool read_at(int fd, char* buf, std::size_t n, std::uintmax_t at, std::size_t& got) {
+    got = 0;
+    if (::lseek(fd, static_cast<off_t>(at), SEEK_SET) < 0) return false;
+    while (got < n) {
+        const ssize_t r = ::read(fd, buf + got, n - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return false;
+        if (r == 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
 PlainScan scan_plain_file(const std::filesystem::path& path, const PlainScanOptions& options) {
     PlainScan left;
-    const File first(path);
+    const DataFile first(path);
     struct stat st {};
     if (first.fd() < 0 || ::fstat(first.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return left;
     const std::uintmax_t size = static_cast<std::uintmax_t>(st.st_size);
@@ -246,7 +236,7 @@ PlainScan scan_plain_file(const std::filesystem::path& path, const PlainScanOpti
         Chunk& c = chunks[k];
         try {
             // Each thread reads through a descriptor of its own, of the same file.
-            std::optional<File> own;
+            std::optional<DataFile> own;
             int fd = first.fd();
             struct stat same {};
             if (k) {

@@ -25,6 +25,23 @@ struct PlainScanOptions {
     std::uintmax_t bytes_per_thread = 8 << 20;  // less is not worth a thread
 };
 
+// The data file opened for reading, without waiting on a FIFO put in its place.
+class DataFile {
+public:
+    explicit DataFile(const std::filesystem::path& path);
+    ~DataFile();
+    DataFile(const DataFile&) = delete;
+    DataFile& operator=(const DataFile&) = delete;
+    int fd() const { return fd_; }  // negative when it could not be opened
+
+private:
+    int fd_;
+};
+
+// n bytes from at, fewer only at the end of the file; false on an error.
+// Reads, not preads: the fault sweep counts reads of the data file.
+bool read_at(int fd, char* buf, std::size_t n, std::uintmax_t at, std::size_t& got);
+
 // Taken: the facts the exact scan would give. Left: a line holds a mistake,
 // or the file is not a regular file, nor UTF-8 or ASCII. Unreadable: a read
 // failed.

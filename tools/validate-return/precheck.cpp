@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "field_columns.hpp"
 #include "line_scan.hpp"
@@ -312,20 +309,12 @@ namespace {
 
 constexpr std::size_t kStart = 1 << 16;
 
-// Bytes [at, at + n) or fewer at the end; false when a read failed.
 bool read_part(int fd, std::uintmax_t at, std::size_t n, std::string& out) {
     out.resize(n);
     std::size_t got = 0;
-    if (::lseek(fd, static_cast<off_t>(at), SEEK_SET) < 0) return false;
-    while (got < n) {
-        const ssize_t r = ::read(fd, out.data() + got, n - got);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return false;
-        if (r == 0) break;
-        got += static_cast<std::size_t>(r);
-    }
+    const bool read = read_at(fd, out.data(), n, at, got);
     out.resize(got);
-    return true;
+    return read;
 }
 
 // The last line holds more than spaces, and no line end near it is a
@@ -344,23 +333,19 @@ bool plain_end(std::string_view tail) {
 
 std::optional<Precheck> precheck_start(const std::filesystem::path& path, std::optional<Program> program,
                                        std::optional<Layout> layout) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    const DataFile file(path);
     struct stat st {};
+    if (file.fd() < 0 || ::fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::uintmax_t>(st.st_size) <= 16 * kStart)
+        return std::nullopt;  // a small file is checked whole before its run in no time
+    const std::uintmax_t size = static_cast<std::uintmax_t>(st.st_size);
     std::string head, tail;
-    bool read = false;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > 16 * kStart) {
-        const std::uintmax_t size = static_cast<std::uintmax_t>(st.st_size);
-        read = read_part(fd, 0, kStart, head) && read_part(fd, size - kStart, kStart, tail);
-        if (!read) {
-            ::close(fd);
-            Precheck r;
-            r.unreadable = true;
-            return r;
-        }
+    if (!read_part(file.fd(), 0, kStart, head) || !read_part(file.fd(), size - kStart, kStart, tail)) {
+        Precheck r;
+        r.unreadable = true;
+        return r;
     }
-    ::close(fd);
-    if (!read || !plain_end(tail)) return std::nullopt;
+    if (!plain_end(tail)) return std::nullopt;
     const unsigned char first = head.empty() ? 0 : static_cast<unsigned char>(head[0]);
     if (first == 0xEF || first == 0xFF || first == 0xFE) return std::nullopt;  // a byte-order mark, or UTF-16
     // The head as a file of its own, less its last line, which it may cut.

@@ -1,6 +1,5 @@
 #include "line_parsers.hpp"
 
-#include <algorithm>
 #include <cstdlib>
 
 namespace runfiles {
@@ -47,7 +46,10 @@ bool view_number(std::string_view s, std::size_t& pos, std::size_t min_digits, u
 }
 
 bool view_expect(std::string_view s, std::size_t& pos, std::string_view text) {
-    if (s.substr(std::min(pos, s.size()), text.size()) != text) return false;
+    if (pos > s.size() || s.size() - pos < text.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (s[pos + i] != text[i]) return false;
+    }
     pos += text.size();
     return true;
 }

@@ -57,9 +57,14 @@ bool LineReader::fill() {
         begin_ = 0;
     }
     for (;;) {
-        const ssize_t n = ::read(fd_, buf_.data() + end_, buf_.size() - end_);
+        if (left_ == 0) {
+            eof_ = true;
+            return false;
+        }
+        const ssize_t n = ::read(fd_, buf_.data() + end_, std::min<std::uint64_t>(buf_.size() - end_, left_));
         if (n > 0) {
             end_ += static_cast<std::size_t>(n);
+            left_ -= static_cast<std::uint64_t>(n);
             return true;
         }
         if (n == 0) {
@@ -70,6 +75,18 @@ bool LineReader::fill() {
         error_ = errno;
         return false;
     }
+}
+
+bool LineReader::range(std::uint64_t begin, std::uint64_t end) {
+    if (!ok()) return false;
+    if (::lseek(fd_, static_cast<off_t>(begin), SEEK_SET) == static_cast<off_t>(-1)) {
+        error_ = errno;
+        return false;
+    }
+    begin_ = end_ = 0;
+    eof_ = false;
+    left_ = end > begin ? end - begin : 0;
+    return true;
 }
 
 bool LineReader::next(std::string_view& line) {

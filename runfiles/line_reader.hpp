@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,9 @@ public:
     // The same as a view, valid until the next call.
     bool next(std::string_view& line);
     bool was_cut() const { return cut_; }
+    // Reads from byte begin up to byte end alone, from then on; false when
+    // the file cannot be positioned there.
+    bool range(std::uint64_t begin, std::uint64_t end);
     bool failed() const { return error_ != 0; }
     // Why the open or a read failed.
     std::string failure() const;
@@ -41,6 +45,7 @@ private:
     std::vector<char> buf_;  // read in blocks: a character at a time is what made reports slow
     std::size_t begin_ = 0, end_ = 0;
     bool eof_ = false;
+    std::uint64_t left_ = ~std::uint64_t{0};  // bytes the range has still to give
     std::string cut_line_;
     bool cut_ = false;
 };

@@ -1,5 +1,12 @@
 #include "line_sources.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 
@@ -40,19 +47,23 @@ const char* role_of(const LineSource& source) {
     return source.path.ends_with(".ERRORS") ? "errors file" : "warnings file";
 }
 
-void read_comma(LineSource& source, LineVisitor& visitor) {
+void read_comma(LineSource& source, LineVisitor& visitor, const Piece* piece) {
     LineReader in(source.path);
     require_open(in, source.path, role_of(source));
+    if (piece && !in.range(piece->begin, piece->end)) require_read(in, source.path, role_of(source));
     std::string_view line;
-    bool header = false;
-    while (in.next(line)) {
-        if (line.empty()) continue;
-        header = line.starts_with("Record,ID,");
-        break;
+    if (!piece || piece->begin == 0) {
+        bool header = false;
+        while (in.next(line)) {
+            if (line.empty()) continue;
+            header = line.starts_with("Record,ID,");
+            break;
+        }
+        require_read(in, source.path, role_of(source));
+        if (!header)
+            throw LoadError("not an error file in the comma layout (run the validator with -uc): " + source.path);
+        source.contract = line.starts_with("Record,ID,Contract ID,");
     }
-    require_read(in, source.path, role_of(source));
-    if (!header) throw LoadError("not an error file in the comma layout (run the validator with -uc): " + source.path);
-    source.contract = line.starts_with("Record,ID,Contract ID,");
 
     static constexpr std::string_view marker = ": Data Structure Error ";
     std::optional<StructureError> pending;  // its message may run on over several lines
@@ -136,6 +147,55 @@ void read_plain(LineSource& source, LineVisitor& visitor, bool errors_file) {
 
 }  // namespace
 
+void read_comma_piece(LineSource source, const Piece& piece, LineVisitor& visitor, bool* contract) {
+    read_comma(source, visitor, &piece);
+    if (contract) *contract = source.contract;
+}
+
+std::vector<Piece> cut_into_pieces(const std::string& path, std::size_t piece_bytes) {
+    {
+        // Fails as reading the file in one go would: only a regular file is read.
+        LineReader probe(path);
+        require_open(probe, path, "error file");
+    }
+    struct Fd {
+        int fd;
+        ~Fd() {
+            if (fd >= 0) ::close(fd);
+        }
+    } file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    const int fd = file.fd;
+    struct stat st;
+    if (fd < 0) throw LoadError("cannot open error file " + path + ": " + std::strerror(errno));
+    if (::fstat(fd, &st) != 0) throw LoadError("cannot read error file " + path + ": " + std::strerror(errno));
+    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+    std::vector<Piece> pieces;
+    std::vector<char> buf(64 * 1024);
+    std::uint64_t begin = 0;
+    while (begin < size) {
+        std::uint64_t end = std::min(size, begin + piece_bytes);
+        // The piece ends after the line end at or past its nominal size.
+        while (end < size) {
+            const ssize_t n = ::pread(fd, buf.data(), buf.size(), static_cast<off_t>(end - 1));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw LoadError("cannot read error file " + path + ": " + std::strerror(errno));
+            if (n == 0) {
+                end = size;
+                break;
+            }
+            if (const void* nl = std::memchr(buf.data(), '\n', static_cast<std::size_t>(n))) {
+                end += static_cast<std::uint64_t>(static_cast<const char*>(nl) - buf.data());
+                break;
+            }
+            end += static_cast<std::uint64_t>(n);
+        }
+        end = std::min(end, size);
+        pieces.push_back({begin, end});
+        begin = end;
+    }
+    return pieces;
+}
+
 void require_open(const LineReader& in, const std::string& path, const std::string& role) {
     if (in.ok()) return;
     if (in.missing()) throw LoadError("missing " + role + ": " + path);
@@ -148,7 +208,7 @@ void require_read(const LineReader& in, const std::string& path, const std::stri
 
 void read_source(LineSource& source, LineVisitor& visitor) {
     if (source.comma)
-        read_comma(source, visitor);
+        read_comma(source, visitor, nullptr);
     else
         read_plain(source, visitor, source.path.ends_with(".ERRORS"));
 }

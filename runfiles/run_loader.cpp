@@ -12,6 +12,7 @@
 #include <set>
 
 #include "front_end_file.hpp"
+#include "in_order.hpp"
 #include "info_reader.hpp"
 #include "line_parsers.hpp"
 #include "line_reader.hpp"
@@ -76,26 +77,45 @@ bool has_argument(const RunReport& report, const std::string& word) {
                      word) != report.command_line.end();
 }
 
+// What the lines of a file, or of a piece of one, add up to.
+struct LineCounts {
+    unsigned long long lines = 0, errors = 0, warnings = 0, left_out_errors = 0, left_out_warnings = 0;
+    bool contract_ids = false;
+    std::map<std::pair<unsigned long, bool>, RuleHit> rules;  // each as its first line has it
+
+    void add(const ErrorLine& l, bool left_out) {
+        if (left_out) {
+            ++(l.warning() ? left_out_warnings : left_out_errors);
+            return;
+        }
+        ++lines;
+        ++(l.warning() ? warnings : errors);
+        if (l.contract_id) contract_ids = true;
+        RuleHit& r = rules[{l.rule, l.warning()}];
+        if (r.count == 0) r = {l.rule, l.field, l.field_name, l.warning(), 0, l.text};
+        ++r.count;
+    }
+    // Those of the lines after these.
+    void add(const LineCounts& later) {
+        lines += later.lines;
+        errors += later.errors;
+        warnings += later.warnings;
+        left_out_errors += later.left_out_errors;
+        left_out_warnings += later.left_out_warnings;
+        contract_ids = contract_ids || later.contract_ids;
+        for (const auto& [key, hit] : later.rules) {
+            auto [it, added] = rules.emplace(key, hit);
+            if (!added) it->second.count += hit.count;
+        }
+    }
+};
+
 // First pass: counts, rule and field tables, structure errors.
 class Tally : public LineVisitor {
 public:
     explicit Tally(RunReport& report) : report_(report), explained_(report) {}
 
-    void line(const ErrorLine& l) override {
-        if (explained_.left_out(l.line)) {
-            ++(l.warning() ? report_.left_out_warnings : report_.left_out_errors);
-            return;
-        }
-        ++report_.line_count;
-        if (l.warning())
-            ++report_.warning_line_count;
-        else
-            ++report_.error_line_count;
-        if (l.contract_id) report_.contract_ids = true;
-        RuleHit& r = from_lines_[{l.rule, l.warning()}];
-        if (r.count == 0) r = {l.rule, l.field, l.field_name, l.warning(), 0, l.text};
-        ++r.count;
-    }
+    void line(const ErrorLine& l) override { counts_.add(l, explained_.left_out(l.line)); }
     void structure_error(StructureError e) override {
         explained_.structure_error(e.line);
         ++report_.structure_error_count;
@@ -103,9 +123,18 @@ public:
             report_.structure_errors.push_back(std::move(e));
     }
     void note(const std::string& text) override { report_.notes.push_back(text); }
+    // The counts of a piece of the file, read apart, in file order.
+    void add(const LineCounts& piece) { counts_.add(piece); }
 
     // Rules from a batch summary, where it has them; the lines' rules otherwise.
     void finish(bool rules_known) {
+        report_.line_count = counts_.lines;
+        report_.error_line_count = counts_.errors;
+        report_.warning_line_count = counts_.warnings;
+        report_.left_out_errors = counts_.left_out_errors;
+        report_.left_out_warnings = counts_.left_out_warnings;
+        report_.contract_ids = counts_.contract_ids;
+        const auto& from_lines_ = counts_.rules;
         if (!rules_known) {
             report_.rules.clear();
             for (auto& [key, hit] : from_lines_) report_.rules.push_back(hit);
@@ -142,8 +171,50 @@ public:
 private:
     RunReport& report_;
     ExplainedLines explained_;
-    std::map<std::pair<unsigned long, bool>, RuleHit> from_lines_;
+    LineCounts counts_;
 };
+
+// The first pass over a large error file, on every core. False, with
+// nothing counted, when the file is better read in one go: it is small, or
+// holds a data structure error or text that is no error line, whose
+// effects on the lines after it a piece alone cannot know.
+bool tally_in_pieces(RunReport& report, Tally& tally) {
+    LineSource& source = report.sources.front();
+    const std::vector<Piece> pieces = cut_into_pieces(source.path, kPieceBytes);
+    const unsigned threads = piece_threads(pieces.size());
+    if (pieces.size() < 2 || threads < 2) return false;
+    struct PieceTally : LineVisitor {
+        explicit PieceTally(const RunReport& r) : explained(r) {}
+        void line(const ErrorLine& l) override { counts.add(l, explained.left_out(l.line)); }
+        void structure_error(StructureError) override { whole = false; }
+        void note(const std::string&) override { whole = false; }
+        ExplainedLines explained;
+        LineCounts counts;
+        bool whole = true;
+    };
+    struct Counted {
+        LineCounts counts;
+        bool whole;
+    };
+    bool contract = false, whole = true;
+    LineCounts counts;
+    in_order<Counted>(
+        pieces.size(), threads, threads,
+        [&](std::size_t i) {
+            PieceTally piece(report);
+            read_comma_piece(source, pieces[i], piece, i == 0 ? &contract : nullptr);
+            return Counted{std::move(piece.counts), piece.whole};
+        },
+        [&](std::size_t, Counted& piece) {
+            whole = whole && piece.whole;
+            if (whole) counts.add(piece.counts);
+            return whole;
+        });
+    if (!whole) return false;
+    source.contract = contract;
+    tally.add(counts);
+    return true;
+}
 
 void read_batch_summary(RunReport& report, const fs::path& path) {
     report.files.emplace_back("summary", path.string());
@@ -302,9 +373,9 @@ RunReport load_comma(const fs::path& dir, const std::string& code, const LoadOpt
     Tally tally(report);
     if (report.info_found || fs::file_size(err, ec) != 0) {
         report.sources.push_back({err.string(), true, false});
-        if (options.read_lines)
-            read_source(report.sources.front(), tally);
-        else
+        if (options.read_lines) {
+            if (!tally_in_pieces(report, tally)) read_source(report.sources.front(), tally);
+        } else
             report.lines_read = false;
     }
     tally.finish(false);
@@ -319,7 +390,11 @@ public:
     void line(const ErrorLine& l) override {
         if (!explained_.left_out(l.line)) visit_(l);
     }
-    void structure_error(StructureError e) override { explained_.structure_error(e.line); }
+    void structure_error(StructureError e) override {
+        explained_.structure_error(e.line);
+        structure_ = true;
+    }
+    bool structure_ = false;
 
 private:
     const std::function<void(const ErrorLine&)>& visit_;
@@ -375,6 +450,25 @@ void for_each_line(const RunReport& report, const std::function<void(const Error
     }
     Forward forward(visit, report);
     for (LineSource source : report.sources) read_source(source, forward);
+}
+
+LinePieces line_pieces(const RunReport& report, std::size_t piece_bytes) {
+    if (report.held_lines || report.sources.size() != 1 || !report.sources.front().comma) return {};
+    LinePieces cut{report.sources.front(), cut_into_pieces(report.sources.front().path, piece_bytes)};
+    if (cut.pieces.empty()) return cut;
+    // The header alone, for its layout.
+    struct Nothing : LineVisitor {
+        void line(const ErrorLine&) override {}
+    } nothing;
+    read_comma_piece(cut.source, cut.pieces.front(), nothing, &cut.source.contract);
+    return cut;
+}
+
+bool for_each_line_in(const RunReport& report, const LineSource& source, const Piece& piece,
+                      const std::function<void(const ErrorLine&)>& visit) {
+    Forward forward(visit, report);
+    read_comma_piece(source, piece, forward, nullptr);
+    return !forward.structure_;
 }
 
 }  // namespace runfiles

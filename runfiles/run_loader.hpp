@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "line_sources.hpp"
 #include "run_model.hpp"
 
 namespace runfiles {
@@ -37,5 +38,19 @@ RunReport load_run(const std::filesystem::path& dir, const LoadOptions& options)
 
 // Calls visit for every error line of the run, in file order.
 void for_each_line(const RunReport& report, const std::function<void(const ErrorLine&)>& visit);
+
+// The run's one error file cut into pieces to be read side by side, or
+// none when its lines are not read so (a batch run, lines held in memory).
+struct LinePieces {
+    LineSource source;  // its layout read from its header
+    std::vector<Piece> pieces;
+};
+LinePieces line_pieces(const RunReport& report, std::size_t piece_bytes);
+// Calls visit for the error lines of one piece as for_each_line would.
+// False when the piece holds a data structure error: the lines after it
+// may then depend on one before the piece, so only a piece read from
+// there to the end is read as the whole file would be.
+bool for_each_line_in(const RunReport& report, const LineSource& source, const Piece& piece,
+                      const std::function<void(const ErrorLine&)>& visit);
 
 }  // namespace runfiles

@@ -10,18 +10,22 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <memory>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "html_values.hpp"
+#include "in_order.hpp"
 #include "info_reader.hpp"
 #include "line_parsers.hpp"
 #include "../runfiles/line_reader.hpp"  // the engine has a header of the same name
 #include "run_loader.hpp"
 #include "test_support.hpp"
 #include "text_escape.hpp"
+#include "writers.hpp"
 
 namespace {
 
@@ -496,6 +500,111 @@ TEST(ReportTool, ManyLinesArePagedIntoDataBlocks) {
     ASSERT_EQ(j["lines"].size(), static_cast<std::size_t>(lines));
     EXPECT_EQ(j["lines"][11999]["data"], "</script><b>");
     EXPECT_EQ(j["verdict"]["result"], "failed");
+}
+
+// A run large enough to be read in several pieces: lines of varied rules,
+// values outside ASCII, text that differs from the rule's, and, where
+// asked, a data structure error in the middle.
+std::string many_lines(int lines, bool structure_error) {
+    std::string err = kContractHeader;
+    for (int i = 1; i <= lines; ++i) {
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "%08d,\"S%d\",C%d,%03d,F%d,0315%02d,%s,\"<%s>\",\"%s\"\n", i / 2 + 1, i, i,
+                      i % 7 + 1, i % 7 + 1, i % 13, i % 11 ? "0099" : "0001", i % 5 ? "1.5" : "caf\xE9",
+                      i % 17 ? "Rule text" : "Other <text>");
+        err += buf;
+        // The next line is of the same record, whose breaches the error explains.
+        if (structure_error && i == lines / 2)
+            err += "Record " + std::to_string(i / 2 + 1) + " Line " + std::to_string(i / 2 + 1) +
+                   ": Data Structure Error Only 3 fields\n\n";
+    }
+    return err;
+}
+
+TEST(ReportPieces, ReadSideBySideAsInOneGo) {
+    for (bool structure : {false, true}) {
+        SCOPED_TRACE(structure);
+        ScratchDir dir;
+        const int lines = 30000;  // about 3 MB: several pieces
+        dir.write("93042.err", many_lines(lines, structure));
+        dir.write("93042.INF", info_file("NumberOfRecords=15001\nNumberOfErrors=27272\nNumberOfWarnings=2728",
+                                         "Arg001=d.csv\nArg002=-e0\nnArgs=3"));
+        runfiles::LoadOptions options;
+        options.leave_out_explained = true;
+        const runfiles::RunReport run = runfiles::load_run(dir.path(), options);
+        // The same run with its lines held, which is read in one go.
+        std::vector<runfiles::ErrorLine> held;
+        runfiles::for_each_line(run, [&](const runfiles::ErrorLine& l) { held.push_back(l); });
+        EXPECT_EQ(held.size() + run.left_out_errors + run.left_out_warnings, static_cast<std::size_t>(lines));
+        EXPECT_EQ(run.line_count, held.size());
+        EXPECT_EQ(run.left_out_errors + run.left_out_warnings, structure ? 1u : 0u);
+        unsigned long long counted = 0;
+        for (const runfiles::RuleHit& h : run.rules) counted += h.count;
+        EXPECT_EQ(counted, held.size());
+
+        const runfiles::LinePieces cut = runfiles::line_pieces(run, runfiles::kPieceBytes);
+        ASSERT_GT(cut.pieces.size(), 2u);
+        EXPECT_TRUE(cut.source.contract);
+        std::vector<unsigned long> pieced;
+        int broken = 0;
+        for (const runfiles::Piece& piece : cut.pieces) {
+            const bool whole = runfiles::for_each_line_in(run, cut.source, piece,
+                                                          [&](const runfiles::ErrorLine& l) { pieced.push_back(l.line); });
+            broken += whole ? 0 : 1;
+        }
+        EXPECT_EQ(broken, structure ? 1 : 0);
+        if (!structure) {
+            ASSERT_EQ(pieced.size(), held.size());
+            for (std::size_t i = 0; i < held.size(); ++i) ASSERT_EQ(pieced[i], held[i].line) << i;
+        }
+
+        runfiles::RunReport in_memory = run;
+        in_memory.held_lines = std::make_shared<const std::vector<runfiles::ErrorLine>>(held);
+        std::ostringstream page, same;
+        report::write_html(page, run);
+        report::write_html(same, in_memory);
+        // From the lines on: the time the page was made comes before them.
+        const std::string tail = page.str().substr(page.str().find("<h2>Error lines</h2>"));
+        EXPECT_TRUE(tail == same.str().substr(same.str().find("<h2>Error lines</h2>")));
+        EXPECT_NE(tail.find("class=\"line-data\""), std::string::npos);
+    }
+}
+
+TEST(ReportPieces, TakenInOrderAndEndedByTheFirstFailure) {
+    const unsigned threads = std::max(2u, runfiles::piece_threads(64));
+    std::vector<std::size_t> taken;
+    runfiles::in_order<std::size_t>(
+        200, threads, threads, [](std::size_t i) { return i * i; },
+        [&](std::size_t i, std::size_t& square) {
+            EXPECT_EQ(square, i * i);
+            taken.push_back(i);
+            return true;
+        });
+    ASSERT_EQ(taken.size(), 200u);
+    for (std::size_t i = 0; i < taken.size(); ++i) EXPECT_EQ(taken[i], i);
+
+    taken.clear();
+    EXPECT_THROW(runfiles::in_order<std::size_t>(
+                     200, threads, threads,
+                     [](std::size_t i) {
+                         if (i == 50) throw std::runtime_error("piece 50");
+                         return i;
+                     },
+                     [&](std::size_t i, std::size_t&) {
+                         taken.push_back(i);
+                         return true;
+                     }),
+                 std::runtime_error);
+    EXPECT_EQ(taken.size(), 50u);  // every piece before the failed one, and none after
+
+    taken.clear();
+    runfiles::in_order<std::size_t>(
+        200, threads, threads, [](std::size_t i) { return i; },
+        [&](std::size_t i, std::size_t&) {
+            taken.push_back(i);
+            return i < 9;
+        });
+    EXPECT_EQ(taken.size(), 10u);
 }
 
 TEST(ReportTool, BadInputsFailWithAMessage) {

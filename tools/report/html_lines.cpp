@@ -1,8 +1,11 @@
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
+#include <vector>
 #include <ostream>
 
 #include "html_values.hpp"
+#include "in_order.hpp"
 #include "json_text.hpp"
 #include "run_facts.hpp"
 #include "run_loader.hpp"
@@ -57,18 +60,42 @@ public:
         ++seen_;
         if (seen_ == kPageRows) close_table();
         block_ += in_block_ ? ",\n" : "[";
-        // JSON inside a script element.
-        JsonText e(block_, true);
-        e.array().value(l.line).value(as_utf8(l.staff_id, scratch_)).value(index).value(as_utf8(l.data, scratch_));
-        if (r_.contract_ids || l.text != rule.text) {
+        element(block_, r_, l, index, scratch_);
+        if (++in_block_ == kBlockLines) flush_block();
+    }
+
+    // A line's element of a data block, in a script element.
+    static void element(std::string& out, const runfiles::RunReport& r, const runfiles::ErrorLine& l, long index,
+                        std::string& scratch) {
+        const runfiles::RuleHit& rule = r.rules[static_cast<std::size_t>(index)];
+        JsonText e(out, true);
+        e.array().value(l.line).value(as_utf8(l.staff_id, scratch)).value(index).value(as_utf8(l.data, scratch));
+        if (r.contract_ids || l.text != rule.text) {
             if (l.contract_id)
-                e.value(as_utf8(*l.contract_id, scratch_));
+                e.value(as_utf8(*l.contract_id, scratch));
             else
                 e.value(nullptr);
         }
-        if (l.text != rule.text) e.value(as_utf8(l.text, scratch_));
+        if (l.text != rule.text) e.value(as_utf8(l.text, scratch));
         e.end_array();
-        if (++in_block_ == kBlockLines) flush_block();
+    }
+
+    bool rows_done() const { return table_closed_; }
+
+    // Elements made apart, each after ",\n"; starts holds where each begins.
+    void add_elements(std::string_view text, const std::vector<std::size_t>& starts) {
+        for (std::size_t i = 0; i < starts.size();) {
+            // As many as the open block still takes, in one append.
+            const std::size_t n = std::min(starts.size() - i, kBlockLines - in_block_);
+            const std::size_t from = starts[i] + (in_block_ ? 0 : 2);
+            const std::size_t to = i + n < starts.size() ? starts[i + n] : text.size();
+            if (!in_block_) block_ += '[';
+            block_.append(text.substr(from, to - from));
+            seen_ += n;
+            in_block_ += n;
+            i += n;
+            if (in_block_ == kBlockLines) flush_block();
+        }
     }
 
     void end() {
@@ -134,6 +161,46 @@ private:
     std::string scratch_;  // a value made UTF-8
 };
 
+// The data blocks of a large error file are made on every core; the rows
+// of the table, which come first, from the pieces read in one go. False,
+// with nothing written, when the file is not read in pieces.
+bool write_lines_in_pieces(LinesWriter& writer, const runfiles::RunReport& r) {
+    const runfiles::LinePieces cut = runfiles::line_pieces(r, runfiles::kPieceBytes);
+    const unsigned threads = runfiles::piece_threads(cut.pieces.size());
+    if (cut.pieces.size() < 2 || threads < 2) return false;
+    struct Elements {
+        std::string text;
+        std::vector<std::size_t> starts;
+        bool whole = true;
+    };
+    runfiles::in_order<Elements>(
+        cut.pieces.size(), threads, threads,
+        [&](std::size_t i) {
+            Elements piece;
+            std::string scratch;
+            piece.whole = runfiles::for_each_line_in(r, cut.source, cut.pieces[i], [&](const runfiles::ErrorLine& l) {
+                const long index = r.rule_index(l.rule, l.warning());
+                if (index < 0) return;
+                piece.starts.push_back(piece.text.size());
+                piece.text += ",\n";
+                LinesWriter::element(piece.text, r, l, index, scratch);
+            });
+            return piece;
+        },
+        [&](std::size_t i, Elements& piece) {
+            if (writer.rows_done() && piece.whole) {
+                writer.add_elements(piece.text, piece.starts);
+                return true;
+            }
+            // Rows still to write, or a data structure error whose effect
+            // on later lines this piece cannot know: this piece, or the rest.
+            const runfiles::Piece rest{cut.pieces[i].begin, piece.whole ? cut.pieces[i].end : cut.pieces.back().end};
+            runfiles::for_each_line_in(r, cut.source, rest, [&](const runfiles::ErrorLine& l) { writer.add(l); });
+            return piece.whole;
+        });
+    return true;
+}
+
 }  // namespace
 
 std::string field_label(unsigned field, const std::string& name) {
@@ -172,7 +239,8 @@ void write_lines_section(std::ostream& out, const runfiles::RunReport& r) {
     }
     LinesWriter writer(out, r);
     writer.begin();
-    runfiles::for_each_line(r, [&](const runfiles::ErrorLine& l) { writer.add(l); });
+    if (!write_lines_in_pieces(writer, r))
+        runfiles::for_each_line(r, [&](const runfiles::ErrorLine& l) { writer.add(l); });
     writer.end();
 }
 

@@ -1,6 +1,15 @@
 #include "field_columns.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
+
+#include "in_order.hpp"
 
 #include "contract_record.hpp"
 #include "staff_record.hpp"
@@ -45,8 +54,9 @@ void comma_starts(std::string_view line, std::vector<std::size_t>& starts) {
     starts.clear();
     starts.push_back(0);
     if (line.find('"') == std::string_view::npos) {
-        for (std::size_t at = line.find(','); at != std::string_view::npos; at = line.find(',', at + 1))
-            starts.push_back(at + 1);
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            if (line[i] == ',') starts.push_back(i + 1);
+        }
         return;
     }
     bool quoted = false;
@@ -64,6 +74,99 @@ FieldColumns::FieldColumns(const std::filesystem::path& data, Program program, L
         in_ = std::make_unique<runfiles::LineReader>(data.string());
         if (!in_->ok()) throw std::runtime_error("cannot read the file again for the columns: " + in_->failure());
     }
+}
+
+FieldColumns::FieldColumns(const std::filesystem::path& data, Program program, Layout layout,
+                           const LineStarts& starts, unsigned long from)
+    : FieldColumns(data, program, layout) {
+    if (!in_ || from <= 1) return;
+    const std::optional<std::uint64_t> at = starts.find(from);
+    if (!at) {
+        in_.reset();  // as a reader that ran out before the line
+        return;
+    }
+    if (!in_->range(*at, ~std::uint64_t{0}))
+        throw std::runtime_error("cannot read the file again for the columns: " + in_->failure());
+    at_ = from - 1;
+}
+
+namespace {
+
+// Line ends in bytes [begin, end) of fd, or in up to `stop` of them; the
+// offset after the last one counted goes to *after.
+std::uint64_t count_line_ends(int fd, std::uint64_t begin, std::uint64_t end, std::uint64_t stop,
+                              std::uint64_t* after) {
+    std::vector<char> buf(1 << 16);
+    std::uint64_t count = 0;
+    for (std::uint64_t at = begin; at < end && count < stop;) {
+        const ssize_t n = ::pread(fd, buf.data(), std::min<std::uint64_t>(buf.size(), end - at), static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw std::runtime_error(std::string("cannot read the file again for the columns: ") + std::strerror(errno));
+        if (n == 0) break;
+        const char* p = buf.data();
+        const char* const last = p + n;
+        while (count < stop) {
+            const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(last - p));
+            if (!nl) break;
+            p = static_cast<const char*>(nl) + 1;
+            ++count;
+            if (after) *after = at + static_cast<std::uint64_t>(p - buf.data());
+        }
+        at += static_cast<std::uint64_t>(n);
+    }
+    return count;
+}
+
+struct Fd {
+    int fd;
+    explicit Fd(const std::filesystem::path& path) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+        if (fd < 0) throw std::runtime_error(std::string("cannot read the file again for the columns: ") + std::strerror(errno));
+    }
+    ~Fd() { ::close(fd); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+};
+
+}  // namespace
+
+LineStarts::LineStarts(const std::filesystem::path& data) : data_(data) {
+    Fd file(data);
+    struct stat st;
+    if (::fstat(file.fd, &st) != 0)
+        throw std::runtime_error(std::string("cannot read the file again for the columns: ") + std::strerror(errno));
+    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+    // Small ranges: a piece of the error file scans one to find its first line.
+    const std::size_t ranges = std::max<std::uint64_t>(1, size >> 18);
+    for (std::size_t i = 0; i <= ranges; ++i) begins_.push_back(size / ranges * i);
+    begins_.back() = size;
+    std::vector<std::uint64_t> counts(ranges);
+    runfiles::in_order<std::uint64_t>(
+        ranges, runfiles::piece_threads(ranges), 4 * runfiles::piece_threads(ranges),
+        [&](std::size_t i) { return count_line_ends(file.fd, begins_[i], begins_[i + 1], ~std::uint64_t{0}, nullptr); },
+        [&](std::size_t i, std::uint64_t n) {
+            counts[i] = n;
+            return true;
+        });
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < ranges; ++i) {
+        before_.push_back(total);
+        total += counts[i];
+    }
+    before_.push_back(total);
+}
+
+std::optional<std::uint64_t> LineStarts::find(unsigned long n) const {
+    if (n <= 1) return 0;
+    const std::uint64_t ends = n - 1;  // line ends before line n
+    if (ends > before_.back()) return std::nullopt;
+    // The range that holds the ends-th line end.
+    const std::size_t k = static_cast<std::size_t>(std::lower_bound(before_.begin() + 1, before_.end(), ends) -
+                                                   (before_.begin() + 1));
+    Fd file(data_);
+    std::uint64_t after = 0;
+    if (count_line_ends(file.fd, begins_[k], begins_[k + 1], ends - before_[k], &after) != ends - before_[k])
+        return std::nullopt;
+    return after;
 }
 
 unsigned long FieldColumns::column(unsigned long line, unsigned field) {

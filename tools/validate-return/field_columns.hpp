@@ -3,7 +3,9 @@
 #pragma once
 
 #include <filesystem>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -23,10 +25,28 @@ unsigned fixed_column(Program program, unsigned field);
 // quotes does not end a field.
 void comma_starts(std::string_view line, std::vector<std::size_t>& starts);
 
+// Where the lines of a data file start, counted side by side, so that
+// columns can be read from any line on.
+class LineStarts {
+public:
+    explicit LineStarts(const std::filesystem::path& data);
+    // Where line n (from 1) starts; nothing past the end of the file.
+    std::optional<std::uint64_t> find(unsigned long n) const;
+
+private:
+    std::filesystem::path data_;
+    std::vector<std::uint64_t> begins_;  // of each range; one more: the size
+    std::vector<std::uint64_t> before_;  // line ends before each range
+};
+
 class FieldColumns {
 public:
     // data is the file the program read; lines are asked for in order.
     FieldColumns(const std::filesystem::path& data, Program program, Layout layout);
+    // The same, read from line `from` on, as if every line before it had
+    // been asked for.
+    FieldColumns(const std::filesystem::path& data, Program program, Layout layout, const LineStarts& starts,
+                 unsigned long from);
     unsigned long column(unsigned long line, unsigned field);  // 1 when it cannot be told
 
 private:

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "field_columns.hpp"
+#include "in_order.hpp"
 #include "text_escape.hpp"
 
 namespace vr {
@@ -161,6 +162,17 @@ public:
         if (added) hits_.push_back({b.rule, b.field, b.field_name, b.warning(), 0, {}});
         ++hits_[it->second].count;
     }
+    // Those of a later piece of the file.
+    void add(const RuleCounts& later) {
+        for (const runfiles::RuleHit& h : later.hits_) {
+            const std::uint64_t key = (static_cast<std::uint64_t>(h.rule) << 1) | (h.warning ? 1 : 0);
+            auto [it, added] = index_.try_emplace(key, hits_.size());
+            if (added)
+                hits_.push_back(h);
+            else
+                hits_[it->second].count += h.count;
+        }
+    }
     // Largest first; a tie keeps the order of (rule, warning).
     std::vector<runfiles::RuleHit> largest() const {
         std::vector<runfiles::RuleHit> by_key = hits_;
@@ -175,6 +187,141 @@ private:
     std::vector<runfiles::RuleHit> hits_;
 };
 
+using runfiles::kPieceBytes;
+
+// Writes the breaches of r in pieces, as one reading of the whole file
+// would: each piece is read into a Piece (text, whole, add(breach)); the
+// Carry (take, fits) takes them in order and holds what a later piece
+// needs of the earlier ones. A piece that does not fit what came before
+// (a data structure error, lines out of order) is read again, with the
+// rest of the file, from what came before. False, with nothing written,
+// when the file is not read in pieces.
+template <class Piece, class Carry, class Prepare, class Make>
+bool write_in_pieces(std::ostream& out, const FileResult& r, Carry& carry, Prepare prepare, Make make) {
+    if (!r.report || !r.problems.empty() || !r.structure.empty()) return false;
+    const runfiles::LinePieces cut = runfiles::line_pieces(*r.report, kPieceBytes);
+    if (cut.pieces.size() < 2) return false;
+    const unsigned threads = runfiles::piece_threads(cut.pieces.size());
+    if (threads < 2) return false;
+    prepare();
+    auto write = [&](std::string_view text) { out.write(text.data(), static_cast<std::streamsize>(text.size())); };
+    runfiles::in_order<Piece>(
+        cut.pieces.size(), threads, threads,
+        [&](std::size_t i) {
+            Piece piece = make(nullptr);
+            piece.text.reserve(kPieceBytes + kPieceBytes / 2);
+            piece.whole = runfiles::for_each_line_in(*r.report, cut.source, cut.pieces[i],
+                                                     [&](const runfiles::ErrorLine& b) { piece.add(b); });
+            return piece;
+        },
+        [&](std::size_t i, Piece& piece) {
+            if (piece.whole && carry.fits(piece)) {
+                write(carry.take(piece));
+                return true;
+            }
+            Piece rest = make(&carry);
+            const runfiles::Piece to_end{cut.pieces[i].begin, cut.pieces.back().end};
+            runfiles::for_each_line_in(*r.report, cut.source, to_end, [&](const runfiles::ErrorLine& b) {
+                rest.add(b);
+                if (rest.text.size() < kPieceBytes) return;
+                write(carry.take(rest));
+                rest.text.clear();
+            });
+            write(carry.take(rest));
+            return false;
+        });
+    return true;
+}
+
+// A breach as a compiler's line: FILE:LINE:COL: error: ...
+void text_breach(std::string& line, const std::string& name, const runfiles::ErrorLine& b, unsigned long column,
+                 const CodeLists* lists) {
+    line.append(name).append(1, ':');
+    append_number(line, b.line);
+    line.append(1, ':');
+    append_number(line, column);
+    line.append(b.warning() ? ": warning: " : ": error: ").append(b.field_name).append(" (");
+    append_two_digits(line, b.field);
+    line.append(") rule ");
+    append_number(line, b.rule);
+    line.append(": ");
+    put_visible(line, b.text);
+    line.append(" [");
+    put_visible(line, b.data);
+    line.append(1, ']');
+    if (lists) lists->append_missing(line, b.field_name, b.data, b.text);
+    line.append(1, '\n');
+}
+
+// The column of each breach, from the file the program read. A piece of
+// the error file reads the data file from its own first breach on.
+class Columns {
+public:
+    // From the start of the file.
+    explicit Columns(const FileResult& r) {
+        if (r.validated && r.program && r.layout) columns_.emplace(r.data_read, *r.program, *r.layout);
+    }
+    // For a piece: with starts (the comma layout), from the first line
+    // asked for, or, with from, as if every line up to from had been.
+    Columns(const FileResult& r, const LineStarts* starts, unsigned long from) : r_(&r), starts_(starts) {
+        if (!starts_) {
+            columns_.emplace(r.data_read, *r.program, *r.layout);
+        } else if (from) {
+            open(from);
+            columns_->column(from, 1);
+        }
+    }
+    unsigned long column(unsigned long line, unsigned field) {
+        if (starts_ && field != 0) {
+            if (!columns_) {
+                open(line);
+                first = line;
+            }
+            most = std::max(most, line);
+        }
+        return columns_ ? columns_->column(line, field) : 1;
+    }
+    unsigned long first = 0, most = 0;  // lines whose columns were read
+
+private:
+    void open(unsigned long from) { columns_.emplace(r_->data_read, *r_->program, *r_->layout, *starts_, from); }
+    const FileResult* r_ = nullptr;
+    const LineStarts* starts_ = nullptr;
+    std::optional<FieldColumns> columns_;
+};
+
+struct TextPiece {
+    std::string text;
+    bool whole = true;
+    const std::string* name;
+    const CodeLists* lists;
+    Columns columns;
+    RuleCounts rules;
+    bool any = false;
+    void add(const runfiles::ErrorLine& b) {
+        text_breach(text, *name, b, columns.column(b.line, b.field), lists);
+        rules.add(b);
+        any = true;
+    }
+};
+
+struct TextCarry {
+    RuleCounts rules;
+    bool any = false;
+    unsigned long most = 0;  // the last line whose columns were read
+    bool fits(const TextPiece& p) const { return !p.columns.first || p.columns.first >= most; }
+    std::string_view take(TextPiece& p) {
+        rules.add(p.rules);
+        p.rules = {};
+        any = any || p.any;
+        most = std::max(most, p.columns.most);
+        return p.text;
+    }
+};
+
+// Lines as compilers write them, FILE:LINE:COL: error: ..., so that editors'
+// problem lists jump to the field; then the count of each rule and the
+// verdict again, where a long list ends.
 void write_text(std::ostream& out, const FileResult& r, bool quiet, const ReferenceData& refs, const CodeLists* lists) {
     // A name or a message may hold control characters: a newline would split
     // the line, an escape sequence would reach the terminal.
@@ -182,48 +329,48 @@ void write_text(std::ostream& out, const FileResult& r, bool quiet, const Refere
     const std::string verdict = name + ": " + verdict_word(r) + ", " + visible(verdict_text(r)) + "\n";
     out << verdict;
     if (quiet) return;
-    std::optional<FieldColumns> columns;
-    if (r.validated && r.program && r.layout) columns.emplace(r.data_read, *r.program, *r.layout);
-    bool any = false;
-    RuleCounts rules;
-    Blocks blocks(out);
-    std::string& line = blocks.text();
-    each_finding(r, true, [&](const Problem* p, const StructureFault* s, const runfiles::ErrorLine* b) {
-        any = true;
-        line.append(name).append(1, ':');
-        if (p) {
-            append_number(line, p->line);
-            line.append(1, ':');
-            append_number(line, p->column);
-            line.append(": error: ").append(p->text).append("; fix: ");
-            line.append(p->fix).append(worked_around(r, *p)).append(1, '\n');
+    TextCarry carry;
+    {
+        Columns columns(r);
+        std::optional<LineStarts> starts;
+        auto prepare = [&] {
+            if (r.layout == Layout::comma) starts.emplace(r.data_read);
+        };
+        auto make = [&](const TextCarry* from) {
+            return TextPiece{{}, true, &name, lists, Columns(r, starts ? &*starts : nullptr, from ? from->most : 0),
+                             {}, false};
+        };
+        if (!(r.validated && r.program && r.layout) || !write_in_pieces<TextPiece>(out, r, carry, prepare, make)) {
+            Blocks blocks(out);
+            std::string& line = blocks.text();
+            each_finding(r, true, [&](const Problem* p, const StructureFault* s, const runfiles::ErrorLine* b) {
+                carry.any = true;
+                if (p) {
+                    line.append(name).append(1, ':');
+                    append_number(line, p->line);
+                    line.append(1, ':');
+                    append_number(line, p->column);
+                    line.append(": error: ").append(p->text).append("; fix: ");
+                    line.append(p->fix).append(worked_around(r, *p)).append(1, '\n');
+                }
+                if (s) {
+                    line.append(name).append(1, ':');
+                    append_number(line, s->line);
+                    line.append(":1: error: data structure error: ");
+                    put_visible(line, one_line(s->message));
+                    line.append(1, '\n');
+                }
+                if (b) {
+                    text_breach(line, name, *b, columns.column(b->line, b->field), lists);
+                    carry.rules.add(*b);
+                }
+                blocks.piece_done();
+            });
+            blocks.flush();
         }
-        if (s) {
-            append_number(line, s->line);
-            line.append(":1: error: data structure error: ");
-            put_visible(line, one_line(s->message));
-            line.append(1, '\n');
-        }
-        if (b) {
-            append_number(line, b->line);
-            line.append(1, ':');
-            append_number(line, columns ? columns->column(b->line, b->field) : 1);
-            line.append(b->warning() ? ": warning: " : ": error: ").append(b->field_name).append(" (");
-            append_two_digits(line, b->field);
-            line.append(") rule ");
-            append_number(line, b->rule);
-            line.append(": ");
-            put_visible(line, b->text);
-            line.append(" [");
-            put_visible(line, b->data);
-            line.append(1, ']');
-            if (lists) lists->append_missing(line, b->field_name, b->data, b->text);
-            line.append(1, '\n');
-            rules.add(*b);
-        }
-        blocks.piece_done();
-    });
-    blocks.flush();
+    }
+    const bool any = carry.any;
+    std::string line;
     if (r.hidden)
         out << name << ": note: " << count(r.hidden, "breach", "breaches")
             << " on lines whose whole line is named as wrong above not shown\n";
@@ -233,7 +380,7 @@ void write_text(std::ostream& out, const FileResult& r, bool quiet, const Refere
         out << line << '\n';
     }
     if (!any) return;
-    for (const runfiles::RuleHit& h : rules.largest())
+    for (const runfiles::RuleHit& h : carry.rules.largest())
         out << name << ": rule " << h.rule << ", " << h.field_name << " (" << two_digits(h.field)
             << "): " << count(h.count, h.warning ? "warning" : "error", h.warning ? "warnings" : "errors") << '\n';
     if (r.validated) {
@@ -243,9 +390,58 @@ void write_text(std::ostream& out, const FileResult& r, bool quiet, const Refere
     out << verdict;
 }
 
+void csv_breach(std::string& row, const std::string& file, const runfiles::ErrorLine& b) {
+    put_csv_field(row, file);
+    row.append(",\"");
+    append_number(row, b.line);
+    row.append("\",\"breach\",");
+    put_csv_field(row, b.field_name);
+    row.append(",\"");
+    append_number(row, b.field);
+    row.append("\",\"");
+    append_number(row, b.rule);
+    row.append(b.warning() ? "\",\"warning\"," : "\",\"error\",");
+    put_csv_field(row, b.text);
+    row += ',';
+    put_csv_field(row, b.data);
+    row.append("\r\n");
+}
+
+// A piece of the file's breaches as text needing nothing of the pieces
+// before it.
+struct PlainPiece {
+    std::string text;
+    bool whole = true;
+    void (*format)(std::string&, const std::string&, const runfiles::ErrorLine&);
+    const std::string* file;
+    bool any = false;
+    void add(const runfiles::ErrorLine& b) {
+        format(text, *file, b);
+        any = true;
+    }
+};
+
+struct PlainCarry {
+    bool any = false;
+    bool fits(const PlainPiece&) const { return true; }
+    std::string_view take(PlainPiece& p) {
+        any = any || p.any;
+        return p.text;
+    }
+};
+
+template <class Carry>
+bool write_plain_pieces(std::ostream& out, const FileResult& r, Carry& carry,
+                        void (*format)(std::string&, const std::string&, const runfiles::ErrorLine&)) {
+    return write_in_pieces<PlainPiece>(
+        out, r, carry, [] {}, [&](const Carry*) { return PlainPiece{{}, true, format, &r.file, false}; });
+}
+
 void write_csv(std::ostream& out, const FileResult& r, bool quiet) {
     csv_row(out, {r.file, "", "verdict", "", "", "", verdict_word(r), verdict_text(r), ""});
     if (quiet) return;
+    PlainCarry carry;
+    if (write_plain_pieces(out, r, carry, csv_breach)) return;
     Blocks blocks(out);
     std::string& row = blocks.text();
     each_finding(r, true, [&](const Problem* p, const StructureFault* s, const runfiles::ErrorLine* b) {
@@ -259,20 +455,7 @@ void write_csv(std::ostream& out, const FileResult& r, bool quiet) {
                         {r.file, std::to_string(s->line), "structure", "", "", "", "error", one_line(s->message), ""});
         }
         if (b) {
-            put_csv_field(row, r.file);
-            row.append(",\"");
-            append_number(row, b->line);
-            row.append("\",\"breach\",");
-            put_csv_field(row, b->field_name);
-            row.append(",\"");
-            append_number(row, b->field);
-            row.append("\",\"");
-            append_number(row, b->rule);
-            row.append(b->warning() ? "\",\"warning\"," : "\",\"error\",");
-            put_csv_field(row, b->text);
-            row += ',';
-            put_csv_field(row, b->data);
-            row.append("\r\n");
+            csv_breach(row, r.file, *b);
             blocks.piece_done();
         }
     });
@@ -440,6 +623,23 @@ void file_json(std::string& out, const FileResult& r, bool quiet) {
     j.close();
 }
 
+void json_breach(std::string& text, const std::string&, const runfiles::ErrorLine& b) {
+    text.append(",\n        {\n          \"line\": ");
+    append_number(text, b.line);
+    text.append(",\n          \"field\": ");
+    json_text(text, b.field_name);
+    text.append(",\n          \"field_number\": ");
+    append_number(text, b.field);
+    text.append(",\n          \"rule\": ");
+    append_number(text, b.rule);
+    text.append(b.warning() ? ",\n          \"severity\": \"warning\"" : ",\n          \"severity\": \"error\"");
+    text.append(",\n          \"text\": ");
+    json_text(text, b.text);
+    text.append(",\n          \"value\": ");
+    json_text(text, b.data);
+    text.append("\n        }");
+}
+
 // The breaches are written one at a time: a whole document of a million
 // of them would take gigabytes.
 void write_json_file(std::ostream& out, const FileResult& r, bool quiet) {
@@ -450,28 +650,27 @@ void write_json_file(std::ostream& out, const FileResult& r, bool quiet) {
         return;
     }
     out << "    " << head.substr(0, head.rfind('\n')) << ",\n      \"breaches\": [";
-    bool any = false;  // each breach as dump(2) would write it, without building a document
-    Blocks blocks(out);
-    std::string& text = blocks.text();
-    r.each_breach([&](const runfiles::ErrorLine& b) {
-        text.append(any ? ",\n        {\n          \"line\": " : "\n        {\n          \"line\": ");
-        append_number(text, b.line);
-        text.append(",\n          \"field\": ");
-        json_text(text, b.field_name);
-        text.append(",\n          \"field_number\": ");
-        append_number(text, b.field);
-        text.append(",\n          \"rule\": ");
-        append_number(text, b.rule);
-        text.append(b.warning() ? ",\n          \"severity\": \"warning\"" : ",\n          \"severity\": \"error\"");
-        text.append(",\n          \"text\": ");
-        json_text(text, b.text);
-        text.append(",\n          \"value\": ");
-        json_text(text, b.data);
-        text.append("\n        }");
-        blocks.piece_done();
-        any = true;
-    });
-    blocks.flush();
+    // Each breach as dump(2) would write it, without building a document;
+    // every one is written as if after another, the first then without its comma.
+    struct JsonCarry : PlainCarry {
+        std::string_view take(PlainPiece& p) {
+            const bool first = !any;
+            std::string_view text = PlainCarry::take(p);
+            return first && !text.empty() ? text.substr(1) : text;
+        }
+    } carry;
+    if (!write_plain_pieces(out, r, carry, json_breach)) {
+        Blocks blocks(out);
+        std::string& text = blocks.text();
+        r.each_breach([&](const runfiles::ErrorLine& b) {
+            json_breach(text, r.file, b);
+            if (!carry.any) text.erase(0, 1);
+            carry.any = true;
+            blocks.piece_done();
+        });
+        blocks.flush();
+    }
+    const bool any = carry.any;
     out << (any ? "\n      ]\n    }" : "]\n    }");
 }
 

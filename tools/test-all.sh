@@ -70,6 +70,8 @@ ctest --test-dir build-tsan --output-on-failure --no-tests=error -j "$jobs" -L '
 # The suites skip these tests themselves; the reasons are gathered here.
 command -v chromium >/dev/null 2>&1 || command -v chromium-browser >/dev/null 2>&1 \
   || skip "report browser test: chromium is not installed (apt-get install chromium)"
+command -v firefox-esr >/dev/null 2>&1 || command -v firefox >/dev/null 2>&1 \
+  || skip "browser page test in Firefox: firefox is not installed (apt-get install firefox-esr)"
 command -v lintian >/dev/null 2>&1 || skip "package check: lintian is not installed (apt-get install lintian)"
 command -v man >/dev/null 2>&1 || skip "manual page check: man is not installed (apt-get install man-db)"
 

@@ -106,8 +106,11 @@ bool parse_comma_line(std::string_view line, bool contract, ErrorLine& out) {
         // The explanation is the program's own text, the data is not: the
         // last separator is the real one.
         if (line.size() < m.data_start + 4 || line.back() != '"') return false;
-        const std::size_t sep = line.rfind(">\",\"");
-        if (sep == std::string_view::npos || sep < m.data_start) return false;
+        std::size_t sep = line.size() - 4;
+        while (!(line[sep] == '>' && line[sep + 1] == '"' && line[sep + 2] == ',' && line[sep + 3] == '"')) {
+            if (sep == m.data_start) return false;
+            --sep;
+        }
         out.line = number;
         out.staff_id.assign(staff);
         if (contract) {

@@ -33,7 +33,10 @@ LineReader::LineReader(const std::string& path) {
         int flags = ::fcntl(fd_, F_GETFL);
         if (flags == -1 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) == -1) error_ = errno;
     }
-    if (error_ == 0) buf_.resize(4 * kMaxLine);
+    if (error_ == 0) {
+        size_ = 4 * kMaxLine;
+        buf_.reset(new char[size_]);
+    }
 }
 
 LineReader::~LineReader() {
@@ -52,7 +55,7 @@ bool LineReader::missing() const {
 bool LineReader::fill() {
     if (eof_ || !ok()) return false;
     if (begin_ > 0) {
-        std::memmove(buf_.data(), buf_.data() + begin_, end_ - begin_);
+        std::memmove(buf_.get(), buf_.get() + begin_, end_ - begin_);
         end_ -= begin_;
         begin_ = 0;
     }
@@ -61,7 +64,7 @@ bool LineReader::fill() {
             eof_ = true;
             return false;
         }
-        const ssize_t n = ::read(fd_, buf_.data() + end_, std::min<std::uint64_t>(buf_.size() - end_, left_));
+        const ssize_t n = ::read(fd_, buf_.get() + end_, std::min<std::uint64_t>(size_ - end_, left_));
         if (n > 0) {
             end_ += static_cast<std::size_t>(n);
             left_ -= static_cast<std::uint64_t>(n);
@@ -92,7 +95,7 @@ bool LineReader::range(std::uint64_t begin, std::uint64_t end) {
 bool LineReader::next(std::string_view& line) {
     cut_ = false;
     for (;;) {
-        const char* start = buf_.data() + begin_;
+        const char* start = buf_.get() + begin_;
         const std::size_t avail = end_ - begin_;
         const char* nl = static_cast<const char*>(std::memchr(start, '\n', std::min(avail, kMaxLine + 1)));
         if (nl) {
@@ -107,7 +110,7 @@ bool LineReader::next(std::string_view& line) {
             cut_line_.assign(start, kMaxLine);
             begin_ += kMaxLine;
             for (;;) {
-                const char* from = buf_.data() + begin_;
+                const char* from = buf_.get() + begin_;
                 const char* p = static_cast<const char*>(std::memchr(from, '\n', end_ - begin_));
                 if (p) {
                     begin_ += static_cast<std::size_t>(p - from) + 1;
@@ -124,7 +127,7 @@ bool LineReader::next(std::string_view& line) {
         if (!fill()) {
             // A read error is never the end of the file: the caller asks failed().
             if (failed() || avail == 0) return false;
-            line = std::string_view(buf_.data() + begin_, avail);  // fill may have moved it
+            line = std::string_view(buf_.get() + begin_, avail);  // fill may have moved it
             begin_ = end_;
             if (line.back() == '\r') line.remove_suffix(1);
             return true;

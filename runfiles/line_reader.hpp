@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,7 +43,10 @@ private:
 
     int fd_ = -1;
     int error_ = 0;
-    std::vector<char> buf_;  // read in blocks: a character at a time is what made reports slow
+    // Read in blocks: a character at a time is what made reports slow. Not
+    // zeroed: a piece of a large file opens a reader of its own.
+    std::unique_ptr<char[]> buf_;
+    std::size_t size_ = 0;
     std::size_t begin_ = 0, end_ = 0;
     bool eof_ = false;
     std::uint64_t left_ = ~std::uint64_t{0};  // bytes the range has still to give

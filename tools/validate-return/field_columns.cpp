@@ -96,21 +96,22 @@ namespace {
 // offset after the last one counted goes to *after.
 std::uint64_t count_line_ends(int fd, std::uint64_t begin, std::uint64_t end, std::uint64_t stop,
                               std::uint64_t* after) {
-    std::vector<char> buf(1 << 16);
+    constexpr std::size_t kBlock = 1 << 16;
+    const std::unique_ptr<char[]> buf(new char[kBlock]);
     std::uint64_t count = 0;
     for (std::uint64_t at = begin; at < end && count < stop;) {
-        const ssize_t n = ::pread(fd, buf.data(), std::min<std::uint64_t>(buf.size(), end - at), static_cast<off_t>(at));
+        const ssize_t n = ::pread(fd, buf.get(), std::min<std::uint64_t>(kBlock, end - at), static_cast<off_t>(at));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw std::runtime_error(std::string("cannot read the file again for the columns: ") + std::strerror(errno));
         if (n == 0) break;
-        const char* p = buf.data();
+        const char* p = buf.get();
         const char* const last = p + n;
         while (count < stop) {
             const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(last - p));
             if (!nl) break;
             p = static_cast<const char*>(nl) + 1;
             ++count;
-            if (after) *after = at + static_cast<std::uint64_t>(p - buf.data());
+            if (after) *after = at + static_cast<std::uint64_t>(p - buf.get());
         }
         at += static_cast<std::uint64_t>(n);
     }

@@ -217,7 +217,7 @@ bool write_in_pieces(std::ostream& out, const FileResult& r, Carry& carry, Prepa
         [&](std::size_t i, Piece& piece) {
             if (piece.whole && carry.fits(piece)) {
                 write(carry.take(piece));
-                return true;
+                return static_cast<bool>(out);  // a reader that has gone (| head) needs no more
             }
             Piece rest = make(&carry);
             const runfiles::Piece to_end{cut.pieces[i].begin, cut.pieces.back().end};

@@ -1,6 +1,8 @@
 // The pre-check's block scan against its exact scan: whatever the blocks and
-// threads, a file the block scan takes gives the same facts, and the files
-// it must leave to the exact scan are left.
+// threads, a file the block scan takes gives the same facts, the files it
+// must leave to the exact scan are left, and the pre-check that goes on
+// with the exact scan where the block scan stopped says what the exact scan
+// alone says.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,6 +11,7 @@
 
 #include "line_scan.hpp"
 #include "plain_scan.hpp"
+#include "precheck.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -58,6 +61,12 @@ std::vector<Case> cases() {
         {"carriage returns only", repeat("93042,0011,A\r", 30), false},
         {"NUL byte", many + std::string("93042,00\0" "11\n", 12) + many, false},
         {"UTF-16", "\xFF\xFE" "9\0" "3\0", false},
+        {"byte-order mark, blank line far in", "\xEF\xBB\xBF" + many + "\n" + many, false},
+        {"titles, carriage return alone far in", "RECID,INSTID\n" + many + "93042,0011\r" + many, false},
+        {"dropped zeros before and after a cut record",
+         "93042,11,A\n" + many + "93042,\"0011\n,A\"\n93042,7,A,123\n" + many, false},
+        {"other type first in a later part", many + many + many + kStaff + many, false},
+        {"a long line, then blank lines at the end", many + std::string(300, '9') + "\n" + many + "\n \n", false},
     };
 }
 
@@ -101,6 +110,45 @@ TEST(PlainScan, GivesTheExactScansFactsOrLeavesTheFileToIt) {
             EXPECT_EQ(got->facts.dropped[0].line, want.dropped[0].line);
             EXPECT_EQ(got->facts.dropped[0].count, want.dropped[0].count);
             EXPECT_EQ(got->facts.dropped[1].line, want.dropped[1].line);
+        }
+    }
+}
+
+void expect_same(const vr::Precheck& a, const vr::Precheck& b) {
+    ASSERT_EQ(a.problems.size(), b.problems.size());
+    for (std::size_t i = 0; i < a.problems.size(); ++i) {
+        EXPECT_EQ(a.problems[i].line, b.problems[i].line);
+        EXPECT_EQ(a.problems[i].text, b.problems[i].text);
+        EXPECT_EQ(a.problems[i].fix, b.problems[i].fix);
+        EXPECT_EQ(a.problems[i].column, b.problems[i].column);
+        EXPECT_EQ(a.problems[i].worked_around, b.problems[i].worked_around);
+    }
+    EXPECT_EQ(a.program, b.program);
+    EXPECT_EQ(a.layout, b.layout);
+    EXPECT_EQ(a.meaningless, b.meaningless);
+    EXPECT_EQ(a.bom_bytes, b.bom_bytes);
+    EXPECT_EQ(a.convert_line_ends, b.convert_line_ends);
+    EXPECT_EQ(a.keep_bytes, b.keep_bytes);
+    EXPECT_EQ(a.header_line, b.header_line);
+    EXPECT_EQ(a.explained_lines, b.explained_lines);
+    EXPECT_EQ(a.lines, b.lines);
+    EXPECT_EQ(a.bytes, b.bytes);
+    EXPECT_EQ(a.file_lines, b.file_lines);
+    EXPECT_FALSE(b.unreadable);
+}
+
+TEST(PlainScan, ThePreCheckSaysWhatTheExactScanAloneSays) {
+    ScratchDir dir;
+    const PlainScanOptions settings[] = {{1, 1 << 20, 8 << 20}, {1, 64, 1}, {3, 100, 50}, {4, 37, 1}, {8, 4096, 200}};
+    for (const Case& c : cases()) {
+        dir.write("data", c.bytes);
+        std::ifstream exact_in(dir.path() / "data", std::ios::binary);
+        const vr::Precheck want = vr::precheck(exact_in, std::nullopt, std::nullopt);
+        for (const PlainScanOptions& options : settings) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(options.threads) + " threads, blocks of " +
+                         std::to_string(options.block));
+            std::ifstream in(dir.path() / "data", std::ios::binary);
+            expect_same(want, vr::precheck_file(dir.path() / "data", in, std::nullopt, std::nullopt, options));
         }
     }
 }

@@ -74,6 +74,10 @@ void look_for_dropped_zeros(std::string_view head, Program type, unsigned long l
 // carriage return and line feed, or a carriage return alone ends a line.
 class LineScan {
 public:
+    LineScan() = default;
+    // Goes on at the start of a line, after lines that were all records or
+    // titles: none blank, none in a quoted value left open.
+    LineScan(const ScanFacts& before, std::optional<Program> first_type) : facts_(before), first_type_(first_type) {}
     void feed(const char* data, std::size_t n, std::uintmax_t base);
     void finish(std::uintmax_t end);
     const ScanFacts& facts() const { return facts_; }

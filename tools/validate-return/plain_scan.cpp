@@ -29,6 +29,7 @@ struct Chunk {
     std::uintmax_t begin = 0, end = 0;
     bool plain = true;
     bool unreadable = false;
+    std::uintmax_t stopped = 0;  // where the first line not taken starts, when not plain
     unsigned types = 0;  // a bit for each record type seen
     unsigned long lines = 0;
     std::array<CapturedLine, 2> first{};
@@ -54,13 +55,13 @@ bool take_line(std::string_view text, bool quotes, Chunk& c) {
         for (std::size_t at = text.find('"'); at != std::string_view::npos; at = text.find('"', at + 1)) ++count;
         if (count % 2) return false;
     }
-    ++c.lines;
     const std::string_view head = text.substr(0, ScanFacts::kHead);
-    if (const std::optional<Program> type = record_type(head)) {
-        c.types |= *type == Program::contract ? 1u : 2u;
-        if (c.types == 3u) return false;
-        look_for_dropped_zeros(head, *type, c.lines, c.dropped);
-    }
+    const std::optional<Program> type = record_type(head);
+    const unsigned bit = !type ? 0u : *type == Program::contract ? 1u : 2u;
+    if ((c.types | bit) == 3u) return false;
+    c.types |= bit;
+    ++c.lines;
+    if (type) look_for_dropped_zeros(head, *type, c.lines, c.dropped);
     if (c.captured < c.first.size())
         c.first[c.captured++] = {c.lines, std::string(text.substr(0, ScanFacts::kCaptureMax))};
     return true;
@@ -101,9 +102,11 @@ const char* take_lines(const char* data, std::size_t n, bool at_end, Chunk& c) {
 void scan_chunk(int fd, std::size_t block, Chunk& c, const std::atomic<bool>& stop) {
     std::vector<char> buf(block);
     std::size_t have = 0;  // the start of a line the last block cut
-    for (std::uintmax_t at = c.begin; c.plain && (at < c.end || have);) {
+    std::uintmax_t at = c.begin;
+    for (; c.plain && (at < c.end || have);) {
         if (stop.load(std::memory_order_relaxed) || have == buf.size()) {
             c.plain = false;  // a line longer than a block is no plain line
+            c.stopped = at - have;
             break;
         }
         const std::size_t want = static_cast<std::size_t>(std::min<std::uintmax_t>(buf.size() - have, c.end - at));
@@ -115,12 +118,14 @@ void scan_chunk(int fd, std::size_t block, Chunk& c, const std::atomic<bool>& st
         }
         if (got != want) {
             c.plain = false;  // the file shrank: the exact scan reads what there is
+            c.stopped = at - have;
             break;
         }
         at += got;
         const std::size_t n = have + got;
         const char* rest = take_lines(buf.data(), n, at == c.end, c);
         have = static_cast<std::size_t>(buf.data() + n - rest);
+        if (!c.plain) c.stopped = at - have;
         std::memmove(buf.data(), rest, have);
     }
 }
@@ -143,37 +148,54 @@ bool line_start(int fd, std::uintmax_t from, std::uintmax_t size, std::uintmax_t
     return true;
 }
 
-// The chunks in file order, as one scan of the whole file.
+void add(ScanFacts& f, const Chunk& c) {
+    for (std::size_t i = 0; i < c.captured && f.captured < f.first.size(); ++i)
+        f.first[f.captured++] = {f.lines + c.first[i].line, c.first[i].text};
+    for (std::size_t i = 0; i < f.dropped.size(); ++i) {
+        const ScanFacts::Dropped& d = c.dropped[i];
+        if (!d.count) continue;
+        if (!f.dropped[i].count) f.dropped[i] = {f.lines + d.line, d.field, d.value, 0};
+        f.dropped[i].count += d.count;
+    }
+    f.lines += c.lines;
+}
+
+// The chunks in file order, as one scan of the whole file, or of its lines
+// up to the first that a chunk did not take.
 PlainScan merge(const std::vector<Chunk>& chunks, std::uintmax_t size, std::size_t bom) {
     PlainScan s;
+    s.bytes = size;
+    s.bom_bytes = bom;
     for (const Chunk& c : chunks) {
         if (c.unreadable) {
             s.outcome = PlainScan::Outcome::unreadable;
             return s;
         }
     }
-    s.bytes = size;
-    s.bom_bytes = bom;
     ScanFacts& f = s.facts;
     unsigned types = 0;
-    for (const Chunk& c : chunks) {
-        if (!c.plain) return s;
-        types |= c.types;
-        for (std::size_t i = 0; i < c.captured && f.captured < f.first.size(); ++i)
-            f.first[f.captured++] = {f.lines + c.first[i].line, c.first[i].text};
-        for (std::size_t i = 0; i < f.dropped.size(); ++i) {
-            const ScanFacts::Dropped& d = c.dropped[i];
-            if (!d.count) continue;
-            if (!f.dropped[i].count) f.dropped[i] = {f.lines + d.line, d.field, d.value, 0};
-            f.dropped[i].count += d.count;
-        }
-        f.lines += c.lines;
-    }
-    if (types == 3u) return s;
     s.outcome = PlainScan::Outcome::taken;
+    std::uintmax_t end = size;
+    for (const Chunk& c : chunks) {
+        if ((types | c.types) == 3u) {
+            // Records of a second type from this chunk on: the exact scan names them.
+            s.outcome = PlainScan::Outcome::part;
+            end = c.begin;
+            break;
+        }
+        types |= c.types;
+        add(f, c);
+        if (!c.plain) {
+            s.outcome = PlainScan::Outcome::part;
+            end = c.stopped;
+            break;
+        }
+    }
     f.last_text_line = f.lines;
     f.line_feeds = f.lines;  // or one fewer; counted only beside bare carriage returns
-    f.keep_bytes = f.lines ? size : 0;
+    f.keep_bytes = f.lines ? end : 0;
+    s.resume_at = end;
+    if (types) s.first_type = types == 1u ? Program::contract : Program::staff;
     return s;
 }
 
@@ -241,8 +263,10 @@ PlainScan scan_plain_file(const std::filesystem::path& path, const PlainScanOpti
             struct stat same {};
             if (k) {
                 fd = own.emplace(path).fd();
-                if (fd < 0 || ::fstat(fd, &same) != 0 || same.st_dev != st.st_dev || same.st_ino != st.st_ino)
+                if (fd < 0 || ::fstat(fd, &same) != 0 || same.st_dev != st.st_dev || same.st_ino != st.st_ino) {
                     c.plain = false;
+                    c.stopped = c.begin;
+                }
             }
             if (c.plain) scan_chunk(fd, std::max<std::size_t>(options.block, 2), c, stop);
         } catch (...) {

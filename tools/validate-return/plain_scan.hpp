@@ -6,15 +6,20 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 #include "line_scan.hpp"
 
 namespace vr {
 
 struct PlainScan {
-    enum class Outcome { taken, left, unreadable };
+    enum class Outcome { taken, part, left, unreadable };
     Outcome outcome = Outcome::left;  // left to the exact scan
     ScanFacts facts;
+    // part: the facts are of the lines before this offset, where the exact
+    // scan goes on, with the record type these lines have.
+    std::uintmax_t resume_at = 0;
+    std::optional<Program> first_type;
     std::uintmax_t bytes = 0;
     std::size_t bom_bytes = 0;  // a UTF-8 byte-order mark, which the lines start after
 };
@@ -42,9 +47,9 @@ private:
 // Reads, not preads: the fault sweep counts reads of the data file.
 bool read_at(int fd, char* buf, std::size_t n, std::uintmax_t at, std::size_t& got);
 
-// Taken: the facts the exact scan would give. Left: a line holds a mistake,
-// or the file is not a regular file, nor UTF-8 or ASCII. Unreadable: a read
-// failed.
+// Taken: the facts the exact scan would give. Part: from a line on, which
+// holds a mistake or was not reached, the exact scan must go on. Left: the
+// file is not a regular file, nor UTF-8 or ASCII. Unreadable: a read failed.
 PlainScan scan_plain_file(const std::filesystem::path& path, const PlainScanOptions& options);
 
 }  // namespace vr

@@ -248,13 +248,15 @@ Precheck conclude(Precheck r, const ScanFacts& scan, std::optional<Program> prog
 
 }  // namespace
 
-Precheck precheck(std::istream& in, std::optional<Program> program, std::optional<Layout> layout) {
-    Precheck r;
-    LineScan scan;
+namespace {
+
+// Reads in to its end into scan, r.bytes on from where in stands; at the
+// start of the file, a byte-order mark is noted, and a file in UTF-16 only
+// measured (false).
+bool scan_stream(std::istream& in, LineScan& scan, Precheck& r, bool at_start, unsigned long long line_feeds = 0) {
     std::vector<char> buf(1 << 20);
-    bool first = true;
-    unsigned long long line_feeds = 0;
-    char last = '\n';
+    bool first = at_start;
+    char last = '\n';  // what the lines taken before, if any, ended with
     while (in) {
         in.read(buf.data(), buf.size());
         std::size_t n = static_cast<std::size_t>(in.gcount());
@@ -273,7 +275,7 @@ Precheck precheck(std::istream& in, std::optional<Program> program, std::optiona
                 r.bytes = n;
                 while (in.read(buf.data(), buf.size()) || in.gcount()) r.bytes += static_cast<std::size_t>(in.gcount());
                 r.keep_bytes = r.bytes;
-                return r;
+                return false;
             }
             if (b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF) {
                 note_byte_order_mark(r);
@@ -285,6 +287,15 @@ Precheck precheck(std::istream& in, std::optional<Program> program, std::optiona
     }
     scan.finish(r.bytes);
     r.file_lines = line_feeds + (last != '\n');
+    return true;
+}
+
+}  // namespace
+
+Precheck precheck(std::istream& in, std::optional<Program> program, std::optional<Layout> layout) {
+    Precheck r;
+    LineScan scan;
+    if (!scan_stream(in, scan, r, true)) return r;
     return conclude(std::move(r), scan.facts(), program, layout);
 }
 
@@ -292,6 +303,11 @@ Precheck precheck_file(const std::filesystem::path& path, std::istream& in, std:
                        std::optional<Layout> layout, unsigned threads) {
     PlainScanOptions options;
     options.threads = threads;
+    return precheck_file(path, in, program, layout, options);
+}
+
+Precheck precheck_file(const std::filesystem::path& path, std::istream& in, std::optional<Program> program,
+                       std::optional<Layout> layout, const PlainScanOptions& options) {
     const PlainScan plain = scan_plain_file(path, options);
     Precheck r;
     if (plain.outcome == PlainScan::Outcome::left) return precheck(in, program, layout);
@@ -299,9 +315,18 @@ Precheck precheck_file(const std::filesystem::path& path, std::istream& in, std:
         r.unreadable = true;
         return r;
     }
+    if (plain.bom_bytes) note_byte_order_mark(r);
+    if (plain.outcome == PlainScan::Outcome::part) {
+        // The exact scan goes on from the first line the block scan did not take.
+        LineScan scan(plain.facts, plain.first_type);
+        in.clear();
+        in.seekg(static_cast<std::streamoff>(plain.resume_at));
+        r.bytes = plain.resume_at;
+        scan_stream(in, scan, r, false, plain.facts.lines);  // each of those lines ends in a line feed
+        return conclude(std::move(r), scan.facts(), program, layout);
+    }
     r.bytes = plain.bytes;
     r.file_lines = plain.facts.lines + (plain.facts.lines == 0 && plain.bytes > 0);  // a byte-order mark alone
-    if (plain.bom_bytes) note_byte_order_mark(r);
     return conclude(std::move(r), plain.facts, program, layout);
 }
 

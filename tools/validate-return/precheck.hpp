@@ -62,6 +62,9 @@ Precheck precheck(std::istream& in, std::optional<Program> program, std::optiona
 // through in. A failed read of either leaves in.bad() or unreadable.
 Precheck precheck_file(const std::filesystem::path& path, std::istream& in, std::optional<Program> program,
                        std::optional<Layout> layout, unsigned threads = 0);
+struct PlainScanOptions;
+Precheck precheck_file(const std::filesystem::path& path, std::istream& in, std::optional<Program> program,
+                       std::optional<Layout> layout, const PlainScanOptions& options);
 
 // What the first lines and the last of a regular file tell, when that is
 // all that decides how the program is run: its program, layout and line of

@@ -26,7 +26,8 @@ using Clock = std::chrono::steady_clock;
 // stdin_fd (or /dev/null), its output into files of dir.
 class Running {
 public:
-    Running(const ScratchDir& dir, std::vector<std::string> args, int stdin_fd = -1) {
+    // tmp: the folder for its private folders in place of the shared one.
+    Running(const ScratchDir& dir, std::vector<std::string> args, int stdin_fd = -1, const char* tmp = nullptr) {
         args.insert(args.begin(), "validate-return");
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
@@ -34,7 +35,7 @@ public:
         const std::string out = (dir / "stdout.txt").string(), err = (dir / "stderr.txt").string();
         pid_ = ::fork();
         if (pid_ == 0) {
-            if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
+            if (::chdir(dir.path().c_str()) != 0 || (tmp && ::setenv("TMPDIR", tmp, 1) != 0)) ::_exit(127);
             int in = stdin_fd >= 0 ? stdin_fd : ::open("/dev/null", O_RDONLY);
             ::dup2(in, 0);
             ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
@@ -89,10 +90,10 @@ bool ended(pid_t pid) {
     return stat.empty() || (paren != std::string::npos && stat.compare(paren + 2, 1, "Z") == 0);
 }
 
-std::vector<std::string> temp_dirs_of(pid_t pid) {
+std::vector<std::string> temp_dirs_of(pid_t pid, const fs::path& tmp = fs::temp_directory_path()) {
     std::vector<std::string> out;
     const std::string prefix = "validate-return." + std::to_string(pid) + ".";
-    for (const auto& e : fs::directory_iterator(fs::temp_directory_path()))
+    for (const auto& e : fs::directory_iterator(tmp))
         if (e.path().filename().string().rfind(prefix, 0) == 0) out.push_back(e.path().string());
     return out;
 }
@@ -199,14 +200,17 @@ TEST(ValidateReturnSignals, AResultNobodyReadsDoesNotHoldTheRun) {
 TEST(ValidateReturnSignals, AKilledRunTakesItsChildrenAndItsFolderGoesNextTime) {
     ScratchDir dir;
     ASSERT_EQ(dir.run(DATAGEN_PROGRAM, {"datagen", "93042", "400000", "big.csv", "--seed", "3"}).status, 0);
-    Running run(dir, {"-q", "big.csv"});
+    // A folder of its own: any other run would take the folder of a killed one away.
+    const fs::path tmp = dir.path() / "tmp";
+    fs::create_directory(tmp);
+    Running run(dir, {"-q", "big.csv"}, -1, tmp.c_str());
     std::vector<pid_t> children;
     for (auto until = Clock::now() + std::chrono::seconds(20); children.empty() && Clock::now() < until;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         children = children_of(run.pid());
     }
     ASSERT_FALSE(children.empty()) << "no program was started";
-    const std::vector<std::string> left = temp_dirs_of(run.pid());
+    const std::vector<std::string> left = temp_dirs_of(run.pid(), tmp);
     ::kill(run.pid(), SIGKILL);
     EXPECT_EQ(run.wait(std::chrono::seconds(10)), -1);
     for (pid_t child : children) {
@@ -218,7 +222,8 @@ TEST(ValidateReturnSignals, AKilledRunTakesItsChildrenAndItsFolderGoesNextTime) 
     EXPECT_TRUE(fs::exists(left[0]));
 
     dir.copy_data("contract-sample.csv", "clean.csv");
-    EXPECT_EQ(dir.run(VALIDATE_RETURN, {"validate-return", "-q", "clean.csv"}).status, 1);
+    Running next(dir, {"-q", "clean.csv"}, -1, tmp.c_str());
+    EXPECT_EQ(next.wait(std::chrono::seconds(20)), 1);
     EXPECT_FALSE(fs::exists(left[0]));
 }
 #endif

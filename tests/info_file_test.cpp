@@ -137,13 +137,16 @@ TEST(InfoTree, KeptInMemoryMatchesTheFileRewrittenAtEverySet) {
     const std::vector<Step> steps = {
         {"Main", "Version", "2.27"},  {"Main", "RulesVersion", "1.3"}, {"main", "version", nullptr},
         {"Flags", "DataStructureError", "\nOnly 31 fields\r\n"},       {"Time", "SecondsElapsed", "0"},
-        {"Contact", "Name", nullptr}, {"Flags", "DataStructureError", "again"}, {"Args", "Arg000", "93042"},
+        {"Contact", "Name", nullptr}, {"Flags", "DataStructureError", "again"},
+        {"Flags", "DataStructureError", "and again"}, {"Args", "Arg000", "93042"},
         {"Args", "nArgs", "1"},       {"A", "x", nullptr},             {"A", "x", "3"},
     };
     const char* const starts[] = {
         "",
         "[Main]\nVersion=1\nVersion=2\n\n[main]\nOther=3\n\n",
         "stray\n[A]junk\nx=1\r\nno equals\ny=a\rb\n[Contact]\nName= spaced \n[A]\nx=2",
+        "[Flags]\nDataStructureError=old\n\n[Main]\nVersion=1\n\n",
+        "[Main]\nVersion=1\n\n[Flags]\ndatastructureerror=x\nDataStructureError=y\n\n",
     };
     testsupport::ScratchDir dir;
     const std::string path = (dir / "f.INF").string();

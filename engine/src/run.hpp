@@ -86,6 +86,9 @@ struct Run {
     unsigned long records = 0;
     std::time_t start_time = 0;
     std::time_t end_time = 0;
+    // A data structure error's lines, built here so that a run with one on
+    // every line allocates nothing more.
+    std::string structure_text;
     char institution[5] = {};
     char long_buf[600] = {};
 };

@@ -8,6 +8,7 @@
 #include "driver/run_files.hpp"
 #include "files/info_file.hpp"
 #include "files/run_info_file.hpp"
+#include "output/text_out.hpp"
 
 namespace engine {
 namespace {
@@ -129,16 +130,32 @@ void structure_error(Run& run, const char* message) {
         files.info.save();
         throw RunEnd{0};
     }
-    if (files.error_out)
-        std::fprintf(files.error_out, "\n%-16s Line %08lu: Data Structure Error %s\n", set.data_file.c_str(),
-                     failure_line(run), message);
+    // Under -y every line may bring one, so no format call: the file's line
+    // is "\n%-16s Line %08lu: Data Structure Error %s\n", the console's the
+    // same head with ", please see error file. \n".
+    std::string& text = run.structure_text;
+    text.clear();
+    TextOut out(text);
+    out.put('\n');
+    out.left(set.data_file.c_str(), 16);
+    out.text(" Line ");
+    out.zero_padded(failure_line(run), 8);
+    out.text(": Data Structure Error");
+    const size_t head = text.size();
+    if (files.error_out) {
+        out.put(' ');
+        out.text(message);
+        out.put('\n');
+        std::fwrite(text.data(), 1, text.size(), files.error_out);
+        text.resize(head);
+    }
     // Sends the user to the error file, so it must hold the report.
     if (!set.allow_structure_errors) close_output(run, files.error_out, set.error_file);
-    const char* const told = "\n%-16s Line %08lu: Data Structure Error, please see error file. \n";
+    out.text(", please see error file. \n");
     if (set.allow_structure_errors && !set.wait_for_key)
-        run.held_err.add(told, set.data_file.c_str(), failure_line(run));
+        run.held_err.append(text.data(), text.size());
     else
-        std::fprintf(run.con.err, told, set.data_file.c_str(), failure_line(run));
+        std::fwrite(text.data(), 1, text.size(), run.con.err);
     files.info.set("Flags", "DataStructureError", message);
     if (set.allow_structure_errors) {
         // A run that waits for the user shows its file as it stands.

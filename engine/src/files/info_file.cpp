@@ -1,8 +1,11 @@
 // Sections and keys of an information-format file (also the control file).
 #include "files/info_file.hpp"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "char_class.hpp"
 #include "failure.hpp"
@@ -16,8 +19,12 @@ constexpr size_t kInfoGetMax = 31;
 
 // A value never spans lines, whatever it was given.
 void one_line(std::string& text) {
-    for (char& c : text)
-        if (c == '\r' || c == '\n') c = ' ';
+    // A value set on every line is long and holds a few line feeds at most.
+    char* const begin = text.data();
+    char* const end = begin + text.size();
+    for (const char c : {'\n', '\r'})
+        for (char* p = begin; (p = static_cast<char*>(std::memchr(p, c, static_cast<size_t>(end - p)))) != nullptr;)
+            *p++ = ' ';
 }
 
 // Walks a list in the file's order (forwards) or in a read's (backwards),
@@ -45,13 +52,22 @@ auto& put_first(List& list, bool held_reversed, Item&& item) {
     return list.front();
 }
 
+std::string lowered(std::string text) {
+    for (char& c : text) c = lower_char(c);
+    return text;
+}
+
+// Sorts names.
+bool any_repeated(std::vector<std::string>& names) {
+    std::sort(names.begin(), names.end());
+    return std::adjacent_find(names.begin(), names.end()) != names.end();
+}
+
 }  // namespace
 
 InfoTree InfoTree::parse(std::string_view bytes) {
     InfoTree tree;
     tree.raw_values_ = true;
-    // A file may hold a name twice, which the tree's own sets never do.
-    tree.from_file_ = !bytes.empty();
     std::list<Section>& sections = tree.sections_;
     size_t pos = 0;
     while (pos < bytes.size()) {
@@ -74,6 +90,16 @@ InfoTree InfoTree::parse(std::string_view bytes) {
         if (eq == std::string_view::npos) continue;
         sections.back().keys.push_back(Key{std::string(line.substr(0, eq)), std::string(line.substr(eq + 1))});
     }
+    // A file may hold a name twice, which the tree's own sets never do.
+    std::vector<std::string> names;
+    for (const Section& s : sections) names.push_back(lowered(s.name));
+    tree.names_repeat_ = any_repeated(names);
+    for (const Section& s : sections) {
+        if (tree.names_repeat_) break;
+        names.clear();
+        for (const Key& k : s.keys) names.push_back(lowered(k.key));
+        tree.names_repeat_ = any_repeated(names);
+    }
     return tree;
 }
 
@@ -88,8 +114,8 @@ void InfoTree::set(const char* section, const char* key, const char* value) {
     // held one walked the other way.
     reversed_ = !reversed_;
     // The key set last, set again: with every name once in the tree, it is
-    // still the one a search finds.
-    if (last_entry_ && !from_file_ && last_key_ == key && last_section_ == section) {
+    // still the one a search finds, whichever way round the lists are.
+    if (last_entry_ && !names_repeat_ && last_key_ == key && last_section_ == section) {
         last_entry_->value = value ? value : "";
         one_line(last_entry_->value);
         return;

@@ -50,7 +50,7 @@ private:
     std::list<Section> sections_;
     bool reversed_ = false;
     bool raw_values_ = false;  // as read: not yet through a write
-    bool from_file_ = false;
+    bool names_repeat_ = false;  // a name read twice from the file, in one list
     Key* last_entry_ = nullptr;
     std::string last_section_, last_key_;
 };

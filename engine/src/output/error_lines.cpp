@@ -1,10 +1,11 @@
 // The layouts of an error line.
 #include "output/error_lines.hpp"
 
-#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+
+#include "output/text_out.hpp"
 
 namespace engine {
 
@@ -32,39 +33,7 @@ void append_format(std::string& out, const char* format, ...) {
 // without a format call, byte for byte as its printf format quoted above it.
 namespace {
 
-// The conversions the layouts use, each as its printf namesake.
-class Out {
-public:
-    explicit Out(std::string& bytes) : bytes_(bytes) {}
-
-    void text(const char* s, size_t n) { bytes_.append(s, n); }
-    void text(const char* s) { bytes_.append(s); }
-    void put(char c) { bytes_.push_back(c); }
-    void fill(char c, size_t n) { bytes_.append(n, c); }
-
-    // "%0<width>lu": at least width digits, never cut.
-    void zero_padded(uint64_t value, uint32_t width) {
-        char digits[24];
-        const size_t n = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
-        if (n < width) fill('0', width - n);
-        text(digits, n);
-    }
-    // "%-<width>s": the text, then blanks up to width.
-    void left(const char* s, uint32_t width) {
-        const size_t n = std::strlen(s);
-        text(s, n);
-        if (n < width) fill(' ', width - n);
-    }
-    // "%<width>s": blanks up to width, then the text.
-    void right(const char* s, uint32_t width) {
-        const size_t n = std::strlen(s);
-        if (n < width) fill(' ', width - n);
-        text(s, n);
-    }
-
-private:
-    std::string& bytes_;
-};
+using Out = TextOut<std::string>;
 
 constexpr char kFiller[] = "    ";
 constexpr size_t kFillerLength = sizeof(kFiller) - 1;

@@ -2,6 +2,7 @@
 // blocks: a line's message costs no system call of its own.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -15,7 +16,7 @@ public:
     HeldText(const HeldText&) = delete;
     HeldText& operator=(const HeldText&) = delete;
 
-    [[gnu::format(printf, 2, 3)]] void add(const char* format, ...);
+    void append(const char* text, size_t length);
     // Writes the text out once a second; anything else written to the same
     // stream must flush first, so the stream keeps its order.
     void flush_if_due() {

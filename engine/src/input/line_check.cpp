@@ -1,6 +1,5 @@
 #include "input/line_check.hpp"
 
-#include <cstdio>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -8,6 +7,7 @@
 #endif
 
 #include "char_class.hpp"
+#include "output/text_out.hpp"
 
 namespace engine {
 namespace {
@@ -84,39 +84,73 @@ bool fold_legal_text(const char* text, uint32_t length, uint8_t& sum) {
     return true;
 }
 
-uint32_t check_line(LineContext& line, const LineRead& read, StructureErrors& errors) {
+namespace {
+
+// The first character from from on (before end) outside blank to 127; end
+// when there is none.
+uint32_t next_illegal(const char* text, uint32_t from, uint32_t end) {
+    uint32_t i = from;
+#if defined(__SSE2__)
+    const __m128i blank = _mm_set1_epi8(' ');
+    for (; i + 16 <= end; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const uint32_t bad = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmplt_epi8(v, blank)));
+        if (bad) return i + static_cast<uint32_t>(__builtin_ctz(bad));
+    }
+#endif
+    for (; i < end; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 32 || c > 127) return i;
+    }
+    return end;
+}
+
+void report_illegal(const LineContext& line, unsigned char c, uint32_t at, StructureErrors& errors) {
+    MessageText<192> message;
+    TextOut out(message);
+    out.text("\nIllegal character (");
+    if (c == 0)
+        out.text("\\0");
+    else
+        out.put(static_cast<char>(c));
+    out.text(") in Data File, Line ");
+    out.zero_padded(line.number, 0);
+    out.text(" at position ");
+    out.number(static_cast<int64_t>(at) + 1);
+    out.text(".\nProcessing terminated due to illegal character.\n");
+    errors.structure_error(message.c_str());
+}
+
+}  // namespace
+
+uint32_t strip_line_end(LineContext& line, const LineRead& read) {
     char* text = line.text;
     // The line feed is already gone; the length still counts cleared CRs.
     line.length = read.length;
     uint32_t text_end = line.length;
     while (text_end > 0 && (text[text_end - 1] == '\n' || text[text_end - 1] == '\r')) text[--text_end] = '\0';
+    return text_end;
+}
 
-    if (fold_legal_text(text, text_end, line.checksum)) return text_end;  // no NUL among legal text
+uint32_t check_text(LineContext& line, uint32_t text_end, StructureErrors& errors) {
+    if (fold_legal_text(line.text, text_end, line.checksum)) return text_end;  // no NUL among legal text
+    return check_illegal_text(line, text_end, errors);
+}
 
+uint32_t check_illegal_text(LineContext& line, uint32_t text_end, StructureErrors& errors) {
+    char* text = line.text;
+    // Each illegal character is reported with the checksum of those before it.
     uint32_t first_nul = text_end;
-    uint8_t sum = line.checksum;
-    char message[192];
-    for (uint32_t i = 0; i < text_end; ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 32 || c > 127) {
-            if (c == 0) {
-                if (first_nul == text_end) first_nul = i;
-                std::snprintf(message, sizeof message,
-                              "\nIllegal character (\\0) in Data File, Line %lu at position %d.\n"
-                              "Processing terminated due to illegal character.\n",
-                              line.number, static_cast<int>(i + 1));
-            } else {
-                std::snprintf(message, sizeof message,
-                              "\nIllegal character (%c) in Data File, Line %lu at position %d.\n"
-                              "Processing terminated due to illegal character.\n",
-                              static_cast<char>(c), line.number, static_cast<int>(i + 1));
-            }
-            line.checksum = sum;
-            errors.structure_error(message);
-        }
-        if (!is_space_char(static_cast<char>(c))) sum ^= c;
+    for (uint32_t from = 0;;) {
+        const uint32_t at = next_illegal(text, from, text_end);
+        fold_legal_text(text + from, at - from, line.checksum);
+        if (at == text_end) break;
+        const unsigned char c = static_cast<unsigned char>(text[at]);
+        if (c == 0 && first_nul == text_end) first_nul = at;
+        report_illegal(line, c, at, errors);
+        if (!is_space_char(static_cast<char>(c))) line.checksum ^= c;
+        from = at + 1;
     }
-    line.checksum = sum;
     // Under -y a NUL ends the text for everything that reads the fields.
     if (first_nul < text_end) std::memset(text + first_nul, 0, text_end - first_nul);
     return first_nul;

@@ -1,25 +1,28 @@
 #include "input/line_steps.hpp"
 
-#include <cstdio>
 #include <cstring>
 
 #include "input/line_check.hpp"
 #include "input/record.hpp"
+#include "output/text_out.hpp"
 
 namespace engine {
 
 void prepare_line(LineContext& line, const LineRead& read, StructureErrors& errors) {
     if (read.too_long) {
-        char message[192];
-        std::snprintf(message, sizeof message,
-                      "\nLine too long in Data File, Line %lu (more than 4095 characters).\n"
-                      "Processing terminated due to line length.\n",
-                      line.number);
-        errors.structure_error(message);
+        MessageText<192> message;
+        TextOut out(message);
+        out.text("\nLine too long in Data File, Line ");
+        out.zero_padded(line.number, 0);
+        out.text(" (more than 4095 characters).\nProcessing terminated due to line length.\n");
+        errors.structure_error(message.c_str());
     }
-    const uint32_t text_length = check_line(line, read, errors);
+    const uint32_t text_end = strip_line_end(line, read);
+    // Only the split reads the record type, which ends at any NUL the check
+    // puts in.
     copy_record_type(line);
-    split_record(line, text_length, errors);
+    if (check_and_split_record(line, text_end, errors)) return;
+    split_record(line, check_text(line, text_end, errors), errors);
 }
 
 void add_progress(LineContext& line) {

@@ -2,11 +2,12 @@
 // the field operations read.
 #include "input/record.hpp"
 
-#include <cstdio>
 #include <cstring>
 
 #include "char_class.hpp"
 #include "input/comma_split.hpp"
+#include "input/line_check.hpp"
+#include "output/text_out.hpp"
 
 namespace engine {
 namespace {
@@ -172,13 +173,15 @@ int split_tab(char* line, uint32_t line_length, int32_t* starts, int row_count, 
     return found;
 }
 
-// The quote-free comma split of the line's own text, with its spans; the
-// full splitter takes lines with quotes. The spans are taken here, so the
-// start columns, which only a later take of the spans reads, are left.
-int split_plain(LineContext& line, uint32_t text_length, const SpanTarget& spans) {
+// The quote-free comma split of the line's own text, with its spans, and
+// with sum the character check in the same pass; the full splitter takes
+// lines with quotes. The spans are taken here, so the start columns, which
+// only a later take of the spans reads, are left.
+int split_plain(LineContext& line, uint32_t text_length, const SpanTarget& spans, uint8_t* sum) {
     const int n = static_cast<int>(line.starts.size());
-    const int found = split_plain_commas(line.text, text_length, spans.spans, n);
-    if (found == kNeedsFullSplit) return found;
+    const int found = sum ? check_and_split_plain_commas(line.text, text_length, *sum, spans.spans, n)
+                          : split_plain_commas(line.text, text_length, spans.spans, n);
+    if (found < 0) return found;
     char* text = line.text;
     FieldSpan* sp = spans.spans;
     // Only a line longer than field_text's cut can hold a field to cut.
@@ -200,6 +203,29 @@ SpanTarget start_split(LineContext& line) {
 
 void spans_taken(LineContext& line) {
     line.ready_spans = static_cast<uint32_t>(line.spans.size());
+}
+
+// "Only <found><what> in Line <line number>".
+void report_short_line(const LineContext& line, int found, const char* what, StructureErrors& errors) {
+    MessageText<128> message;
+    TextOut out(message);
+    out.text("Only ");
+    out.number(found);
+    out.text(what);
+    out.text(" in Line ");
+    out.zero_padded(line.number, 8);
+    out.put('\n');
+    errors.structure_error(message.c_str());
+}
+
+// A comma line after its quote-free split: the full splitter for a line
+// with quotes, then the shape's errors.
+void finish_comma_split(LineContext& line, int found, const SpanTarget& spans, StructureErrors& errors) {
+    const int n = static_cast<int>(line.run.def.field_count);
+    if (found == kNeedsFullSplit) found = split_csv(line.text, line.starts.data(), n, &spans);
+    if (found >= 0 && n > 0) spans_taken(line);
+    if (found == -1) errors.structure_error("Illegal character (\") in Data File\n");
+    if (found < n && is_main_type(line.record_type)) report_short_line(line, found, " fields", errors);
 }
 
 }  // namespace
@@ -246,10 +272,13 @@ void split_record(LineContext& line, uint32_t text_length, StructureErrors& erro
     line.ready_spans = 0;
     const RunShared& run = line.run;
     const int n = static_cast<int>(run.def.field_count);
-    char message[128];
     if (line.length == 0) {
-        std::snprintf(message, sizeof message, "Zero length line(ln= %08lu) in Data File.", line.number);
-        errors.structure_error(message);
+        MessageText<128> message;
+        TextOut out(message);
+        out.text("Zero length line(ln= ");
+        out.zero_padded(line.number, 8);
+        out.text(") in Data File.");
+        errors.structure_error(message.c_str());
         return;
     }
     switch (run.settings.input_format) {
@@ -263,25 +292,26 @@ void split_record(LineContext& line, uint32_t text_length, StructureErrors& erro
             start_split(line);  // fixed fields are copied out on first read
             // A NUL cuts what the fields read, not the line's shape.
             int full = trim_fixed_line(line.text, line.length, run.def.fields, n);
-            if (full < n && is_main_type(line.record_type)) {
-                std::snprintf(message, sizeof message, "Only %d full field(s) in Line %08lu\n", full, line.number);
-                errors.structure_error(message);
-            }
+            if (full < n && is_main_type(line.record_type)) report_short_line(line, full, " full field(s)", errors);
             break;
         }
         default: {
             const SpanTarget spans = start_split(line);
-            int found = split_plain(line, text_length, spans);
-            if (found == kNeedsFullSplit) found = split_csv(line.text, line.starts.data(), n, &spans);
-            if (found >= 0 && n > 0) spans_taken(line);
-            if (found == -1) errors.structure_error("Illegal character (\") in Data File\n");
-            if (found < n && is_main_type(line.record_type)) {
-                std::snprintf(message, sizeof message, "Only %d fields in Line %08lu\n", found, line.number);
-                errors.structure_error(message);
-            }
+            finish_comma_split(line, split_plain(line, text_length, spans, nullptr), spans, errors);
             break;
         }
     }
+}
+
+bool check_and_split_record(LineContext& line, uint32_t text_end, StructureErrors& errors) {
+    const InputFormat format = line.run.settings.input_format;
+    if (format == InputFormat::tab || format == InputFormat::fixed || line.length == 0) return false;
+    const SpanTarget spans = start_split(line);
+    int found = split_plain(line, text_end, spans, &line.checksum);
+    // The character check's errors come before the split's.
+    if (found == kIllegalText) found = split_plain(line, check_illegal_text(line, text_end, errors), spans, nullptr);
+    finish_comma_split(line, found, spans, errors);
+    return true;
 }
 
 // Takes every field's text once, so the field operations below cost the

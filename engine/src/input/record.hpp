@@ -14,6 +14,11 @@ int is_main_type(const char* record_type);
 void split_record(LineContext& line, uint32_t text_length, StructureErrors& errors);
 // The same, finding the text's length itself.
 void split_record(LineContext& line, StructureErrors& errors);
+// A comma line's character check (check_text) and split, in one pass
+// unless it holds an illegal character, for the text before text_end.
+// Returns false, with the line as it was, for a line not in comma format,
+// which takes the two steps one after the other.
+bool check_and_split_record(LineContext& line, uint32_t text_end, StructureErrors& errors);
 
 // The comma splitter writes each field's start column into starts; it returns
 // the number of fields found (-1 for a stray quote).

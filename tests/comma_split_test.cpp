@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "input/comma_split.hpp"
+#include "input/line_check.hpp"
 #include "input/record.hpp"
 
 namespace {
@@ -100,6 +101,46 @@ TEST(CommaSplit, AgreesWithTheFullSplitterOnRandomLines) {
             if (c == '"' && !quotes) c = ',';
         }
         expect_same_split(line, row_counts[rng() % 5]);
+        if (HasFailure()) return;
+    }
+}
+
+// The split that checks the characters as it goes answers as the check
+// and the plain split one after the other.
+TEST(CommaSplit, CheckedSplitAgreesWithTheCheckThenTheSplit) {
+    std::mt19937 rng(20261222);
+    const char alphabet[] = {'a', '0', ',', ',', ' ', ' ', '"', '\0', '\t', '\x01', '\x7f', '\xe9', '\xff', '~'};
+    for (int n = 0; n < 20000; ++n) {
+        std::string line(rng() % 80, 'x');
+        // Most lines legal, so every path is taken often.
+        const uint32_t odd = rng() % 4 == 0 ? sizeof(alphabet) : 6;
+        for (char& c : line)
+            if (rng() % 3 == 0) c = alphabet[rng() % odd];
+        const int rows = 1 + static_cast<int>(rng() % 33);
+        SCOPED_TRACE("line of " + std::to_string(line.size()) + ", rows " + std::to_string(rows) + ", case " +
+                     std::to_string(n));
+        std::vector<char> one(line.size() + 64, '\0'), two(line.size() + 64, '\0');
+        std::memcpy(one.data(), line.data(), line.size());
+        std::memcpy(two.data(), line.data(), line.size());
+        const auto length = static_cast<uint32_t>(line.size());
+        std::vector<engine::FieldSpan> spans_one(static_cast<size_t>(rows)), spans_two(spans_one);
+
+        uint8_t sum_one = 0x5a, sum_two = 0x5a;
+        const int got = engine::check_and_split_plain_commas(one.data(), length, sum_one, spans_one.data(), rows);
+        const bool legal = engine::fold_legal_text(two.data(), length, sum_two);
+        EXPECT_EQ(sum_one, sum_two);
+        if (!legal) {
+            EXPECT_EQ(got, engine::kIllegalText);
+        } else {
+            const int want = engine::split_plain_commas(two.data(), length, spans_two.data(), rows);
+            ASSERT_EQ(got, want);
+            for (int k = 0; got > 0 && k < rows; ++k) {
+                const size_t i = static_cast<size_t>(k);
+                EXPECT_EQ(spans_one[i].text - one.data(), spans_two[i].text - two.data()) << "field " << k;
+                EXPECT_EQ(spans_one[i].length, spans_two[i].length) << "field " << k;
+            }
+        }
+        EXPECT_EQ(one, two) << (got < 0 ? "a refused line is left as it was" : "the same NULs in the line");
         if (HasFailure()) return;
     }
 }

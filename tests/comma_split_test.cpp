@@ -22,7 +22,7 @@ struct FieldBounds {
 // split_plain_commas with each field as its columns in the text.
 int split_plain_commas(char* text, uint32_t length, FieldBounds* bounds, int row_count) {
     if (row_count <= 0) return 0;
-    std::vector<engine::FieldSpan> spans(static_cast<size_t>(row_count));
+    std::vector<engine::FieldSpan> spans(static_cast<size_t>(row_count) + engine::kSpanSlack);
     const int found = engine::split_plain_commas(text, length, spans.data(), row_count);
     if (found == kNeedsFullSplit) return found;
     for (int k = 0; k < row_count; ++k) {
@@ -123,7 +123,7 @@ TEST(CommaSplit, CheckedSplitAgreesWithTheCheckThenTheSplit) {
         std::memcpy(one.data(), line.data(), line.size());
         std::memcpy(two.data(), line.data(), line.size());
         const auto length = static_cast<uint32_t>(line.size());
-        std::vector<engine::FieldSpan> spans_one(static_cast<size_t>(rows)), spans_two(spans_one);
+        std::vector<engine::FieldSpan> spans_one(static_cast<size_t>(rows) + engine::kSpanSlack), spans_two(spans_one);
 
         uint8_t sum_one = 0x5a, sum_two = 0x5a;
         const int got = engine::check_and_split_plain_commas(one.data(), length, sum_one, spans_one.data(), rows);

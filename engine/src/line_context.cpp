@@ -29,7 +29,7 @@ LineContext::LineContext(const RunShared& shared) : run(shared) {
     starts.resize(def.field_count);
     for (uint32_t k = 0; k < def.field_count; ++k) starts[k] = def.fields[k].start;
     // A slot as wide as the widest field text, whatever the table says.
-    spans.assign(def.field_count, FieldSpan{"", 0, ""});
+    spans.assign(def.field_count + kSpanSlack, FieldSpan{"", 0, ""});
     span_arena.assign(size_t{def.field_count} * (kFieldTextMax + 1), '\0');
     hits.reserve(def.field_count);
     out.error_lines.reserve(kLineOutputRoom);

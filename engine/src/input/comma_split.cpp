@@ -80,7 +80,8 @@ inline BlockMasks block_masks(const char* p, uint32_t valid, Folded& folded) {
 #endif
 
 // Cuts the text at the commas of one block, in order, while fewer than
-// wanted are taken.
+// wanted are taken. A block's commas are all cut, so that no cut looks at
+// the count, and those past the wanted ones given back.
 struct Cutter {
     char* text;
     FieldSpan* spans;
@@ -88,17 +89,27 @@ struct Cutter {
     uint32_t found = 0;
     uint32_t start = 0;
 
-    void cut(uint32_t end) {
-        text[end] = '\0';
-        spans[found++] = FieldSpan{text + start, end - start, text + start};
-        start = end + 1;
-    }
     void take(uint32_t commas, uint32_t pos) {
-        if (found + kBlock <= wanted) {
-            for (; commas; commas &= commas - 1) cut(pos + static_cast<uint32_t>(__builtin_ctz(commas)));
-            return;
+        if (found >= wanted) return;  // the last field keeps its commas
+        FieldSpan* sp = spans + found;
+        char* const block = text + pos;
+        const char* from = text + start;
+        for (; commas; commas &= commas - 1) {
+            char* const end = block + __builtin_ctz(commas);
+            *end = '\0';
+            *sp++ = FieldSpan{from, static_cast<uint32_t>(end - from), from};
+            from = end + 1;
         }
-        for (; commas && found < wanted; commas &= commas - 1) cut(pos + static_cast<uint32_t>(__builtin_ctz(commas)));
+        start = static_cast<uint32_t>(from - text);
+        found = static_cast<uint32_t>(sp - spans);
+        if (found > wanted) [[unlikely]]
+            give_back();
+    }
+    // The cuts past the last field's start were commas of its text.
+    void give_back() {
+        for (uint32_t k = wanted; k < found; ++k) text[spans[k].text - text + spans[k].length] = ',';
+        start = static_cast<uint32_t>(spans[wanted].text - text);
+        found = wanted;
     }
     // The cuts so far were commas after all.
     void undo() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/pass_check.hpp"
+#include "limits.hpp"
 
 namespace engine {
 
@@ -20,7 +21,8 @@ constexpr uint32_t kSplitReadsPast = 15;
 // Splits text (length characters, no NUL among them) into at most row_count
 // fields as it scans: each of the first row_count - 1 commas becomes a NUL
 // and each field's span is written to spans, those the text does not reach
-// empty at its end. Returns the fields found (1 to row_count), or
+// empty at its end. spans holds row_count + kSpanSlack entries, the last
+// of them for the split's own use. Returns the fields found (1 to row_count), or
 // kNeedsFullSplit, the text as it was, when it holds a double quote.
 int split_plain_commas(char* text, uint32_t length, FieldSpan* spans, int row_count);
 

@@ -202,7 +202,7 @@ SpanTarget start_split(LineContext& line) {
 }
 
 void spans_taken(LineContext& line) {
-    line.ready_spans = static_cast<uint32_t>(line.spans.size());
+    line.ready_spans = line.run.def.field_count;
 }
 
 // "Only <found><what> in Line <line number>".

@@ -74,7 +74,9 @@ void RunMerge::take(const LineResult& line) {
 }
 
 void RunMerge::flush() {
+    // Called after every line of the single-threaded loop, which mostly has nothing to write.
     for (int s = 0; s < kStreams; ++s) {
+        if (pending_[s].empty()) continue;
         write_bytes(stream(static_cast<OutputStream>(s)), pending_[s]);
         pending_[s] = {};
     }

@@ -30,6 +30,9 @@ fi
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# A run stopped early leaves nothing behind either: its outputs fill gigabytes.
+trap 'exit 130' INT
+trap 'exit 143' TERM
 # From the new build, else the old one (a WebAssembly build has none).
 datagen=
 for d in "$new/datagen" "$new/tools/datagen/datagen" "$old/datagen" "$old/tools/datagen/datagen"; do

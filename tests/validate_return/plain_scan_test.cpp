@@ -153,4 +153,56 @@ TEST(PlainScan, ThePreCheckSaysWhatTheExactScanAloneSays) {
     }
 }
 
+// The cleaned copy, a byte at a time: line ends made line feeds, the
+// byte-order mark and the blank lines at the end left out.
+std::string cleaned_bytewise(const std::string& bytes, const vr::Precheck& checked) {
+    std::string out;
+    bool pending_cr = false;
+    for (std::size_t at = checked.bom_bytes; at < checked.keep_bytes; ++at) {
+        const char c = bytes[at];
+        if (!checked.convert_line_ends) {
+            out.push_back(c);
+            continue;
+        }
+        if (pending_cr) {
+            pending_cr = false;
+            out.push_back('\n');
+            if (c == '\n') continue;
+        }
+        if (c == '\r')
+            pending_cr = true;
+        else
+            out.push_back(c);
+    }
+    if (pending_cr) out.push_back('\n');
+    return out;
+}
+
+TEST(CleanCopy, MendsLineEndsAcrossItsBlocks) {
+    const std::string block(1 << 20, ',');  // what the copy reads at a time
+    const std::string record = "93042,0011,A\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"carriage return alone at a block's end", record + block.substr(record.size() + 1) + "\r93042\r\n" + record},
+        {"carriage return and line feed across blocks",
+         record + block.substr(record.size() + 1) + "\r\n" + record + "93042\r" + record},
+        {"two carriage returns across blocks", record + block.substr(record.size() + 1) + "\r\r" + record + "\r"},
+        {"byte-order mark and blank lines at the end", "\xEF\xBB\xBF" + record + "93042\r\n\r\n  \r"},
+        {"carriage returns only", "93042,1\r93042,2\r93042,3"},
+        {"blank lines at the end only", record + record + "\n\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream scan(c.bytes);
+        const vr::Precheck checked = vr::precheck(scan, std::nullopt, std::nullopt);
+        ASSERT_TRUE(checked.needs_copy());
+        std::istringstream in(c.bytes);
+        std::ostringstream out;
+        ASSERT_TRUE(vr::write_clean_copy(in, out, checked));
+        EXPECT_EQ(out.str(), cleaned_bytewise(c.bytes, checked));
+    }
+}
+
 }  // namespace

@@ -392,32 +392,43 @@ bool same_run(const Precheck& start, const Precheck& whole) {
 }
 
 bool write_clean_copy(std::istream& in, std::ostream& out, const Precheck& checked) {
-    std::array<char, 1 << 16> buf;
+    std::vector<char> buf(1 << 20);
     std::string piece;
     std::uintmax_t at = 0;
-    bool pending_cr = false;
+    bool pending_cr = false;  // a block ended in a carriage return
     while (at < checked.keep_bytes && in) {
         const std::uintmax_t want = std::min<std::uintmax_t>(buf.size(), checked.keep_bytes - at);
         in.read(buf.data(), static_cast<std::streamsize>(want));
         const std::size_t n = static_cast<std::size_t>(in.gcount());
         if (n == 0) break;
+        const char* p = buf.data();
+        const char* const end = p + n;
+        if (at < checked.bom_bytes) p += std::min<std::uintmax_t>(n, checked.bom_bytes - at);
+        at += n;
+        if (!checked.convert_line_ends) {
+            out.write(p, end - p);
+            continue;
+        }
+        // Each carriage return, alone or before a line feed, becomes one line feed.
         piece.clear();
-        for (std::size_t i = 0; i < n; ++i, ++at) {
-            const char c = buf[i];
-            if (at < checked.bom_bytes) continue;
-            if (!checked.convert_line_ends) {
-                piece.push_back(c);
-                continue;
+        if (pending_cr && p < end) {
+            pending_cr = false;
+            piece.push_back('\n');
+            if (*p == '\n') ++p;
+        }
+        while (p < end) {
+            const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
+            if (!cr) {
+                piece.append(p, end);
+                break;
             }
-            if (pending_cr) {
-                pending_cr = false;
-                piece.push_back('\n');
-                if (c == '\n') continue;
-            }
-            if (c == '\r')
+            piece.append(p, cr);
+            if (cr + 1 == end) {
                 pending_cr = true;
-            else
-                piece.push_back(c);
+                break;
+            }
+            piece.push_back('\n');
+            p = cr + (cr[1] == '\n' ? 2 : 1);
         }
         out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
     }

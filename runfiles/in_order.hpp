@@ -17,13 +17,16 @@
 namespace runfiles {
 
 // Threads worth starting for count pieces; 1 where there are no threads.
+// Each holds a piece or two in memory, and one thread takes them all, so
+// a machine of many cores gains little from more than some sixteen.
 inline unsigned piece_threads(std::size_t count) {
 #ifdef __EMSCRIPTEN__
     (void)count;
     return 1;
 #else
+    constexpr unsigned kMost = 16;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    return static_cast<unsigned>(std::min<std::size_t>(cores, count));
+    return static_cast<unsigned>(std::min<std::size_t>(std::min(cores, kMost), count));
 #endif
 }
 

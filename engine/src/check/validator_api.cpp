@@ -32,9 +32,8 @@ uint32_t CheckContext::raise_rule(uint32_t rule, const char* text) {
 uint32_t CheckContext::raise_rule(uint32_t rule, uint32_t severity, const char* text) {
     if (rule_ignored(rule)) return 0;
     constexpr size_t kMax = sizeof explanation_ - 1;
-    size_t n = 0;
-    if (text)
-        while (n < kMax && text[n] != '\0') ++n;
+    // A breach's text runs to hundreds of characters: the library finds its end.
+    const size_t n = text ? strnlen(text, kMax) : 0;
     if (n) std::memcpy(explanation_, text, n);
     explanation_[n] = '\0';
     severity_ = severity;

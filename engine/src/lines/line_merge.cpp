@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "driver/failures.hpp"
+
 namespace engine {
 namespace {
 
@@ -40,6 +42,15 @@ bool RunMerge::limit_reached() const {
 }
 
 void RunMerge::take(const LineResult& line) {
+    if (!line.structure_errors.empty()) [[unlikely]] {
+        // As the single-threaded loop reports them: after every earlier line's bytes.
+        flush();
+        std::string_view kept = line.structure_errors;
+        while (!kept.empty()) {
+            structure_error(run_, kept.data());  // each ends in its NUL
+            kept.remove_prefix(std::strlen(kept.data()) + 1);
+        }
+    }
     for (int s = 0; s < kStreams; ++s) {
         std::string_view& p = pending_[s];
         const std::string_view b = line.bytes[s];

@@ -20,6 +20,10 @@ struct LineResult {
     std::string_view bytes[kStreams];
     const RuleHit* hits = nullptr;
     size_t hit_count = 0;
+    // Data structure errors a worker met, each ending in a NUL, which the
+    // merge reports before the line's bytes; the single-threaded loop
+    // reports its own as it meets them.
+    std::string_view structure_errors;
     uint32_t errors = 0;
     uint32_t warnings = 0;
     uint8_t checksum = 0;

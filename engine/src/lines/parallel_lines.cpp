@@ -42,14 +42,28 @@ constexpr uint32_t kFewestThreadsAllowed = 8;
 // single-threaded loop.
 struct Deferred {};
 
-class DeferErrors final : public StructureErrors {
+// Under -y, where a data structure error ends nothing and asks nothing of
+// the user, a worker's line keeps its messages, each ending in a NUL, for
+// the merge to report in line order; any other run defers the line.
+class WorkerErrors final : public StructureErrors {
 public:
-    void structure_error(const char*) override { throw Deferred{}; }
+    explicit WorkerErrors(const RunSettings& set)
+        : keep_(set.allow_structure_errors && !set.batch_mode && !set.wait_for_key) {}
+    void structure_error(const char* message) override {
+        if (!keep_) throw Deferred{};
+        kept.append(message);
+        kept.push_back('\0');
+    }
+    std::string kept;
+
+private:
+    const bool keep_;
 };
 
 struct LineDone {
     size_t ends[kStreams];  // where the line's bytes end in each stream's buffer
     size_t hits_end;
+    size_t structure_end;  // where its data structure errors end in structure_errors
     uint32_t errors;
     uint32_t warnings;
     uint8_t checksum;
@@ -59,6 +73,7 @@ struct LineDone {
 struct ChunkDone final : ChunkResults {
     std::string bytes[kStreams];
     std::vector<RuleHit> hits;
+    std::string structure_errors;
     std::vector<LineDone> lines;
     size_t deferred_at = 0;  // the first line left to the single-threaded loop
     char institution[5] = {};
@@ -74,6 +89,8 @@ struct ChunkDone final : ChunkResults {
         const size_t hits_from = k == 0 ? 0 : lines[k - 1].hits_end;
         r.hits = hits.data() + hits_from;
         r.hit_count = d.hits_end - hits_from;
+        const size_t structure_from = k == 0 ? 0 : lines[k - 1].structure_end;
+        r.structure_errors = std::string_view(structure_errors).substr(structure_from, d.structure_end - structure_from);
         r.errors = d.errors;
         r.warnings = d.warnings;
         r.checksum = d.checksum;
@@ -85,7 +102,7 @@ struct ChunkDone final : ChunkResults {
 
 class LineWorker final : public ChunkWorker {
 public:
-    explicit LineWorker(const RunShared& shared) : line_(shared), step_(line_) {}
+    explicit LineWorker(const RunShared& shared) : line_(shared), step_(line_), errors_(shared.settings) {}
 
     // The run's warnings count and notice the chunk's lines are validated
     // with; the merge takes a line only where they give what the run's own
@@ -100,18 +117,22 @@ public:
         auto& done = static_cast<ChunkDone&>(*chunk.results);
         for (std::string& b : done.bytes) b.clear();
         done.hits.clear();
+        done.structure_errors.clear();
         done.lines.clear();
         done.deferred_at = chunk.lines.size();
         for (size_t k = 0; k < chunk.lines.size(); ++k) {
             const LineRead& read = chunk.lines[k];
             std::memcpy(step_.fresh_text(), chunk.line_text(k), read.length);
+            errors_.kept.clear();
             try {
-                step_.run(chunk.first_line + k, warnings_, notice_, read, defer_);
+                step_.run(chunk.first_line + k, warnings_, notice_, read, errors_);
             } catch (const Deferred&) {
                 done.deferred_at = k;
                 return;
             }
-            keep(done, step_.result());
+            LineResult r = step_.result();
+            r.structure_errors = errors_.kept;
+            keep(done, r);
         }
     }
 
@@ -124,6 +145,8 @@ private:
         }
         done.hits.insert(done.hits.end(), r.hits, r.hits + r.hit_count);
         d.hits_end = done.hits.size();
+        done.structure_errors += r.structure_errors;
+        d.structure_end = done.structure_errors.size();
         d.errors = r.errors;
         d.warnings = r.warnings;
         d.checksum = r.checksum;
@@ -134,7 +157,7 @@ private:
 
     LineContext line_;
     LineStep step_;
-    DeferErrors defer_;
+    WorkerErrors errors_;
     uint64_t warnings_ = 0;
     bool notice_ = false;
 };
@@ -184,6 +207,7 @@ public:
         if (sizes_) {
             size_t bytes = 0;
             for (const std::string& b : done.bytes) bytes += b.size();
+            bytes += done.structure_errors.size();
             sizes_->follow(chunk, done.lines.size(), bytes);
         }
         return taken;

@@ -7,8 +7,10 @@ namespace contract {
 
 // A pay-scale point: a scale letter and a two-digit point on that scale.
 // Welsh institutions have a shorter C scale.
-inline bool is_scale_point(const char* text, bool wales) {
-    if (!engine::match_mask("Cnn", text)) return false;
+template <class Check>
+bool is_scale_point(Check& c, uint32_t field, bool wales) {
+    if (!engine::field_matches(c, field, "Cnn")) return false;
+    const char* text = engine::field_text(c, field);
     const int point = (text[1] - '0') * 10 + (text[2] - '0');
     switch (text[0]) {
         case 'I':
@@ -31,7 +33,7 @@ bool clinical_pair(Check& c, uint32_t act, uint32_t centre) {
 template <class Check>
 uint32_t validate(Check& c, of<SPOINT>) {
     const bool xxx = is(c, SPOINT, "XXX");
-    if (!is_scale_point(engine::field_text(c, SPOINT), c.country().wales) && !xxx)
+    if (!is_scale_point(c, SPOINT, c.country().wales) && !xxx)
         if (uint32_t r = c.raise_rule(31576, "This field must contain a valid code or XXX.")) return r;
     if (!is(c, SALREF, "XXXXXXX") && !xxx)
         if (uint32_t r =

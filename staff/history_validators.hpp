@@ -8,7 +8,7 @@ namespace staff {
 // Highest qualifications after which no academic discipline is returned.
 template <class Check>
 bool no_discipline_expected(Check& c) {
-    return is_any(c, HQHELD, {"31", "32", "97", "98", "99", "XX"});
+    return is_any(c, HQHELD, "31", "32", "97", "98", "99", "XX");
 }
 
 template <class Check>
@@ -34,19 +34,19 @@ template <class Check>
 uint32_t validate(Check& c, of<PREVEMP>) {
     if (!valid_code(c, PREVEMP))
         if (uint32_t r = c.raise_rule(33581, "This field must contain a valid code.")) return r;
-    if (!is(c, PREVHEI, "XXXX") && !is_any(c, PREVEMP, {"01", "21"}))
+    if (!is(c, PREVHEI, "XXXX") && !is_any(c, PREVEMP, "01", "21"))
         if (uint32_t r = c.raise_rule(33601, "If PREVHEI<>XXXX then this field must be 01 or 21.")) return r;
     return 0;
 }
 
 template <class Check>
 uint32_t validate(Check& c, of<PREVHEI>) {
-    if (!valid_code(c, PREVHEI) && !is_any(c, PREVHEI, {"XXXX", "4001"}))
+    if (!valid_code(c, PREVHEI) && !is_any(c, PREVHEI, "XXXX", "4001"))
         if (uint32_t r = c.raise_rule(33582,
                 "This field must contain a valid code or XXXX or 4001 (see coding manual for all valid entries)."))
             return r;
-    if (is_any(c, PREVEMP,
-                {"02", "03", "04", "05", "06", "07", "08", "09", "10", "11", "12", "13", "14", "15", "99", "XX"}) &&
+    if (is_any(c, PREVEMP, "02", "03", "04", "05", "06", "07", "08", "09", "10", "11", "12", "13", "14", "15", "99",
+               "XX") &&
         !is(c, PREVHEI, "XXXX"))
         if (uint32_t r = c.raise_rule(33602, "If PREVEMP = 02-15, 99 or XX then this field must be XXXX.")) return r;
     return 0;

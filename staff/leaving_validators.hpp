@@ -8,7 +8,7 @@ namespace staff {
 template <class Check>
 bool left_destination(Check& c) {
     return number_in(c, LEDEST, 1, 15) || number_in(c, LEDEST, 21, 22) ||
-           is_any(c, LEDEST, {"31", "99"});
+           is_any(c, LEDEST, "31", "99");
 }
 
 // A two-digit unit listed for UOA followed by one of its letters.

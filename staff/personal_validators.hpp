@@ -29,7 +29,7 @@ uint32_t validate(Check& c, of<GENDER>) {
 template <class Check>
 uint32_t validate(Check& c, of<NATION>) {
     // The four home-nation codes are refused even when the code list has them.
-    if (!valid_code(c, NATION) || is_any(c, NATION, {"5826", "6826", "7826", "8826"}))
+    if (!valid_code(c, NATION) || is_any(c, NATION, "5826", "6826", "7826", "8826"))
         if (uint32_t r = c.raise_rule(33566,
                                "This field must contain a valid code (see coding manual for all valid entries) with "
                                "the exception of 5826, 6826, 7826 and 8826."))
@@ -61,7 +61,7 @@ uint32_t validate(Check& c, of<NATID1>) {
         if (uint32_t r = c.raise_rule(33570, "This field must contain a valid code.")) return r;
     if (where.wales && is(c, NATID1, "X"))
         if (uint32_t r = c.raise_rule(33571, "If this institution is in Wales then this field must not be X.")) return r;
-    if (is_any(c, NATID2, {"B", "E", "I", "O", "S", "W"}) && is_any(c, NATID1, {"X", "R", "U"}))
+    if (is_any(c, NATID2, "B", "E", "I", "O", "S", "W") && is_any(c, NATID1, "X", "R", "U"))
         if (uint32_t r = c.raise_rule(33572, "If NATID2=B,E,I,O,S or W then this field must not be X,R or U.")) return r;
     if ((where.england || where.scotland || where.northern_ireland) && !is(c, NATID1, "X"))
         if (uint32_t r = c.raise_rule(33573, "If this institution is in England, Scotland or Northern Ireland then this field must be X."))
@@ -77,7 +77,7 @@ uint32_t validate(Check& c, of<NATID2>) {
     if (!c.country().wales && !is(c, NATID2, "X"))
         if (uint32_t r = c.raise_rule(33575, "If this institution is in England, Scotland or Northern Ireland then this field must be X."))
             return r;
-    if (is_any(c, NATID1, {"X", "R", "U"}) && !is(c, NATID2, "X"))
+    if (is_any(c, NATID1, "X", "R", "U") && !is(c, NATID2, "X"))
         if (uint32_t r = c.raise_rule(33576, "If NATID1=X, R or U then this field must be X.")) return r;
     return 0;
 }

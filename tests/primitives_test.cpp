@@ -352,8 +352,8 @@ private:
     std::optional<PassCheck> check_;
 };
 
-TEST_F(PassWords, DigitsAreSeenAtEveryPositionWhateverFollows) {
-    for (const char tail : {'\0', '/', ':', '5', '\xff'})
+TEST_F(PassWords, DigitsAndPrintablesAreSeenAtEveryPositionWhateverFollows) {
+    for (const char tail : {'\0', '/', ':', '5', '\x1f', '\xff'})
         for (uint32_t n = 1; n <= 16; ++n)
             for (uint32_t at = 0; at < n; ++at)
                 for (int b = 0; b < 256; ++b) {
@@ -361,7 +361,21 @@ TEST_F(PassWords, DigitsAreSeenAtEveryPositionWhateverFollows) {
                     std::memset(buf_, '9', n);
                     buf_[at] = static_cast<char>(b);
                     ASSERT_EQ(all_digits(buf_, n), b >= '0' && b <= '9') << n << " " << at << " " << b;
+                    const bool printable = b >= 32 && b <= 127;
+                    const bool n_printable = n > 8 ? printable_lanes(text_word(buf_), ~uint64_t{0}) &&
+                                                         printable_lanes(text_word(buf_ + n - 8), ~uint64_t{0})
+                                                   : printable_lanes(text_word(buf_), first_lanes(n));
+                    ASSERT_EQ(n_printable, printable) << n << " " << at << " " << b;
                 }
+}
+
+TEST_F(PassWords, DigitsReadAsTheirNumber) {
+    for (const char* digits : {"0", "7", "09", "99", "100", "0300000", "0001000", "12345678", "99999999", "00000001"}) {
+        std::memset(buf_, 'x', sizeof buf_);
+        const uint32_t n = static_cast<uint32_t>(std::strlen(digits));
+        std::memcpy(buf_, digits, n);
+        EXPECT_EQ(digits_value(buf_, n), std::stoul(digits)) << digits;
+    }
 }
 
 TEST_F(PassWords, EightDigitDatesAndCheckDigitsReadAsTheirTexts) {

@@ -154,8 +154,10 @@ class TextMask {
 public:
     consteval TextMask(const char* mask) : text_(mask) {
         for (; mask[length_] != '\0'; ++length_) {
-            digits_ = digits_ && mask[length_] == 'n';
-            alnums_ = alnums_ && mask[length_] == 'A';
+            const char m = mask[length_];
+            digits_ = digits_ && m == 'n';
+            alnums_ = alnums_ && m == 'A';
+            classes_ = classes_ && (m == 'n' || m == 'A' || m == 'C' || m == 'w');
         }
     }
     constexpr const char* text() const { return text_; }
@@ -163,12 +165,15 @@ public:
     // Every character is n (a digit), or every one is A (a letter or digit).
     constexpr bool digits() const { return digits_; }
     constexpr bool alnums() const { return alnums_; }
+    // Every character is a class letter (n, A, C or w): no literal characters.
+    constexpr bool classes() const { return classes_; }
 
 private:
     const char* text_;
     uint32_t length_ = 0;
     bool digits_ = true;
     bool alnums_ = true;
+    bool classes_ = true;
 };
 
 int numeric_in_range(LineContext& line, uint32_t index, uint32_t lo, uint32_t hi);

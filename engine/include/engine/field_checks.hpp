@@ -4,8 +4,8 @@
 // literal texts.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 
 #include "engine/engine.hpp"
 #include "engine/pass_check.hpp"
@@ -19,11 +19,10 @@ template <class Check>
     return field_is(c, field, value) != 0;
 }
 
-template <class Check>
-[[gnu::always_inline]] inline bool is_any(Check& c, uint32_t field, std::initializer_list<const char*> values) {
-    for (const char* v : values)
-        if (field_is(c, field, v)) return true;
-    return false;
+// Each literal compared in place, so a pass test reads the field once.
+template <class Check, size_t... N>
+[[gnu::always_inline]] inline bool is_any(Check& c, uint32_t field, const char (&... values)[N]) {
+    return (field_is(c, field, values) || ...);
 }
 
 // text is one of the field's valid codes.

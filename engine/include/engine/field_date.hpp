@@ -21,10 +21,10 @@ public:
     FieldDate(PassCheck& check, uint32_t index);  // in engine/pass_check.hpp
     bool none() const { return !parsed_; }
     bool open_end() const { return is("31/12/9999"); }
-    bool is(FixedDate fixed) const { return parsed_ && days_after(fixed) == 0; }
-    bool after(FixedDate fixed) const { return parsed_ && days_after(fixed) > 0; }
-    bool on_or_after(FixedDate fixed) const { return parsed_ && days_after(fixed) >= 0; }
-    bool on_or_before(FixedDate fixed) const { return parsed_ && days_after(fixed) <= 0; }
+    bool is(FixedDate fixed) const { return parsed_ && order(fixed) == 0; }
+    bool after(FixedDate fixed) const { return parsed_ && order(fixed) > 0; }
+    bool on_or_after(FixedDate fixed) const { return parsed_ && order(fixed) >= 0; }
+    bool on_or_before(FixedDate fixed) const { return parsed_ && order(fixed) <= 0; }
     // Inclusive range; false for no date.
     bool within(FixedDate from, FixedDate to) const { return on_or_after(from) && on_or_before(to); }
 
@@ -32,11 +32,13 @@ private:
     // What a parse of the field gave.
     void take(int parsed, int32_t day, int32_t month, int32_t year) {
         parsed_ = parsed != 0;
-        if (parsed_) day_ = day_number(day, month, year);
+        if (parsed_) key_ = date_key(day, month, year);
     }
-    int64_t days_after(FixedDate fixed) const { return static_cast<int64_t>(day_) - fixed.day(); }
+    // Negative, 0 or positive as the date's day number is below, at or
+    // above the fixed date's: keys of field dates order as day numbers do.
+    int32_t order(FixedDate fixed) const { return key_ - fixed.key(); }
     bool parsed_ = false;
-    int32_t day_ = 0;  // day_number of the date
+    int32_t key_ = 0;  // date_key of the date
 };
 
 }  // namespace engine

@@ -122,10 +122,34 @@ static_assert(std::endian::native == std::endian::little);
     return (((w - kZeros) | (w + kPastNine)) & kHigh & lanes) == 0;
 }
 
+// The lanes of the first n (0 to 8) characters of a word.
+[[gnu::always_inline]] inline uint64_t first_lanes(uint32_t n) {
+    return n >= 8 ? ~uint64_t{0} : (uint64_t{1} << 8 * n) - 1;
+}
+
 // The n characters from p (1 to 16 of them, within kReadAhead) are digits.
 [[gnu::always_inline]] inline bool all_digits(const char* p, uint32_t n) {
     if (n > 8) return digit_lanes(text_word(p), ~uint64_t{0}) && digit_lanes(text_word(p + n - 8), ~uint64_t{0});
-    return digit_lanes(text_word(p), n == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1);
+    return digit_lanes(text_word(p), first_lanes(n));
+}
+
+// The number that n (1 to 8) digits from p make: moved so that the last
+// digit is in the top byte, with '0's before the first, and then each pair,
+// four and eight of them made one number in turn.
+[[gnu::always_inline]] inline uint32_t digits_value(const char* p, uint32_t n) {
+    constexpr uint64_t kZeros = 0x3030303030303030ull;
+    uint64_t w = text_word(p);
+    if (n < 8) w = w << 8 * (8 - n) | kZeros >> 8 * n;
+    w -= kZeros;
+    w = (w * 10 + (w >> 8)) & 0x00FF00FF00FF00FFull;
+    w = (w * 100 + (w >> 16)) & 0x0000FFFF0000FFFFull;
+    return static_cast<uint32_t>(w * 10000 + (w >> 32));
+}
+
+// The bytes of w that lanes keeps are 32 to 127: a byte below 32 sets its
+// top bit less 32 (borrows as for digit_lanes), one from 128 has it already.
+[[gnu::always_inline]] inline bool printable_lanes(uint64_t w, uint64_t lanes) {
+    return ((w | (w - 0x2020202020202020ull)) & 0x8080808080808080ull & lanes) == 0;
 }
 
 // The numbers of an eight-digit yyyymmdd text known to be digits: each pair
@@ -143,10 +167,15 @@ static_assert(std::endian::native == std::endian::little);
     return c.span(index).shown;
 }
 
-// Inlined so that the text's length is known where it is a literal.
+// Inlined so that the text's length is known where it is a literal; one of
+// 8 to 16 characters is compared as two words, without a call.
 [[gnu::always_inline]] inline int field_is(PassCheck& c, uint32_t index, const char* text) {
     const size_t n = std::strlen(text);
-    return c.length(index) == n && std::memcmp(c.span(index).shown, text, n) == 0 ? 1 : 0;
+    if (c.length(index) != n) return 0;
+    const char* t = c.span(index).shown;
+    if (n >= 8 && n <= 16)
+        return text_word(t) == text_word(text) && text_word(t + n - 8) == text_word(text + n - 8) ? 1 : 0;
+    return std::memcmp(t, text, n) == 0 ? 1 : 0;
 }
 
 // A field longer than its width would be cut into a buffer: left to the
@@ -192,7 +221,12 @@ template <size_t N>
             return field < other ? -1 : field > other ? 1 : 0;
         }
     }
-    return std::strcmp(field_fixed(c, index), text);
+    // strcmp's order, inlined, so the pass test makes no call.
+    const unsigned char* a = reinterpret_cast<const unsigned char*>(field_fixed(c, index));
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(text);
+    for (; *a != '\0' && *a == *b; ++a, ++b) {
+    }
+    return *a < *b ? -1 : *a > *b ? 1 : 0;
 }
 
 inline const char* field_part(PassCheck& c, uint32_t index, uint32_t offset, uint32_t count) {
@@ -265,19 +299,46 @@ inline void keep_line_fact(PassCheck& c, uint32_t slot, int32_t value) {
 
 // ---- the field-check primitives, each the text-level one the exact
 // primitive applies, or a reading of the common texts that answers as it ----
-// A mask of digits, or of letters and digits, on a field of its length:
-// a word test; any other text the mask reads as the exact primitive does.
+// A mask of class letters only matches a text of its length whose every
+// character is in its letter's class: digits at once by words, and the
+// classes of the rest (a digit-or-letter mask, mostly digits) one by one.
 [[gnu::always_inline]] inline int field_matches(PassCheck& c, uint32_t index, TextMask mask) {
     const FieldSpan& sp = c.span(index);
-    if ((mask.digits() || mask.alnums()) && mask.length() >= 1 && mask.length() <= 16) {
+    if (mask.classes() && mask.length() >= 1 && mask.length() <= 16) {
         if (sp.length != mask.length()) return 0;
-        if (all_digits(sp.text, mask.length())) return 1;
+        if ((mask.digits() || mask.alnums()) && all_digits(sp.text, mask.length())) return 1;
         if (mask.digits()) return 0;
+        for (uint32_t k = 0; k < mask.length(); ++k) {
+            const char t = sp.text[k];
+            const bool digit = t >= '0' && t <= '9', letter = (t >= 'A' && t <= 'Z') || (t >= 'a' && t <= 'z');
+            switch (mask.text()[k]) {
+                case 'n':
+                    if (!digit) return 0;
+                    break;
+                case 'A':
+                    if (!digit && !letter) return 0;
+                    break;
+                case 'C':
+                    if (!letter) return 0;
+                    break;
+                default:  // w
+                    if (!(t == ' ' || (t >= '\t' && t <= '\r'))) return 0;
+            }
+        }
+        return 1;
     }
     return match_mask(mask.text(), sp.shown);
 }
+// Exactly width digits, for a width of up to 8, read at once.
 [[gnu::always_inline]] inline int numeric_in_range(PassCheck& c, uint32_t index, uint32_t lo, uint32_t hi) {
-    return digits_in_range(field_text(c, index), c.declared_width(index), lo, hi);
+    const int32_t width = c.declared_width(index);
+    if (width >= 1 && width <= 8) {
+        const FieldSpan& sp = c.span(index);
+        if (sp.length != static_cast<uint32_t>(width) || !all_digits(sp.text, sp.length)) return 0;
+        const uint32_t value = digits_value(sp.text, sp.length);
+        return value >= lo && value <= hi ? 1 : 0;
+    }
+    return digits_in_range(field_text(c, index), width, lo, hi);
 }
 // Eight digits are read at once, as the general reading reads them.
 inline int parse_date(PassCheck& c, uint32_t index, Date* date) {
@@ -307,8 +368,17 @@ inline int staffid_check_digit(PassCheck& c, uint32_t index) {
 [[gnu::always_inline]] inline int percent_in_range(PassCheck& c, uint32_t index, uint32_t lo) {
     return percent_text_in_range(field_text(c, index), lo);
 }
+// Up to 16 characters as words.
 inline int printable_within(PassCheck& c, uint32_t index, uint32_t n) {
-    return printable_text_within(field_text(c, index), n);
+    const FieldSpan& sp = c.span(index);
+    if (sp.length == 0 || sp.length > n) return 0;
+    if (sp.length <= 8) return printable_lanes(text_word(sp.text), first_lanes(sp.length)) ? 1 : 0;
+    if (sp.length <= 16)
+        return printable_lanes(text_word(sp.text), ~uint64_t{0}) &&
+                       printable_lanes(text_word(sp.text + sp.length - 8), ~uint64_t{0})
+                   ? 1
+                   : 0;
+    return printable_text_within(sp.shown, n);
 }
 
 inline FieldDate::FieldDate(PassCheck& c, uint32_t index) {

@@ -5,8 +5,9 @@
 
 namespace engine {
 
-// The date is parsed once; its day number is what days_between would read
-// back from format_date's text, so every comparison gives the same answer.
+// The date is parsed once; its key orders as the day number days_between
+// would read back from format_date's text, so every comparison gives the
+// same answer.
 FieldDate::FieldDate(LineContext& line, uint32_t index) : FieldDate(field_text(line, index)) {}
 
 FieldDate::FieldDate(const char* text) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/pass_check.hpp"
 #include "reference/packed_codes.hpp"
 
 namespace {
@@ -65,6 +66,34 @@ TEST(PackedCodes, AnswersAsAScanOnRandomLists) {
             ASSERT_EQ(set.contains(text.c_str(), text.size()), scan(codes, text)) << '"' << text << '"';
             ASSERT_EQ(set.contains_text(text.c_str()), scan(codes, text)) << '"' << text << '"';
         }
+    }
+}
+
+// A field's code as the pass test looks it up: by its two bytes in a list
+// of codes of at most two characters, else by its packed key; the bytes
+// after the text's NUL are never read as part of it.
+TEST(PackedCodes, ThePassTestLooksUpAFieldAsTheList) {
+    const std::vector<std::vector<std::string>> lists = {{"1", "X", "01", "XX", "9\x7f", ""}, {"1", "01", "001"}};
+    for (const std::vector<std::string>& codes : lists) {
+        const auto p = pointers(codes);
+        engine::PackedCodes set;
+        ASSERT_TRUE(set.build(p.data(), static_cast<uint32_t>(p.size())));
+        const engine::CodeKeys keys = set.keys();
+        engine::FLD row{};
+        row.length = 3;
+        char buf[4 + engine::PassCheck::kReadAhead];
+        for (int a = 1; a < 256; ++a)
+            for (int b = 1; b < 256; ++b)
+                for (uint32_t n = 0; n <= 3; ++n) {
+                    std::memset(buf, 'Q', sizeof buf);
+                    const char chars[3] = {static_cast<char>(a), static_cast<char>(b), '1'};
+                    std::memcpy(buf, chars, n);
+                    buf[n] = '\0';
+                    const engine::FieldSpan span{buf, n, buf};
+                    engine::PassCheck check(engine::PassRecord{&span, &row, &keys, engine::CodeKeys{}, {}});
+                    ASSERT_EQ(engine::valid_code(check, 0), scan(codes, buf)) << a << " " << b << " " << n;
+                    ASSERT_FALSE(check.gave_up());
+                }
     }
 }
 

@@ -1,7 +1,9 @@
 // Membership of a code list whose codes are all short: each code of at
 // most 7 characters is packed with its length into one 64-bit key, so a
-// lookup is one load, one multiply and, mostly, one compare. This is a view
-// of keys held elsewhere; the empty view answers nothing.
+// lookup is one load, one multiply and, mostly, one compare. A list whose
+// codes have at most two characters also has a set of bits, one for each
+// text of up to two characters, so a lookup there is one bit test. This is
+// a view of keys held elsewhere; the empty view answers nothing.
 #pragma once
 
 #include <cstddef>
@@ -13,9 +15,15 @@ namespace engine {
 struct CodeKeys {
     static constexpr uint32_t kMaxLength = 7;
 
+    static constexpr uint32_t kPairLength = 2;
+    static constexpr uint32_t kPairWords = 65536 / 64;
+
     const uint64_t* keys = nullptr;  // open addressing, 0 marking an empty slot
     uint32_t mask = 0;
     uint32_t shift = 63;
+    // kPairWords words when every code has at most kPairLength characters,
+    // else null: bit i for the text whose characters read as i (pair_index).
+    const uint64_t* pairs = nullptr;
 
     bool usable() const { return keys != nullptr; }
 
@@ -43,6 +51,16 @@ struct CodeKeys {
             if (keys[h] == 0) return false;
         }
     }
+
+    // A text of at most kPairLength characters, none of them NUL, as its
+    // characters read as a little-endian number: "" is 0, a lone character
+    // its code.
+    static uint32_t pair_index(const char* text, size_t length) {
+        uint32_t i = 0;
+        for (size_t k = 0; k < length; ++k) i |= static_cast<uint32_t>(static_cast<unsigned char>(text[k])) << (8 * k);
+        return i;
+    }
+    bool contains_pair(uint32_t index) const { return (pairs[index >> 6] >> (index & 63) & 1) != 0; }
 
     uint32_t slot_of(uint64_t key) const { return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> shift); }
 

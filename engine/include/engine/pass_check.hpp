@@ -276,13 +276,21 @@ inline void keep_line_fact(PassCheck& c, uint32_t slot, int32_t value) {
     }
     return keys.contains(text, length);
 }
-// A field's own text is packed from one word (as CodeKeys::pack packs it).
+// A field's own text is looked up by its pair index, read from two bytes
+// (a lone character's second byte is its NUL, so only the empty text has a
+// byte to drop), or packed from one word (as CodeKeys::pack packs it).
 [[gnu::always_inline]] inline bool known_field_code(PassCheck& c, const CodeKeys& keys, uint32_t field) {
+    const FieldSpan& sp = c.span(field);
+    if (keys.pairs) {
+        if (sp.length > CodeKeys::kPairLength) return false;
+        uint16_t two;
+        std::memcpy(&two, sp.text, sizeof two);
+        return keys.contains_pair(sp.length == 0 ? 0u : two);
+    }
     if (!keys.usable()) [[unlikely]] {
         c.give_up();
         return false;
     }
-    const FieldSpan& sp = c.span(field);
     if (sp.length > CodeKeys::kMaxLength) return false;
     const uint64_t chars = text_word(sp.text) & ((uint64_t{1} << 8 * sp.length) - 1);
     return keys.contains_key(chars | static_cast<uint64_t>(sp.length + 1) << 56);
@@ -291,7 +299,10 @@ inline void keep_line_fact(PassCheck& c, uint32_t slot, int32_t value) {
     return known_field_code(c, c.codes(field), field);
 }
 [[gnu::always_inline]] inline bool code_in(PassCheck& c, uint32_t field, const char* text) {
-    return known_code(c, c.codes(field), text, std::strlen(text));
+    // The length is found within the longest code's, without a call.
+    size_t n = 0;
+    while (n <= CodeKeys::kMaxLength && text[n] != '\0') ++n;
+    return known_code(c, c.codes(field), text, n);
 }
 [[gnu::always_inline]] inline bool subject_code(PassCheck& c, uint32_t field) {
     return known_field_code(c, c.subjects(), field);

@@ -23,10 +23,13 @@ public:
 
     // The keys as a view: empty until built, and valid while this set is
     // neither built again nor destroyed.
-    CodeKeys keys() const { return built() ? CodeKeys{keys_.data(), mask_, shift_} : CodeKeys{}; }
+    CodeKeys keys() const {
+        return built() ? CodeKeys{keys_.data(), mask_, shift_, pairs_.empty() ? nullptr : pairs_.data()} : CodeKeys{};
+    }
 
 private:
     std::vector<uint64_t> keys_;
+    std::vector<uint64_t> pairs_;
     uint32_t mask_ = 0;
     uint32_t shift_ = 63;
 };

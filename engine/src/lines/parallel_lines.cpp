@@ -32,6 +32,7 @@ constexpr size_t kChunkBytes = 1 << 20;
 constexpr uint64_t kBlockBytes = 256 * 1024;
 constexpr uint64_t kBlockOutputBudget = 256 * 1024;
 constexpr uint64_t kFirstBlockBytes = 16 * 1024;
+constexpr size_t kChunkStructureBudget = 256 * 1024;
 // A test's chunk of n lines is a block of n times this many bytes, so that
 // block ends fall everywhere in lines of every length.
 constexpr uint64_t kTestBlockBytesPerLine = 61;
@@ -44,17 +45,19 @@ struct Deferred {};
 
 // Under -y, where a data structure error ends nothing and asks nothing of
 // the user, a worker's line keeps its messages, each ending in a NUL, for
-// the merge to report in line order; any other run defers the line.
+// the merge to report in line order; any other run defers the line, and so
+// does a chunk whose messages fill room (a line may hold thousands).
 class WorkerErrors final : public StructureErrors {
 public:
     explicit WorkerErrors(const RunSettings& set)
         : keep_(set.allow_structure_errors && !set.batch_mode && !set.wait_for_key) {}
     void structure_error(const char* message) override {
-        if (!keep_) throw Deferred{};
-        kept.append(message);
-        kept.push_back('\0');
+        const size_t n = std::strlen(message) + 1;
+        if (!keep_ || kept.size() + n > room) throw Deferred{};
+        kept.append(message, n);
     }
     std::string kept;
+    size_t room = 0;
 
 private:
     const bool keep_;
@@ -124,6 +127,7 @@ public:
             const LineRead& read = chunk.lines[k];
             std::memcpy(step_.fresh_text(), chunk.line_text(k), read.length);
             errors_.kept.clear();
+            errors_.room = kChunkStructureBudget - std::min(done.structure_errors.size(), kChunkStructureBudget);
             try {
                 step_.run(chunk.first_line + k, warnings_, notice_, read, errors_);
             } catch (const Deferred&) {

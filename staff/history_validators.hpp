@@ -14,7 +14,7 @@ bool no_discipline_expected(Check& c) {
 template <class Check>
 uint32_t validate(Check& c, of<DATEFHEI>) {
     const FieldDate d(c, DATEFHEI);
-    if (!yyyymmdd(c, DATEFHEI) && !d.open_end())
+    if (!yyyymmdd(c, DATEFHEI, d) && !d.open_end())
         if (uint32_t r = c.raise_rule(33578, "This field must contain a date in the format YYYYMMDD, or be 99991231."))
             return r;
     if (!d.open_end() && d.on_or_after("01/08/2008"))

@@ -24,7 +24,7 @@ bool unit_of_assessment(Check& c) {
 template <class Check>
 uint32_t validate(Check& c, of<DATELEFT>) {
     const FieldDate d(c, DATELEFT);
-    if (!yyyymmdd(c, DATELEFT))
+    if (!yyyymmdd(c, DATELEFT, d))
         if (uint32_t r = c.raise_rule(33592, "This field must contain a date in the format YYYYMMDD.")) return r;
     if (!d.none() && !d.within("31/07/2006", "31/07/2008") && !d.open_end())
         if (uint32_t r = c.raise_rule(33593, "This field must contain a valid date between 20060731 and 20080731 (inclusive) or 99991231"))

@@ -8,7 +8,7 @@ namespace staff {
 template <class Check>
 uint32_t validate(Check& c, of<BIRTHDTE>) {
     const FieldDate d(c, BIRTHDTE);
-    if (!yyyymmdd(c, BIRTHDTE) && !d.open_end())
+    if (!yyyymmdd(c, BIRTHDTE, d) && !d.open_end())
         if (uint32_t r =
                 c.raise_rule(33562, "This field must contain a date in the format YYYYMMDD, or be 99991231 or 19010101."))
             return r;

@@ -21,10 +21,10 @@ using engine::of;
 using engine::subject_code;
 using engine::valid_code;
 
-// Eight digits that also read as a date.
+// Eight digits that also read as a date; date is the field's own, read once.
 template <class Check>
-bool yyyymmdd(Check& c, uint32_t field) {
-    return engine::field_matches(c, field, "nnnnnnnn") && engine::parse_date(c, field, nullptr);
+bool yyyymmdd(Check& c, uint32_t field, const FieldDate& date) {
+    return engine::field_matches(c, field, "nnnnnnnn") && !date.none();
 }
 
 }  // namespace staff

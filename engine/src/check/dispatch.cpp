@@ -80,9 +80,11 @@ void validate_by_pass_test(LineContext& line) {
 }  // namespace
 
 static_assert(PassCheck::kShownMax == kFieldTextMax);
-// A line under a pass test has no field in the arena: every span starts in
-// the line buffer, at most at its always-NUL column, with the read-ahead after it.
+// A span under a pass test starts in the line buffer, at most at its
+// always-NUL column, or at the start of its own arena slot (fixed-length
+// input), with the read-ahead after it either way.
 static_assert(sizeof(LineContext::text) >= kMaxLineText + PassCheck::kReadAhead);
+static_assert(kFieldTextMax + 1 >= PassCheck::kReadAhead);
 
 uint64_t fields_left_by_pass_test(LineContext& line) {
     const RunShared& run = line.run;

@@ -39,7 +39,6 @@ async function connect(url) {
     return r.result;
   };
   const evaluate = async (expression) => plain(await run(expression));
-  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
   return {
     problems,
@@ -50,13 +49,7 @@ async function connect(url) {
       problems.length = 0;
       const start = Date.now();
       await send('browsingContext.navigate', { context, url: pageUrl, wait: 'complete' });
-      for (;;) {
-        let ok = false;
-        try { ok = await evaluate(ready); } catch (e) { /* the page is still being replaced */ }
-        if (ok) return Date.now() - start;
-        if (Date.now() - start > timeoutMs) throw new Error(`${pageUrl}: not ready after ${timeoutMs} ms`);
-        await sleep(20);
-      }
+      return rpc.waitUntil(evaluate, ready, start, timeoutMs, pageUrl);
     },
     async setFiles(id, files) {
       const input = await run(`document.getElementById(${JSON.stringify(id)})`, 'root');

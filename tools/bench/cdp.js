@@ -34,7 +34,6 @@ async function connect(port) {
     if (r.exceptionDetails) throw new Error(`${expression}: ${r.exceptionDetails.exception?.description}`);
     return r.result.value;
   };
-  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
   return {
     problems,
@@ -48,13 +47,7 @@ async function connect(port) {
       problems.length = 0;
       const start = Date.now();
       await send('Page.navigate', { url });
-      for (;;) {
-        let ok = false;
-        try { ok = await evaluate(ready); } catch (e) { /* the page is still being replaced */ }
-        if (ok) return Date.now() - start;
-        if (Date.now() - start > timeoutMs) throw new Error(`${url}: not ready after ${timeoutMs} ms`);
-        await sleep(20);
-      }
+      return rpc.waitUntil(evaluate, ready, start, timeoutMs, url);
     },
     // Gives the file input of this id the files, as a person choosing them would.
     async setFiles(id, files) {

@@ -41,4 +41,16 @@ async function open(url, onEvent) {
   };
 }
 
-module.exports = { open };
+// Evaluates ready in the page every 20 ms until it is true, and gives the
+// milliseconds since start; a page still being replaced counts as not ready.
+async function waitUntil(evaluate, ready, start, timeoutMs, url) {
+  for (;;) {
+    let ok = false;
+    try { ok = await evaluate(ready); } catch (e) { /* the page is still being replaced */ }
+    if (ok) return Date.now() - start;
+    if (Date.now() - start > timeoutMs) throw new Error(`${url}: not ready after ${timeoutMs} ms`);
+    await new Promise((r) => setTimeout(r, 20));
+  }
+}
+
+module.exports = { open, waitUntil };

@@ -384,7 +384,7 @@ std::string run_on(Interrupt& interrupt, std::vector<std::string>& argv, const f
 }
 
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-constexpr bool kBeside = true;  // the page's worker has no threads
+constexpr bool kBeside = false;  // the page's worker has no threads
 #else
 constexpr bool kBeside = true;
 #endif

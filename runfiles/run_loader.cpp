@@ -174,6 +174,14 @@ private:
     LineCounts counts_;
 };
 
+// The layout of a comma-layout file, from its header alone.
+void read_layout(LineSource& source, const Piece& first) {
+    struct Nothing : LineVisitor {
+        void line(const ErrorLine&) override {}
+    } nothing;
+    read_comma_piece(source, {first.begin, first.end}, nothing, &source.contract);
+}
+
 // The first pass over a large error file, on every core. False, with
 // nothing counted, when the file is better read in one go: it is small, or
 // holds a data structure error or text that is no error line, whose
@@ -183,6 +191,9 @@ bool tally_in_pieces(RunReport& report, Tally& tally) {
     const std::vector<Piece> pieces = cut_into_pieces(source.path, kPieceBytes);
     const unsigned threads = piece_threads(pieces.size());
     if (pieces.size() < 2 || threads < 2) return false;
+    // The later pieces are read in the layout the header names; read in
+    // another, none of their lines would parse.
+    read_layout(source, pieces.front());
     struct PieceTally : LineVisitor {
         explicit PieceTally(const RunReport& r) : explained(r) {}
         void line(const ErrorLine& l) override { counts.add(l, explained.left_out(l.line)); }
@@ -455,12 +466,7 @@ void for_each_line(const RunReport& report, const std::function<void(const Error
 LinePieces line_pieces(const RunReport& report, std::size_t piece_bytes) {
     if (report.held_lines || report.sources.size() != 1 || !report.sources.front().comma) return {};
     LinePieces cut{report.sources.front(), cut_into_pieces(report.sources.front().path, piece_bytes)};
-    if (cut.pieces.empty()) return cut;
-    // The header alone, for its layout.
-    struct Nothing : LineVisitor {
-        void line(const ErrorLine&) override {}
-    } nothing;
-    read_comma_piece(cut.source, cut.pieces.front(), nothing, &cut.source.contract);
+    if (!cut.pieces.empty()) read_layout(cut.source, cut.pieces.front());
     return cut;
 }
 

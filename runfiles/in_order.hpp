@@ -40,7 +40,10 @@ void in_order(std::size_t count, unsigned threads, std::size_t ahead, Work work,
 #ifndef __EMSCRIPTEN__
     if (threads > 1 && count > 1) {
         std::mutex mutex;
-        std::condition_variable changed;
+        // Apart, so that a finished piece wakes only the taker, and a taken
+        // one only the worker that may start the next: waking every thread
+        // each time cost the taker more than its own work.
+        std::condition_variable room, ready;
         std::vector<std::optional<Result>> done(count);
         std::vector<std::exception_ptr> failed(count);
         std::size_t next = 0, taken = 0;
@@ -50,7 +53,7 @@ void in_order(std::size_t count, unsigned threads, std::size_t ahead, Work work,
                 std::size_t i;
                 {
                     std::unique_lock<std::mutex> lock(mutex);
-                    changed.wait(lock, [&] { return stop || next >= count || next < taken + ahead; });
+                    room.wait(lock, [&] { return stop || next >= count || next < taken + ahead; });
                     if (stop || next >= count) return;
                     i = next++;
                 }
@@ -61,12 +64,14 @@ void in_order(std::size_t count, unsigned threads, std::size_t ahead, Work work,
                 } catch (...) {
                     error = std::current_exception();
                 }
+                bool awaited;
                 {
                     std::lock_guard<std::mutex> lock(mutex);
                     done[i] = std::move(result);
                     failed[i] = error;
+                    awaited = i == taken;
                 }
-                changed.notify_all();
+                if (awaited) ready.notify_one();
             }
         };
         std::vector<std::thread> pool;
@@ -82,7 +87,7 @@ void in_order(std::size_t count, unsigned threads, std::size_t ahead, Work work,
             std::optional<Result> result;
             {
                 std::unique_lock<std::mutex> lock(mutex);
-                changed.wait(lock, [&] { return done[taken].has_value() || failed[taken]; });
+                ready.wait(lock, [&] { return done[taken].has_value() || failed[taken]; });
                 if (failed[taken]) {
                     error = failed[taken];
                     stop = true;
@@ -102,13 +107,16 @@ void in_order(std::size_t count, unsigned threads, std::size_t ahead, Work work,
                 ++taken;
                 if (!go_on) stop = true;
             }
-            changed.notify_all();
+            if (stop)
+                room.notify_all();
+            else
+                room.notify_one();
         }
         {
             std::lock_guard<std::mutex> lock(mutex);
             stop = true;
         }
-        changed.notify_all();
+        room.notify_all();
         for (std::thread& t : pool) t.join();
         if (error) std::rethrow_exception(error);
         if (!pool.empty()) return;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <exception>
+#include <memory>
 #include <system_error>
 #include <string_view>
 #include <thread>
@@ -100,18 +101,20 @@ const char* take_lines(const char* data, std::size_t n, bool at_end, Chunk& c) {
 }
 
 void scan_chunk(int fd, std::size_t block, Chunk& c, const std::atomic<bool>& stop) {
-    std::vector<char> buf(block);
+    // Not cleared: only what is read into it is looked at, and a small
+    // file touches a page or two of it.
+    const std::unique_ptr<char[]> buf(new char[block]);
     std::size_t have = 0;  // the start of a line the last block cut
     std::uintmax_t at = c.begin;
     for (; c.plain && (at < c.end || have);) {
-        if (stop.load(std::memory_order_relaxed) || have == buf.size()) {
+        if (stop.load(std::memory_order_relaxed) || have == block) {
             c.plain = false;  // a line longer than a block is no plain line
             c.stopped = at - have;
             break;
         }
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uintmax_t>(buf.size() - have, c.end - at));
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uintmax_t>(block - have, c.end - at));
         std::size_t got = 0;
-        if (!read_at(fd, buf.data() + have, want, at, got)) {
+        if (!read_at(fd, buf.get() + have, want, at, got)) {
             c.plain = false;
             c.unreadable = true;
             break;
@@ -123,10 +126,10 @@ void scan_chunk(int fd, std::size_t block, Chunk& c, const std::atomic<bool>& st
         }
         at += got;
         const std::size_t n = have + got;
-        const char* rest = take_lines(buf.data(), n, at == c.end, c);
-        have = static_cast<std::size_t>(buf.data() + n - rest);
+        const char* rest = take_lines(buf.get(), n, at == c.end, c);
+        have = static_cast<std::size_t>(buf.get() + n - rest);
         if (!c.plain) c.stopped = at - have;
-        std::memmove(buf.data(), rest, have);
+        std::memmove(buf.get(), rest, have);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -254,14 +255,15 @@ namespace {
 // start of the file, a byte-order mark is noted, and a file in UTF-16 only
 // measured (false).
 bool scan_stream(std::istream& in, LineScan& scan, Precheck& r, bool at_start, unsigned long long line_feeds = 0) {
-    std::vector<char> buf(1 << 20);
+    constexpr std::size_t kBlock = 1 << 20;
+    const std::unique_ptr<char[]> buf(new char[kBlock]);  // only what is read is looked at
     bool first = at_start;
     char last = '\n';  // what the lines taken before, if any, ended with
     while (in) {
-        in.read(buf.data(), buf.size());
+        in.read(buf.get(), kBlock);
         std::size_t n = static_cast<std::size_t>(in.gcount());
         if (n == 0) break;
-        for (const char* p = buf.data(); (p = static_cast<const char*>(std::memchr(p, '\n', buf.data() + n - p))); ++p)
+        for (const char* p = buf.get(); (p = static_cast<const char*>(std::memchr(p, '\n', buf.get() + n - p))); ++p)
             ++line_feeds;
         last = buf[n - 1];
         std::size_t skip = 0;
@@ -273,7 +275,7 @@ bool scan_stream(std::istream& in, LineScan& scan, Precheck& r, bool at_start, u
                                       "save it as CSV (comma delimited) or plain text"});
                 r.meaningless = true;
                 r.bytes = n;
-                while (in.read(buf.data(), buf.size()) || in.gcount()) r.bytes += static_cast<std::size_t>(in.gcount());
+                while (in.read(buf.get(), kBlock) || in.gcount()) r.bytes += static_cast<std::size_t>(in.gcount());
                 r.keep_bytes = r.bytes;
                 return false;
             }
@@ -282,7 +284,7 @@ bool scan_stream(std::istream& in, LineScan& scan, Precheck& r, bool at_start, u
                 skip = r.bom_bytes;
             }
         }
-        scan.feed(buf.data() + skip, n - skip, r.bytes + skip);
+        scan.feed(buf.get() + skip, n - skip, r.bytes + skip);
         r.bytes += n;
     }
     scan.finish(r.bytes);
@@ -392,16 +394,17 @@ bool same_run(const Precheck& start, const Precheck& whole) {
 }
 
 bool write_clean_copy(std::istream& in, std::ostream& out, const Precheck& checked) {
-    std::vector<char> buf(1 << 20);
+    constexpr std::size_t kBlock = 1 << 20;
+    const std::unique_ptr<char[]> buf(new char[kBlock]);
     std::string piece;
     std::uintmax_t at = 0;
     bool pending_cr = false;  // a block ended in a carriage return
     while (at < checked.keep_bytes && in) {
-        const std::uintmax_t want = std::min<std::uintmax_t>(buf.size(), checked.keep_bytes - at);
-        in.read(buf.data(), static_cast<std::streamsize>(want));
+        const std::uintmax_t want = std::min<std::uintmax_t>(kBlock, checked.keep_bytes - at);
+        in.read(buf.get(), static_cast<std::streamsize>(want));
         const std::size_t n = static_cast<std::size_t>(in.gcount());
         if (n == 0) break;
-        const char* p = buf.data();
+        const char* p = buf.get();
         const char* const end = p + n;
         if (at < checked.bom_bytes) p += std::min<std::uintmax_t>(n, checked.bom_bytes - at);
         at += n;

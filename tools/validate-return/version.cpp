@@ -1,8 +1,11 @@
 #include "version.hpp"
 
 #include <fstream>
+#include <exception>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "child.hpp"
 #include "info_reader.hpp"
@@ -64,15 +67,42 @@ ProgramVersion ask(Interrupt& interrupt, const fs::path& program, Program which,
 
 void print_version(std::ostream& out, const Programs& programs, const std::optional<fs::path>& refs,
                    Interrupt& interrupt) {
+    // Each answer takes a run of its program: the two run side by side,
+    // and are printed in order, as if asked one after the other.
+    struct Answer {
+        ProgramVersion version;
+        std::exception_ptr failed;
+    };
+    const Program order[] = {Program::contract, Program::staff};
+    Answer answers[2];
+    const auto get = [&](std::size_t i) {
+        try {
+            if (const auto& path = programs.of(order[i])) answers[i].version = ask(interrupt, *path, order[i], refs);
+        } catch (...) {
+            answers[i].failed = std::current_exception();
+        }
+    };
+    std::thread beside;
+    try {
+        beside = std::thread(get, 1);
+    } catch (const std::system_error&) {
+    }
+    get(0);
+    if (beside.joinable())
+        beside.join();
+    else
+        get(1);
     out << "validate-return " << VR_VERSION << "\n";
-    for (Program p : {Program::contract, Program::staff}) {
+    for (std::size_t i = 0; i < 2; ++i) {
+        const Program p = order[i];
         out << program_code(p) << " (" << program_name(p) << " records): ";
         const auto& path = programs.of(p);
         if (!path) {
             out << "not found\n";
             continue;
         }
-        ProgramVersion v = ask(interrupt, *path, p, refs);
+        if (answers[i].failed) std::rethrow_exception(answers[i].failed);
+        const ProgramVersion& v = answers[i].version;
         out << path->string() << ", engine " << v.engine << ", rules version " << v.rules << " written " << v.written
             << "\n";
     }

@@ -82,6 +82,66 @@ ScanFacts exact_facts(const std::string& bytes) {
     return scan.facts();
 }
 
+// The lines as an editor shows them, counted byte by byte; line_feeds
+// counts the lines that do not end in a carriage return alone.
+struct Counted {
+    unsigned long lines = 0, bare_cr = 0, first_bare_cr_line = 0, line_feeds = 0, nul_bytes = 0;
+};
+Counted count_lines(const std::string& bytes) {
+    Counted c;
+    bool open = false;  // a line has begun
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        open = true;
+        if (bytes[i] == '\0') ++c.nul_bytes;
+        if (bytes[i] == '\n') {
+            ++c.lines;
+            ++c.line_feeds;
+            open = false;
+        } else if (bytes[i] == '\r') {
+            ++c.lines;
+            if (i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+                ++c.line_feeds;
+                ++i;
+            } else if (!c.bare_cr++) {
+                c.first_bare_cr_line = c.lines;
+            }
+            open = false;
+        }
+    }
+    if (open) {
+        ++c.lines;
+        ++c.line_feeds;  // the last line, which has none, counts as ended by one
+    }
+    return c;
+}
+
+// Between line ends and NUL bytes the exact scan takes a run of text at
+// once: whole or a byte at a time, it must count what is there.
+TEST(LineScan, TakesARunOfTextAsItTakesItsBytes) {
+    std::vector<Case> all = cases();
+    const std::string cr_records = repeat("93042,0011,A,5900185300702\r", 30);
+    all.push_back({"carriage returns, quotes and blank lines",
+                   "\"93042\",\"0011\r,A\"\r\r  \r,,\r" + cr_records + "93041,7,X\r\n\r\n93042,11,A\r", false});
+    all.push_back({"a long line of carriage return records", std::string(5000, '9') + "\r" + cr_records, false});
+    all.push_back({"NUL bytes beside carriage returns", std::string("9\0\r\0\r\n\0", 7) + cr_records, false});
+    for (const Case& c : all) {
+        SCOPED_TRACE(c.name);
+        LineScan whole, bytewise;
+        whole.feed(c.bytes.data(), c.bytes.size(), 0);
+        whole.finish(c.bytes.size());
+        for (std::size_t at = 0; at < c.bytes.size(); ++at) bytewise.feed(c.bytes.data() + at, 1, at);
+        bytewise.finish(c.bytes.size());
+        EXPECT_TRUE(whole.facts() == bytewise.facts());
+        const Counted want = count_lines(c.bytes);
+        const ScanFacts& got = whole.facts();
+        EXPECT_EQ(got.lines, want.lines);
+        EXPECT_EQ(got.bare_cr, want.bare_cr);
+        EXPECT_EQ(got.first_bare_cr_line, want.first_bare_cr_line);
+        EXPECT_EQ(got.line_feeds, want.line_feeds);
+        EXPECT_EQ(got.nul_bytes, want.nul_bytes);
+    }
+}
+
 TEST(PlainScan, GivesTheExactScansFactsOrLeavesTheFileToIt) {
     ScratchDir dir;
     // Blocks that cut lines and are shorter than some; threads with a few

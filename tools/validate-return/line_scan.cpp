@@ -72,7 +72,20 @@ void LineScan::feed(const char* data, std::size_t n, std::uintmax_t base) {
     // Most blocks hold neither carriage returns nor NUL bytes: their lines
     // are found by memchr alone.
     if (pending_cr_ || std::memchr(data, '\r', n) || std::memchr(data, '\0', n)) {
-        for (std::size_t i = 0; i < n; ++i) take(data[i], base + i);
+        // The text between line ends and NUL bytes is taken a run at a time.
+        for (std::size_t i = 0; i < n;) {
+            std::size_t run = i;
+            if (!pending_cr_) {
+                while (run < n && data[run] != '\r' && data[run] != '\n' && data[run] != '\0') ++run;
+            }
+            if (run == i) {
+                take(data[i], base + i);
+                ++i;
+            } else {
+                take_text(data + i, run - i);
+                i = run;
+            }
+        }
         return;
     }
     const char* const end = data + n;

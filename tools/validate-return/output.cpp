@@ -11,6 +11,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "breach_lines.hpp"
 #include "field_columns.hpp"
 #include "in_order.hpp"
 #include "text_escape.hpp"
@@ -48,16 +49,7 @@ const char* worked_around(const FileResult& r, const Problem& p) {
     return r.validated && p.worked_around ? " (validated here as if fixed)" : "";
 }
 
-void append_number(std::string& out, unsigned long long n) {
-    char buf[24];
-    const auto end = std::to_chars(buf, buf + sizeof buf, n).ptr;
-    out.append(buf, static_cast<std::size_t>(end - buf));
-}
 
-void append_two_digits(std::string& out, unsigned n) {
-    if (n < 10) out += '0';
-    append_number(out, n);
-}
 
 std::string two_digits(unsigned n) {
     std::string out;
@@ -109,12 +101,6 @@ void each_finding(const FileResult& r, bool with_breaches, Visit visit) {
     up_to(~0ul);
 }
 
-void put_csv_field(std::string& out, std::string_view s) {
-    out += '"';
-    for (std::size_t at; (at = s.find('"')) != std::string_view::npos; s.remove_prefix(at + 1))
-        out.append(s.data(), at + 1).append(1, '"');
-    out.append(s).append(1, '"');
-}
 
 void csv_row(std::ostream& out, const std::vector<std::string>& cells) {
     std::string row;
@@ -126,19 +112,6 @@ void csv_row(std::ostream& out, const std::vector<std::string>& cells) {
     out << row;
 }
 
-// Control characters from a data file must not reach a terminal as such.
-void put_visible(std::string& out, std::string_view s) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::size_t from = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c >= 32 && c != 127) continue;
-        const char escaped[4] = {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
-        out.append(s.data() + from, i - from).append(escaped, 4);
-        from = i + 1;
-    }
-    out.append(s.data() + from, s.size() - from);
-}
 
 }  // namespace
 
@@ -150,44 +123,13 @@ std::string visible(std::string_view s) {
 
 namespace {
 
-// Lines as compilers write them, FILE:LINE:COL: error: ..., so that editors'
-// problem lists jump to the field; then the count of each rule and the
-// verdict again, where a long list ends.
-// Each rule's count, in the order of its key, as the summary lists them.
-class RuleCounts {
-public:
-    void add(const runfiles::ErrorLine& b) {
-        const std::uint64_t key = (static_cast<std::uint64_t>(b.rule) << 1) | (b.warning() ? 1 : 0);
-        auto [it, added] = index_.try_emplace(key, hits_.size());
-        if (added) hits_.push_back({b.rule, b.field, b.field_name, b.warning(), 0, {}});
-        ++hits_[it->second].count;
-    }
-    // Those of a later piece of the file.
-    void add(const RuleCounts& later) {
-        for (const runfiles::RuleHit& h : later.hits_) {
-            const std::uint64_t key = (static_cast<std::uint64_t>(h.rule) << 1) | (h.warning ? 1 : 0);
-            auto [it, added] = index_.try_emplace(key, hits_.size());
-            if (added)
-                hits_.push_back(h);
-            else
-                hits_[it->second].count += h.count;
-        }
-    }
-    // Largest first; a tie keeps the order of (rule, warning).
-    std::vector<runfiles::RuleHit> largest() const {
-        std::vector<runfiles::RuleHit> by_key = hits_;
-        std::sort(by_key.begin(), by_key.end(),
-                  [](const auto& a, const auto& b) { return std::pair(a.rule, a.warning) < std::pair(b.rule, b.warning); });
-        std::stable_sort(by_key.begin(), by_key.end(), [](const auto& a, const auto& b) { return a.count > b.count; });
-        return by_key;
-    }
-
-private:
-    std::unordered_map<std::uint64_t, std::size_t> index_;
-    std::vector<runfiles::RuleHit> hits_;
-};
-
 using runfiles::kPieceBytes;
+
+// The file the program read, when the columns can be read from it.
+std::optional<DataRead> data_read_of(const FileResult& r) {
+    if (!(r.validated && r.program && r.layout)) return std::nullopt;
+    return DataRead{r.data_read, *r.program, *r.layout};
+}
 
 // Writes the breaches of r in pieces, as one reading of the whole file
 // would: each piece is read into a Piece (text, whole, add(breach)); the
@@ -233,92 +175,6 @@ bool write_in_pieces(std::ostream& out, const FileResult& r, Carry& carry, Prepa
     return true;
 }
 
-// A breach as a compiler's line: FILE:LINE:COL: error: ...
-void text_breach(std::string& line, const std::string& name, const runfiles::ErrorLine& b, unsigned long column,
-                 const CodeLists* lists) {
-    line.append(name).append(1, ':');
-    append_number(line, b.line);
-    line.append(1, ':');
-    append_number(line, column);
-    line.append(b.warning() ? ": warning: " : ": error: ").append(b.field_name).append(" (");
-    append_two_digits(line, b.field);
-    line.append(") rule ");
-    append_number(line, b.rule);
-    line.append(": ");
-    put_visible(line, b.text);
-    line.append(" [");
-    put_visible(line, b.data);
-    line.append(1, ']');
-    if (lists) lists->append_missing(line, b.field_name, b.data, b.text);
-    line.append(1, '\n');
-}
-
-// The column of each breach, from the file the program read. A piece of
-// the error file reads the data file from its own first breach on.
-class Columns {
-public:
-    // From the start of the file.
-    explicit Columns(const FileResult& r) {
-        if (r.validated && r.program && r.layout) columns_.emplace(r.data_read, *r.program, *r.layout);
-    }
-    // For a piece: with starts (the comma layout), from the first line
-    // asked for, or, with from, as if every line up to from had been.
-    Columns(const FileResult& r, const LineStarts* starts, unsigned long from) : r_(&r), starts_(starts) {
-        if (!starts_) {
-            columns_.emplace(r.data_read, *r.program, *r.layout);
-        } else if (from) {
-            open(from);
-            columns_->column(from, 1);
-        }
-    }
-    unsigned long column(unsigned long line, unsigned field) {
-        if (starts_ && field != 0) {
-            if (!columns_) {
-                open(line);
-                first = line;
-            }
-            most = std::max(most, line);
-        }
-        return columns_ ? columns_->column(line, field) : 1;
-    }
-    unsigned long first = 0, most = 0;  // lines whose columns were read
-
-private:
-    void open(unsigned long from) { columns_.emplace(r_->data_read, *r_->program, *r_->layout, *starts_, from); }
-    const FileResult* r_ = nullptr;
-    const LineStarts* starts_ = nullptr;
-    std::optional<FieldColumns> columns_;
-};
-
-struct TextPiece {
-    std::string text;
-    bool whole = true;
-    const std::string* name;
-    const CodeLists* lists;
-    Columns columns;
-    RuleCounts rules;
-    bool any = false;
-    void add(const runfiles::ErrorLine& b) {
-        text_breach(text, *name, b, columns.column(b.line, b.field), lists);
-        rules.add(b);
-        any = true;
-    }
-};
-
-struct TextCarry {
-    RuleCounts rules;
-    bool any = false;
-    unsigned long most = 0;  // the last line whose columns were read
-    bool fits(const TextPiece& p) const { return !p.columns.first || p.columns.first >= most; }
-    std::string_view take(TextPiece& p) {
-        rules.add(p.rules);
-        p.rules = {};
-        any = any || p.any;
-        most = std::max(most, p.columns.most);
-        return p.text;
-    }
-};
-
 // Lines as compilers write them, FILE:LINE:COL: error: ..., so that editors'
 // problem lists jump to the field; then the count of each rule and the
 // verdict again, where a long list ends.
@@ -331,16 +187,17 @@ void write_text(std::ostream& out, const FileResult& r, bool quiet, const Refere
     if (quiet) return;
     TextCarry carry;
     {
-        Columns columns(r);
+        const std::optional<DataRead> data = data_read_of(r);
+        Columns columns(data);
         std::optional<LineStarts> starts;
         auto prepare = [&] {
             if (r.layout == Layout::comma) starts.emplace(r.data_read);
         };
         auto make = [&](const TextCarry* from) {
-            return TextPiece{{}, true, &name, lists, Columns(r, starts ? &*starts : nullptr, from ? from->most : 0),
+            return TextPiece{{}, true, &name, lists, Columns(*data, starts ? &*starts : nullptr, from ? from->most : 0),
                              {}, false};
         };
-        if (!(r.validated && r.program && r.layout) || !write_in_pieces<TextPiece>(out, r, carry, prepare, make)) {
+        if (!data || !write_in_pieces<TextPiece>(out, r, carry, prepare, make)) {
             Blocks blocks(out);
             std::string& line = blocks.text();
             each_finding(r, true, [&](const Problem* p, const StructureFault* s, const runfiles::ErrorLine* b) {
@@ -390,49 +247,11 @@ void write_text(std::ostream& out, const FileResult& r, bool quiet, const Refere
     out << verdict;
 }
 
-void csv_breach(std::string& row, const std::string& file, const runfiles::ErrorLine& b) {
-    put_csv_field(row, file);
-    row.append(",\"");
-    append_number(row, b.line);
-    row.append("\",\"breach\",");
-    put_csv_field(row, b.field_name);
-    row.append(",\"");
-    append_number(row, b.field);
-    row.append("\",\"");
-    append_number(row, b.rule);
-    row.append(b.warning() ? "\",\"warning\"," : "\",\"error\",");
-    put_csv_field(row, b.text);
-    row += ',';
-    put_csv_field(row, b.data);
-    row.append("\r\n");
-}
 
-// A piece of the file's breaches as text needing nothing of the pieces
-// before it.
-struct PlainPiece {
-    std::string text;
-    bool whole = true;
-    void (*format)(std::string&, const std::string&, const runfiles::ErrorLine&);
-    const std::string* file;
-    bool any = false;
-    void add(const runfiles::ErrorLine& b) {
-        format(text, *file, b);
-        any = true;
-    }
-};
 
-struct PlainCarry {
-    bool any = false;
-    bool fits(const PlainPiece&) const { return true; }
-    std::string_view take(PlainPiece& p) {
-        any = any || p.any;
-        return p.text;
-    }
-};
 
 template <class Carry>
-bool write_plain_pieces(std::ostream& out, const FileResult& r, Carry& carry,
-                        void (*format)(std::string&, const std::string&, const runfiles::ErrorLine&)) {
+bool write_plain_pieces(std::ostream& out, const FileResult& r, Carry& carry, BreachFormat format) {
     return write_in_pieces<PlainPiece>(
         out, r, carry, [] {}, [&](const Carry*) { return PlainPiece{{}, true, format, &r.file, false}; });
 }
@@ -462,57 +281,7 @@ void write_csv(std::ostream& out, const FileResult& r, bool quiet) {
     blocks.flush();
 }
 
-// A UTF-8 text as a JSON string, escaped as the JSON library escapes it.
-void json_string(std::string& out, std::string_view s) {
-    out += '"';
-    std::size_t from = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const char c = s[i];
-        if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20) continue;
-        out.append(s.data() + from, i - from);
-        from = i + 1;
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default: {
-                static constexpr char kHex[] = "0123456789abcdef";
-                const unsigned char u = static_cast<unsigned char>(c);
-                const char escaped[6] = {'\\', 'u', '0', '0', kHex[u >> 4], kHex[u & 15]};
-                out.append(escaped, 6);
-            }
-        }
-    }
-    out.append(s.data() + from, s.size() - from);
-    out += '"';
-}
 
-// Bytes as a JSON string, made UTF-8 as the report tool makes them (other
-// bytes read as Latin-1).
-void json_text(std::string& out, std::string_view raw) {
-    if (std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        json_string(out, raw);
-    else
-        json_string(out, report::valid_utf8(raw));
-}
 
 // One object as the JSON library's dump(2) lays it out, `pad` the indent of
 // its braces, built as text: destroying a library object allocates, and an
@@ -623,22 +392,6 @@ void file_json(std::string& out, const FileResult& r, bool quiet) {
     j.close();
 }
 
-void json_breach(std::string& text, const std::string&, const runfiles::ErrorLine& b) {
-    text.append(",\n        {\n          \"line\": ");
-    append_number(text, b.line);
-    text.append(",\n          \"field\": ");
-    json_text(text, b.field_name);
-    text.append(",\n          \"field_number\": ");
-    append_number(text, b.field);
-    text.append(",\n          \"rule\": ");
-    append_number(text, b.rule);
-    text.append(b.warning() ? ",\n          \"severity\": \"warning\"" : ",\n          \"severity\": \"error\"");
-    text.append(",\n          \"text\": ");
-    json_text(text, b.text);
-    text.append(",\n          \"value\": ");
-    json_text(text, b.data);
-    text.append("\n        }");
-}
 
 // The breaches are written one at a time: a whole document of a million
 // of them would take gigabytes.
@@ -650,15 +403,8 @@ void write_json_file(std::ostream& out, const FileResult& r, bool quiet) {
         return;
     }
     out << "    " << head.substr(0, head.rfind('\n')) << ",\n      \"breaches\": [";
-    // Each breach as dump(2) would write it, without building a document;
-    // every one is written as if after another, the first then without its comma.
-    struct JsonCarry : PlainCarry {
-        std::string_view take(PlainPiece& p) {
-            const bool first = !any;
-            std::string_view text = PlainCarry::take(p);
-            return first && !text.empty() ? text.substr(1) : text;
-        }
-    } carry;
+    // Each breach as dump(2) would write it, without building a document.
+    JsonCarry carry;
     if (!write_plain_pieces(out, r, carry, json_breach)) {
         Blocks blocks(out);
         std::string& text = blocks.text();

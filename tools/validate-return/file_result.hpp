@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "breach_spool.hpp"
 #include "precheck.hpp"
 #include "run_loader.hpp"
 #include "run_model.hpp"
@@ -47,6 +48,7 @@ struct FileResult {
     std::optional<runfiles::RunReport> report;
     std::shared_ptr<TempDir> run_dir;  // kept until the breaches are written
     std::filesystem::path data_read;   // the file the program read, perhaps a cleaned copy in run_dir
+    std::optional<FollowedBreaches> followed;  // the breaches, formatted in run_dir while the program ran
 
     // Calls visit for each breach shown, in line order, from the error file.
     template <class Visit>

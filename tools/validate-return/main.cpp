@@ -84,6 +84,7 @@ vr::RunSetup run_setup(const Options& o, const vr::Programs& programs, const fs:
     setup.max_errors = o.max_errors;
     setup.strict = o.strict;
     setup.keep_breaches = !o.quiet;
+    setup.follow = o.format;
     setup.command = o.command;
     return setup;
 }
@@ -224,7 +225,7 @@ int validate_all(const Options& o, const vr::RunSetup& setup, const vr::Referenc
     const unsigned jobs = o.jobs ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
     workers.start(std::min<std::size_t>(jobs, o.files.size()), [&] { validate_files(handover, o, setup, interrupt); });
 
-    vr::ResultWriter writer(std::cout, o.format, o.quiet, refdata);
+    vr::ResultWriter writer(std::cout, o.format, o.quiet, refdata, STDOUT_FILENO);
     writer.begin();
     const int status = write_results(handover, writer, bar, terminal, interrupt);
     workers.join();

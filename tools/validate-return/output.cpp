@@ -131,6 +131,20 @@ std::optional<DataRead> data_read_of(const FileResult& r) {
     return DataRead{r.data_read, *r.program, *r.layout};
 }
 
+// The breaches formatted while the program ran, where they stand for what
+// reading the error file now would write: nothing of the file left out,
+// nothing to merge between them.
+const FollowedBreaches* followed_for(const FileResult& r, Format form) {
+    if (!r.followed || r.followed->form != form || !r.report || !r.validated) return nullptr;
+    const runfiles::RunReport& run = *r.report;
+    if (!r.problems.empty() || !r.structure.empty() || r.hidden || run.held_lines || run.sources.size() != 1 ||
+        !run.sources.front().comma || run.sources.front().path != r.followed->error_file.string() ||
+        run.title_line || !run.explained_lines.empty() || run.front_end || run.structure_error_count ||
+        r.data_read != r.followed->data)
+        return nullptr;
+    return &*r.followed;
+}
+
 // Writes the breaches of r in pieces, as one reading of the whole file
 // would: each piece is read into a Piece (text, whole, add(breach)); the
 // Carry (take, fits) takes them in order and holds what a later piece
@@ -178,7 +192,8 @@ bool write_in_pieces(std::ostream& out, const FileResult& r, Carry& carry, Prepa
 // Lines as compilers write them, FILE:LINE:COL: error: ..., so that editors'
 // problem lists jump to the field; then the count of each rule and the
 // verdict again, where a long list ends.
-void write_text(std::ostream& out, const FileResult& r, bool quiet, const ReferenceData& refs, const CodeLists* lists) {
+void write_text(std::ostream& out, int out_fd, const FileResult& r, bool quiet, const ReferenceData& refs,
+                const CodeLists* lists) {
     // A name or a message may hold control characters: a newline would split
     // the line, an escape sequence would reach the terminal.
     const std::string name = visible(r.file);
@@ -186,7 +201,11 @@ void write_text(std::ostream& out, const FileResult& r, bool quiet, const Refere
     out << verdict;
     if (quiet) return;
     TextCarry carry;
-    {
+    std::vector<runfiles::RuleHit> rules;
+    if (const FollowedBreaches* f = followed_for(r, Format::text); f && copy_spool(out, out_fd, f->spool)) {
+        carry.any = f->any;
+        rules = f->rules;
+    } else {
         const std::optional<DataRead> data = data_read_of(r);
         Columns columns(data);
         std::optional<LineStarts> starts;
@@ -225,6 +244,7 @@ void write_text(std::ostream& out, const FileResult& r, bool quiet, const Refere
             });
             blocks.flush();
         }
+        rules = carry.rules.largest();
     }
     const bool any = carry.any;
     std::string line;
@@ -237,7 +257,7 @@ void write_text(std::ostream& out, const FileResult& r, bool quiet, const Refere
         out << line << '\n';
     }
     if (!any) return;
-    for (const runfiles::RuleHit& h : carry.rules.largest())
+    for (const runfiles::RuleHit& h : rules)
         out << name << ": rule " << h.rule << ", " << h.field_name << " (" << two_digits(h.field)
             << "): " << count(h.count, h.warning ? "warning" : "error", h.warning ? "warnings" : "errors") << '\n';
     if (r.validated) {
@@ -247,18 +267,16 @@ void write_text(std::ostream& out, const FileResult& r, bool quiet, const Refere
     out << verdict;
 }
 
-
-
-
 template <class Carry>
 bool write_plain_pieces(std::ostream& out, const FileResult& r, Carry& carry, BreachFormat format) {
     return write_in_pieces<PlainPiece>(
         out, r, carry, [] {}, [&](const Carry*) { return PlainPiece{{}, true, format, &r.file, false}; });
 }
 
-void write_csv(std::ostream& out, const FileResult& r, bool quiet) {
+void write_csv(std::ostream& out, int out_fd, const FileResult& r, bool quiet) {
     csv_row(out, {r.file, "", "verdict", "", "", "", verdict_word(r), verdict_text(r), ""});
     if (quiet) return;
+    if (const FollowedBreaches* f = followed_for(r, Format::csv); f && copy_spool(out, out_fd, f->spool)) return;
     PlainCarry carry;
     if (write_plain_pieces(out, r, carry, csv_breach)) return;
     Blocks blocks(out);
@@ -395,7 +413,7 @@ void file_json(std::string& out, const FileResult& r, bool quiet) {
 
 // The breaches are written one at a time: a whole document of a million
 // of them would take gigabytes.
-void write_json_file(std::ostream& out, const FileResult& r, bool quiet) {
+void write_json_file(std::ostream& out, int out_fd, const FileResult& r, bool quiet) {
     std::string head;
     file_json(head, r, quiet);
     if (quiet) {
@@ -405,7 +423,9 @@ void write_json_file(std::ostream& out, const FileResult& r, bool quiet) {
     out << "    " << head.substr(0, head.rfind('\n')) << ",\n      \"breaches\": [";
     // Each breach as dump(2) would write it, without building a document.
     JsonCarry carry;
-    if (!write_plain_pieces(out, r, carry, json_breach)) {
+    if (const FollowedBreaches* f = followed_for(r, Format::json); f && copy_spool(out, out_fd, f->spool)) {
+        carry.any = f->any;
+    } else if (!write_plain_pieces(out, r, carry, json_breach)) {
         Blocks blocks(out);
         std::string& text = blocks.text();
         r.each_breach([&](const runfiles::ErrorLine& b) {
@@ -469,14 +489,14 @@ void ResultWriter::begin() {
 void ResultWriter::file(const FileResult& r) {
     switch (format_) {
         case Format::text:
-            write_text(out_, r, quiet_, refs_, r.validated && r.program ? &lists(*r.program) : nullptr);
+            write_text(out_, out_fd_, r, quiet_, refs_, r.validated && r.program ? &lists(*r.program) : nullptr);
             break;
         case Format::csv:
-            write_csv(out_, r, quiet_);
+            write_csv(out_, out_fd_, r, quiet_);
             break;
         case Format::json:
             out_ << (files_++ ? ",\n" : "\n");
-            write_json_file(out_, r, quiet_);
+            write_json_file(out_, out_fd_, r, quiet_);
             break;
     }
     out_.flush();

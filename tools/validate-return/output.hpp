@@ -12,8 +12,6 @@
 
 namespace vr {
 
-enum class Format { text, json, csv };
-
 // The text with each control character written as \xNN, for a terminal.
 std::string visible(std::string_view s);
 
@@ -24,8 +22,10 @@ std::string not_validated_text(const FileResult& r);
 
 class ResultWriter {
 public:
-    ResultWriter(std::ostream& out, Format format, bool quiet, const ReferenceData& refs)
-        : out_(out), format_(format), quiet_(quiet), refs_(refs) {}
+    // out_fd: the descriptor out writes to, where breaches formatted
+    // during the run are copied straight; -1 for none.
+    ResultWriter(std::ostream& out, Format format, bool quiet, const ReferenceData& refs, int out_fd = -1)
+        : out_(out), format_(format), quiet_(quiet), refs_(refs), out_fd_(out_fd) {}
     void begin();
     void file(const FileResult& r);  // called in the order the files were given
     void end(int exit_code);
@@ -37,6 +37,7 @@ private:
     Format format_;
     bool quiet_;
     const ReferenceData& refs_;
+    int out_fd_;
     std::optional<CodeLists> contract_lists_, staff_lists_;  // read when first needed
     std::size_t files_ = 0;
 };

@@ -9,7 +9,9 @@
 #include <system_error>
 #include <thread>
 
+#include "breach_spool.hpp"
 #include "child.hpp"
+#include "error_follower.hpp"
 #include "input_copy.hpp"
 #include "kept_files.hpp"
 #include "line_mistakes.hpp"
@@ -315,11 +317,48 @@ std::string add_title_errors(Interrupt& interrupt, std::vector<std::string>& arg
     return {};
 }
 
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kBeside = false;  // the page's worker has no threads
+#else
+constexpr bool kBeside = true;
+#endif
+
+// How the breaches are to be formatted while the program runs, when the
+// error file alone will say what is shown: no line of column titles or
+// explained lines to leave out, no limit that a count of them sets.
+std::optional<SpoolSetup> follow_setup(const FileResult& r, const RunSetup& setup, const fs::path& data,
+                                       const Precheck& seen, const fs::path& run_dir, const std::string& code) {
+    if (!kBeside || !setup.follow || !setup.keep_breaches || setup.max_errors || seen.header_line ||
+        !seen.explained_lines.empty() || !seen.program || !seen.layout)
+        return std::nullopt;
+    return SpoolSetup{*setup.follow, r.file, run_dir / (code + ".err"), run_dir / "breaches.spool",
+                      DataRead{data, *seen.program, *seen.layout}, setup.refs};
+}
+
 std::string run_program(Interrupt& interrupt, const std::vector<std::string>& argv, const fs::path& run_dir,
-                        const fs::path& console, FileProgress& progress, const std::string& code) {
+                        const fs::path& console, FileProgress& progress, const std::string& code,
+                        const std::optional<SpoolSetup>& follow, std::optional<FollowedBreaches>& followed) {
+    followed.reset();
+    std::optional<BreachSpool> spool;
+    std::optional<ErrorFollower> follower;
+    if (follow) {
+        try {
+            spool.emplace(*follow);
+            follower.emplace(follow->error_file, runfiles::kPieceBytes,
+                             [&](const runfiles::Piece& piece) { return spool->take(piece); });
+        } catch (const std::system_error&) {
+            follower.reset();  // no thread to be had: read back after the run
+            spool.reset();
+        }
+    }
     ProgressRows rows(progress.lines_done);
     ChildResult child = run_child(interrupt, argv, run_dir, console, [&](std::string_view t) { rows.feed(t); });
-    return run_failure(child, console, argv[0], code);
+    std::string failure = run_failure(child, console, argv[0], code);
+    if (follower) {
+        const bool whole = follower->finish() && failure.empty();
+        followed = spool->finish(whole);
+    }
+    return failure;
 }
 
 // The run's files read back; incomplete when they cannot be read whole.
@@ -375,19 +414,15 @@ const std::optional<fs::path>& program_path_of(const RunSetup& setup, Program pr
 // The errors of the column titles counted, then the program's run: empty,
 // or why either failed.
 std::string run_on(Interrupt& interrupt, std::vector<std::string>& argv, const fs::path& data, const Precheck& seen,
-                   const fs::path& run_dir, const fs::path& console, FileProgress& progress, const RunSetup& setup) {
+                   const fs::path& run_dir, const fs::path& console, FileProgress& progress, const RunSetup& setup,
+                   FileResult& r) {
     const std::string code = program_code(*seen.program);
     if (std::string why = add_title_errors(interrupt, argv, data, seen, run_dir, code, setup.max_errors);
         !why.empty())
         return why;
-    return run_program(interrupt, argv, run_dir, console, progress, code);
+    return run_program(interrupt, argv, run_dir, console, progress, code,
+                       follow_setup(r, setup, data, seen, run_dir, code), r.followed);
 }
-
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-constexpr bool kBeside = false;  // the page's worker has no threads
-#else
-constexpr bool kBeside = true;
-#endif
 
 // When the first and last lines tell how the program is to run, it runs at
 // once, the whole pre-check beside it; the run stands when the whole check
@@ -396,7 +431,8 @@ constexpr bool kBeside = true;
 std::optional<std::string> run_beside_precheck(const fs::path& path, std::istream& in, const RunSetup& setup,
                                                const fs::path& run_dir, const fs::path& console,
                                                FileProgress& progress, Interrupt& interrupt, Precheck& seen,
-                                               std::optional<std::string>& linked, std::vector<std::string>& argv) {
+                                               std::optional<std::string>& linked, std::vector<std::string>& argv,
+                                               FileResult& r) {
     const std::optional<Precheck> start = kBeside ? precheck_start(path, setup.program, setup.layout) : std::nullopt;
     if (start && start->unreadable) {
         seen = *start;
@@ -448,7 +484,7 @@ std::optional<std::string> run_beside_precheck(const fs::path& path, std::istrea
     }
     try {
         argv = program_arguments(*program_path_of(setup, *start->program), path, setup.max_errors, *start->layout);
-        ran = run_on(interrupt, argv, path, *start, run_dir, console, progress, setup);
+        ran = run_on(interrupt, argv, path, *start, run_dir, console, progress, setup, r);
     } catch (...) {
         run_failed = std::current_exception();
     }
@@ -462,6 +498,7 @@ std::optional<std::string> run_beside_precheck(const fs::path& path, std::istrea
     const std::string code = program_code(*start->program);
     std::error_code ec;
     for (const char* suffix : {".err", ".INF"}) fs::remove(run_dir / (code + suffix), ec);
+    r.followed.reset();
     unlink_other();
     return std::nullopt;
 }
@@ -484,7 +521,7 @@ FileResult check_file(const std::string& file, const RunSetup& setup, const File
         std::vector<std::string> argv;
         const fs::path console = run_dir / "console.txt";
         std::optional<std::string> ran = run_beside_precheck(path, in, setup, run_dir, console, progress, interrupt,
-                                                             seen, linked, argv);
+                                                             seen, linked, argv, r);
         if (in.bad() || seen.unreadable) return not_run(r, "cannot read it to the end");
         take_precheck(r, seen, progress);
         if (seen.meaningless || !seen.program || !seen.layout) {
@@ -504,7 +541,7 @@ FileResult check_file(const std::string& file, const RunSetup& setup, const File
         if (!ran) {
             if (std::string why = data_to_read(in, path, seen, setup, run_dir, data); !why.empty()) return not_run(r, why);
             argv = program_arguments(*program_path, data, setup.max_errors, *seen.layout);
-            ran = run_on(interrupt, argv, data, seen, run_dir, console, progress, setup);
+            ran = run_on(interrupt, argv, data, seen, run_dir, console, progress, setup, r);
         }
         if (!ran->empty()) return not_run(r, *ran);
         runfiles::RunReport run = read_run(run_dir, code, seen, outputs.html.has_value());

@@ -23,6 +23,9 @@ struct RunSetup {
     unsigned long max_errors = 0;  // 0: the whole file
     bool strict = false;
     bool keep_breaches = true;  // false when only the verdicts are shown
+    // The form the breaches are shown in, to be formatted while the program
+    // runs; nothing: they are read back after it.
+    std::optional<Format> follow;
     std::vector<std::string> command;  // the user's command line
     // Makes `to` read as the cleaned copy of `from` without writing one, where
     // the platform can (the page, whose files are all in memory); false: the

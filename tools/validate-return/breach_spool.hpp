@@ -1,0 +1,65 @@
+// A run's breaches formatted while the program writes them: stretches of
+// the error file, as they are followed, are formatted side by side into a
+// file of the run's folder, in the order of the error file, so that little
+// is left to do once the program ends.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "breach_lines.hpp"
+#include "line_sources.hpp"
+#include "run_model.hpp"
+
+namespace vr {
+
+enum class Format { text, json, csv };
+
+// What a spool holds once the whole error file was formatted into it.
+struct FollowedBreaches {
+    Format form = Format::text;
+    std::filesystem::path spool;       // the breaches, as the form writes them
+    std::filesystem::path error_file;  // what they were read from
+    std::filesystem::path data;        // the file the program read, for the columns
+    bool any = false;
+    std::vector<runfiles::RuleHit> rules;  // the text's: each rule's count, largest first
+};
+
+struct SpoolSetup {
+    Format form = Format::text;
+    std::string file;  // as the user named it
+    std::filesystem::path error_file, spool;
+    DataRead data;
+    std::filesystem::path refs;  // the code lists the text names
+};
+
+class BreachSpool {
+public:
+    explicit BreachSpool(const SpoolSetup& setup);
+    ~BreachSpool();
+    BreachSpool(const BreachSpool&) = delete;
+    BreachSpool& operator=(const BreachSpool&) = delete;
+
+    // A stretch of the error file, in file order; false once the spool
+    // cannot stand for the file (a data structure error, lines out of
+    // order, a file that cannot be read or written).
+    bool take(const runfiles::Piece& piece);
+    // Once every stretch was taken (whole) or not: what the spool holds,
+    // or nothing when the file must be read as it was before.
+    std::optional<FollowedBreaches> finish(bool whole);
+
+    struct Engine;
+
+private:
+    std::unique_ptr<Engine> engine_;
+};
+
+// Copies a spool onto out, straight to out_fd when it is not -1. False,
+// with nothing written, when the spool cannot be opened.
+bool copy_spool(std::ostream& out, int out_fd, const std::filesystem::path& spool);
+
+}  // namespace vr

@@ -23,3 +23,11 @@ gtest_discover_tests(validate_return_signal_test DISCOVERY_TIMEOUT 60)
 add_test(NAME validate_return_installed
          COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/installed_test.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(validate_return_installed PROPERTIES RUN_SERIAL TRUE)
+
+# The breaches formatted while the program runs, against those read back after it.
+add_executable(validate_return_followed_test ${CMAKE_CURRENT_LIST_DIR}/followed_test.cpp
+  ${PROJECT_SOURCE_DIR}/tools/validate-return/child.cpp ${PROJECT_SOURCE_DIR}/tools/validate-return/interrupt.cpp)
+target_link_libraries(validate_return_followed_test PRIVATE test_support validate_return_core Threads::Threads
+  GTest::gtest_main)
+add_dependencies(validate_return_followed_test contract_validator staff_validator datagen)
+gtest_discover_tests(validate_return_followed_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS threads)

@@ -121,7 +121,19 @@ private:
             return PlainPiece{{}, true, setup_.form == Format::csv ? csv_breach : json_breach, &setup_.file, false};
     }
 
+    // Whatever fails here (memory, say) leaves the file to be read back after the run.
     void work() {
+        try {
+            work_on();
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            failed_ = true;
+            room_.notify_all();
+            work_.notify_all();
+        }
+    }
+
+    void work_on() {
         for (;;) {
             Job job;
             {
@@ -131,20 +143,15 @@ private:
                 job = queue_.front();
                 queue_.erase(queue_.begin());
             }
-            std::optional<Piece> piece;
-            try {
-                piece.emplace(make());
-                piece->text.reserve(runfiles::kPieceBytes + runfiles::kPieceBytes / 2);
-                piece->whole = runfiles::for_each_line_in(report_, source_, job.piece,
-                                                          [&](const runfiles::ErrorLine& b) { piece->add(b); });
-            } catch (const std::exception&) {
-                piece.reset();
-            }
+            Piece piece = make();
+            piece.text.reserve(runfiles::kPieceBytes + runfiles::kPieceBytes / 2);
+            piece.whole = runfiles::for_each_line_in(report_, source_, job.piece,
+                                                     [&](const runfiles::ErrorLine& b) { piece.add(b); });
             std::unique_lock<std::mutex> lock(mutex_);
-            if (!piece || !piece->whole) {
+            if (!piece.whole) {
                 failed_ = true;
             } else {
-                done_.emplace(job.number, std::move(*piece));
+                done_.emplace(job.number, std::move(piece));
                 write_due(lock);
             }
             room_.notify_all();

@@ -86,7 +86,13 @@ void ErrorFollower::follow() {
             if (stop_) return;
             at_end = ended_;
         }
-        if (!hand_on(at_end)) {
+        bool handed = false;
+        try {
+            handed = hand_on(at_end);
+        } catch (...) {
+            // Out of memory in the consumer, say: the file is read back after the run.
+        }
+        if (!handed) {
             whole_ = false;
             return;
         }

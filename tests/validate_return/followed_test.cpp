@@ -1,0 +1,134 @@
+// The breaches formatted while the program runs must read exactly as those
+// read back from its error file after the run, in every form.
+#include <gtest/gtest.h>
+
+#include <ext/stdio_filebuf.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "output.hpp"
+#include "reference_data.hpp"
+#include "test_support.hpp"
+#include "validate_file.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ScratchDir;
+
+const fs::path kData = VALIDATOR_DATA_DIR;
+
+struct Written {
+    std::string out;
+    bool followed = false;
+};
+
+// One file validated and written as the command line writes it, to a
+// stream or through a descriptor.
+Written validate(const fs::path& file, std::optional<vr::Format> follow, vr::Format form, bool through_fd,
+                 const fs::path& scratch) {
+    vr::RunSetup setup;
+    setup.contract_program = fs::path(CONTRACT_PROGRAM);
+    setup.staff_program = fs::path(STAFF_PROGRAM);
+    setup.refs = kData;
+    setup.follow = follow;
+    vr::Interrupt interrupt;
+    vr::FileProgress progress;
+    vr::FileResult r = vr::validate_file(file.string(), setup, {}, progress, interrupt);
+    const vr::ReferenceData refs = vr::look_at_reference_data(kData);
+    Written w;
+    w.followed = r.followed.has_value();
+    if (!through_fd) {
+        std::ostringstream out;
+        vr::ResultWriter writer(out, form, false, refs);
+        writer.begin();
+        writer.file(r);
+        writer.end(1);
+        w.out = out.str();
+    } else {
+        const fs::path path = scratch / "out.txt";
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        EXPECT_GE(fd, 0);
+        {
+            __gnu_cxx::stdio_filebuf<char> buf(fd, std::ios::out);
+            std::ostream out(&buf);
+            vr::ResultWriter writer(out, form, false, refs, fd);
+            writer.begin();
+            writer.file(r);
+            writer.end(1);
+        }
+        w.out = testsupport::read_file(path);
+    }
+    interrupt.finished();
+    return w;
+}
+
+std::string sample(const std::string& name) { return testsupport::read_file(kData / name); }
+
+std::string with_crlf(std::string text) {
+    std::string out;
+    for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
+
+TEST(FollowedBreaches, ReadAsTheErrorFileReadAfterTheRun) {
+    ScratchDir dir;
+    const std::string contract = sample("contract-sample.csv");
+    std::string quoted = contract;  // a breached value holding the separator
+    quoted.replace(quoted.find(",X,08,"), 6, ",\"a,b\",08,");
+    std::string odd = contract;  // bytes the programs refuse
+    odd.replace(odd.find(",X,08,"), 6, ",\x01,08,");
+    odd.replace(odd.find(",X,07,"), 6, ",\xE9,07,");
+    std::string out_of_shape = contract;
+    out_of_shape.insert(out_of_shape.find('\n') + 1, "93042,0011,A\n");
+    ASSERT_EQ(dir.run(DATAGEN_PROGRAM, {"datagen", "93042", "6000", "many.csv", "--breach-percent", "100", "--seed", "2"})
+                  .status,
+              0);
+    ASSERT_EQ(dir.run(DATAGEN_PROGRAM, {"datagen", "93042", "200", "clean.csv", "--seed", "2"}).status, 0);
+    struct Case {
+        const char* name;
+        std::string bytes;  // empty: written above
+        bool followed;      // whether the breaches can be formatted while the program runs
+    } cases[] = {
+        {"contract.csv", contract, true},
+        {"contract.asc", sample("contract-sample.asc"), true},
+        {"staff.csv", sample("staff-sample.csv"), true},
+        {"quoted.csv", quoted, true},
+        {"many.csv", "", true},  // several stretches, formatted side by side
+        {"clean.csv", "", true},
+        {"crlf.csv", with_crlf(contract), true},  // the program reads a cleaned copy
+        {"titled.csv", "RECID,INSTID,CAMPID,STAFFID\n" + contract, false},
+        {"structure.csv", out_of_shape, false},
+        {"odd-values.csv", odd, false},
+    };
+    for (const Case& c : cases) {
+        if (!c.bytes.empty()) dir.write(c.name, c.bytes);
+        for (vr::Format form : {vr::Format::text, vr::Format::json, vr::Format::csv}) {
+            SCOPED_TRACE(std::string(c.name) + " in form " + std::to_string(static_cast<int>(form)));
+            const Written before = validate(dir / c.name, std::nullopt, form, false, dir.path());
+            const Written followed = validate(dir / c.name, form, form, false, dir.path());
+            const Written through_fd = validate(dir / c.name, form, form, true, dir.path());
+            EXPECT_FALSE(before.followed);
+            EXPECT_EQ(followed.followed, c.followed);
+            EXPECT_EQ(followed.out, before.out);
+            EXPECT_EQ(through_fd.out, before.out);
+            EXPECT_NE(before.out.find(c.name), std::string::npos);
+        }
+    }
+}
+
+// Breaches formatted for one form are not written in another.
+TEST(FollowedBreaches, OnlyForTheFormTheyWereMadeFor) {
+    ScratchDir dir;
+    dir.write("contract.csv", sample("contract-sample.csv"));
+    const Written text = validate(dir / "contract.csv", std::nullopt, vr::Format::text, false, dir.path());
+    const Written other = validate(dir / "contract.csv", vr::Format::csv, vr::Format::text, false, dir.path());
+    EXPECT_TRUE(other.followed);
+    EXPECT_EQ(other.out, text.out);
+}
+
+}  // namespace

@@ -62,7 +62,8 @@ unset ASAN_OPTIONS UBSAN_OPTIONS
 echo "== build-tsan (the threaded tests)"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVALIDATOR_TSAN=ON -DVALIDATOR_REQUIRE_TESTS=ON
 threaded="chunk_pipeline_test threads_test"
-missing VR_CLI11_INCLUDE || missing VR_JSON_INCLUDE || threaded="$threaded validate_return_plain_scan_test"
+missing VR_CLI11_INCLUDE || missing VR_JSON_INCLUDE ||
+  threaded="$threaded validate_return_plain_scan_test validate_return_followed_test"
 # shellcheck disable=SC2086
 cmake --build build-tsan -j "$jobs" --target $threaded
 ctest --test-dir build-tsan --output-on-failure --no-tests=error -j "$jobs" -L '^threads$'

@@ -25,6 +25,7 @@ add_test(NAME validate_return_installed
 set_tests_properties(validate_return_installed PROPERTIES RUN_SERIAL TRUE)
 
 # The breaches formatted while the program runs, against those read back after it.
+find_package(Threads REQUIRED)
 add_executable(validate_return_followed_test ${CMAKE_CURRENT_LIST_DIR}/followed_test.cpp
   ${PROJECT_SOURCE_DIR}/tools/validate-return/child.cpp ${PROJECT_SOURCE_DIR}/tools/validate-return/interrupt.cpp)
 target_link_libraries(validate_return_followed_test PRIVATE test_support validate_return_core Threads::Threads

@@ -3,13 +3,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 
 #include "breach_lines.hpp"
 #include "field_columns.hpp"
@@ -18,7 +16,6 @@
 
 namespace vr {
 namespace {
-
 
 std::string count(unsigned long n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -48,8 +45,6 @@ const char* verdict_word(const FileResult& r) {
 const char* worked_around(const FileResult& r, const Problem& p) {
     return r.validated && p.worked_around ? " (validated here as if fixed)" : "";
 }
-
-
 
 std::string two_digits(unsigned n) {
     std::string out;
@@ -101,7 +96,6 @@ void each_finding(const FileResult& r, bool with_breaches, Visit visit) {
     up_to(~0ul);
 }
 
-
 void csv_row(std::ostream& out, const std::vector<std::string>& cells) {
     std::string row;
     for (std::size_t i = 0; i < cells.size(); ++i) {
@@ -111,7 +105,6 @@ void csv_row(std::ostream& out, const std::vector<std::string>& cells) {
     row += "\r\n";
     out << row;
 }
-
 
 }  // namespace
 
@@ -299,8 +292,6 @@ void write_csv(std::ostream& out, int out_fd, const FileResult& r, bool quiet) {
     blocks.flush();
 }
 
-
-
 // One object as the JSON library's dump(2) lays it out, `pad` the indent of
 // its braces, built as text: destroying a library object allocates, and an
 // allocation that fails there would end the process. Texts are made UTF-8
@@ -409,7 +400,6 @@ void file_json(std::string& out, const FileResult& r, bool quiet) {
     }
     j.close();
 }
-
 
 // The breaches are written one at a time: a whole document of a million
 // of them would take gigabytes.

@@ -58,8 +58,11 @@ ReferenceData look_at_reference_data(const fs::path& folder) {
     return r;
 }
 
-CodeLists::CodeLists(const fs::path& folder, Program program) : file_(std::string(program_code(program)) + "va.csv") {
-    std::ifstream in(folder / file_, std::ios::binary);
+CodeLists::CodeLists(const fs::path& folder, Program program)
+    : folder_(folder), file_(std::string(program_code(program)) + "va.csv") {}
+
+void CodeLists::read() const {
+    std::ifstream in(folder_ / file_, std::ios::binary);
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const std::size_t a = line.find(',');
@@ -74,6 +77,14 @@ void CodeLists::append_missing(std::string& out, std::string_view field, std::st
                                std::string_view rule_text) const {
     // Only a rule about membership is a breach of the list.
     if (rule_text.find("valid") == std::string_view::npos || rule_text.find("date") != std::string_view::npos) return;
+    if (!read_.load(std::memory_order_acquire)) {
+        // Not std::call_once: a read that runs out of memory must throw through it.
+        const std::lock_guard<std::mutex> lock(reading_);
+        if (!read_.load(std::memory_order_relaxed)) {
+            read();
+            read_.store(true, std::memory_order_release);
+        }
+    }
     auto it = lists_.find(field);
     if (it == lists_.end() || it->second.find(value) != it->second.end()) return;
     out.append(" (not in the ").append(field).append(" list of ").append(file_).append(", ");

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <filesystem>
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -33,7 +35,8 @@ struct ReferenceData {
 ReferenceData look_at_reference_data(const std::filesystem::path& folder);
 
 // The valid-entries lists of one program, by field name, to say which list
-// a value was missing from.
+// a value was missing from. Read when a breach first asks, by whichever
+// thread writes it: most runs name no missing code.
 class CodeLists {
 public:
     CodeLists(const std::filesystem::path& folder, Program program);
@@ -43,8 +46,13 @@ public:
                         std::string_view rule_text) const;
 
 private:
+    void read() const;
+
+    std::filesystem::path folder_;
     std::string file_;
-    std::map<std::string, std::set<std::string, std::less<>>, std::less<>> lists_;
+    mutable std::atomic<bool> read_{false};
+    mutable std::mutex reading_;
+    mutable std::map<std::string, std::set<std::string, std::less<>>, std::less<>> lists_;
 };
 
 }  // namespace vr

@@ -71,7 +71,7 @@ ChildResult run_child(Interrupt&, const std::vector<std::string>& argv, const st
     }
     std::fclose(out);
     std::fclose(err);
-    if (result.started) on_output(read_child_file(out_file));
+    if (result.started && on_output) on_output(read_child_file(out_file));
     return result;
 }
 

@@ -45,12 +45,17 @@ ChildResult run_child(Interrupt& interrupt, const std::vector<std::string>& argv
     // never hold each other's pipes open.
     Fd in(::open("/dev/null", O_RDONLY | O_CLOEXEC));
     Fd err(::open(stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    int ends[2];
-    if (in.get() < 0 || err.get() < 0 || ::pipe2(ends, O_CLOEXEC) != 0) {
+    // Standard output goes through a pipe to on_output, or to /dev/null.
+    int ends[2] = {-1, -1};
+    if (in.get() < 0 || err.get() < 0 ||
+        (on_output ? ::pipe2(ends, O_CLOEXEC) != 0 : (ends[1] = ::open("/dev/null", O_WRONLY | O_CLOEXEC)) < 0)) {
         result.failure = errno_text("cannot prepare the run");
         return result;
     }
     Fd read_end(ends[0]), write_end(ends[1]);
+    // Room for a large run's progress rows, so that the program seldom
+    // waits for them to be read; a smaller pipe only costs time.
+    if (on_output) ::fcntl(write_end.get(), F_SETPIPE_SZ, 1 << 20);
     // Reports a failed exec back to the parent.
     int status_ends[2];
     if (::pipe2(status_ends, O_CLOEXEC) != 0) {
@@ -92,8 +97,8 @@ ChildResult run_child(Interrupt& interrupt, const std::vector<std::string>& argv
     write_end.reset();
     status_write.reset();
 
-    char buf[4096];
-    for (;;) {
+    char buf[1 << 16];
+    while (read_end.get() >= 0) {
         ssize_t n = ::read(read_end.get(), buf, sizeof buf);
         if (n > 0) {
             on_output(std::string_view(buf, static_cast<std::size_t>(n)));

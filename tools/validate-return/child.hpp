@@ -20,7 +20,9 @@ struct ChildResult {
 };
 
 // Runs argv[0] in cwd with standard input from /dev/null, standard error to
-// stderr_file and standard output handed to on_output as it comes. The
+// stderr_file and standard output handed to on_output as it comes, or
+// discarded when on_output is empty: a program writes its progress rows
+// faster where nobody reads them. The
 // child ends with the run when it is interrupted, and dies with this
 // process when it is killed.
 ChildResult run_child(Interrupt& interrupt, const std::vector<std::string>& argv, const std::filesystem::path& cwd,

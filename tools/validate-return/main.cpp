@@ -85,6 +85,7 @@ vr::RunSetup run_setup(const Options& o, const vr::Programs& programs, const fs:
     setup.strict = o.strict;
     setup.keep_breaches = !o.quiet;
     setup.follow = o.format;
+    setup.follow_progress = vr::ProgressBar::wanted();
     setup.command = o.command;
     return setup;
 }

@@ -21,7 +21,11 @@ std::string megabytes(std::uintmax_t bytes) {
 
 ProgressBar::ProgressBar(const std::deque<FileProgress>& files, std::uintmax_t total_bytes, std::mutex& terminal)
     : files_(files), total_bytes_(total_bytes), terminal_(terminal) {
-    if (::isatty(STDERR_FILENO)) thread_ = std::thread([this] { loop(); });
+    if (wanted()) thread_ = std::thread([this] { loop(); });
+}
+
+bool ProgressBar::wanted() {
+    return ::isatty(STDERR_FILENO);
 }
 
 ProgressBar::~ProgressBar() {

@@ -23,6 +23,8 @@ public:
 
     void clear();  // call with terminal held, before writing results
     void stop();
+    // Whether a bar can be drawn at all: only then is a run's progress followed.
+    static bool wanted();
 
 private:
     void loop();

@@ -181,7 +181,7 @@ TitleCount title_errors(Interrupt& interrupt, std::vector<std::string> argv, con
     }
     if (count.failure.empty()) {
         const fs::path console = run_dir / "titles.console";
-        ChildResult child = run_child(interrupt, argv, run_dir, console, [](std::string_view) {});
+        ChildResult child = run_child(interrupt, argv, run_dir, console, nullptr);
         count.failure = run_failure(child, console, argv[0], code);
     }
     if (count.failure.empty()) {
@@ -337,7 +337,8 @@ std::optional<SpoolSetup> follow_setup(const FileResult& r, const RunSetup& setu
 
 std::string run_program(Interrupt& interrupt, const std::vector<std::string>& argv, const fs::path& run_dir,
                         const fs::path& console, FileProgress& progress, const std::string& code,
-                        const std::optional<SpoolSetup>& follow, std::optional<FollowedBreaches>& followed) {
+                        const std::optional<SpoolSetup>& follow, std::optional<FollowedBreaches>& followed,
+                        bool follow_progress) {
     followed.reset();
     std::optional<BreachSpool> spool;
     std::optional<ErrorFollower> follower;
@@ -352,7 +353,8 @@ std::string run_program(Interrupt& interrupt, const std::vector<std::string>& ar
         }
     }
     ProgressRows rows(progress.lines_done);
-    ChildResult child = run_child(interrupt, argv, run_dir, console, [&](std::string_view t) { rows.feed(t); });
+    const std::function<void(std::string_view)> on_rows = [&](std::string_view t) { rows.feed(t); };
+    ChildResult child = run_child(interrupt, argv, run_dir, console, follow_progress ? on_rows : nullptr);
     std::string failure = run_failure(child, console, argv[0], code);
     if (follower) {
         const bool whole = follower->finish() && failure.empty();
@@ -421,7 +423,7 @@ std::string run_on(Interrupt& interrupt, std::vector<std::string>& argv, const f
         !why.empty())
         return why;
     return run_program(interrupt, argv, run_dir, console, progress, code,
-                       follow_setup(r, setup, data, seen, run_dir, code), r.followed);
+                       follow_setup(r, setup, data, seen, run_dir, code), r.followed, setup.follow_progress);
 }
 
 // When the first and last lines tell how the program is to run, it runs at

@@ -35,7 +35,6 @@ ProgramVersion ask(Interrupt& interrupt, const fs::path& program, Program which,
     ProgramVersion v;
     TempDir dir(interrupt);
     const fs::path console = dir.path() / "console.txt";
-    auto ignore = [](std::string_view) {};
     if (refs) {
         std::error_code ec;
         bool linked = true;
@@ -45,7 +44,7 @@ ProgramVersion ask(Interrupt& interrupt, const fs::path& program, Program which,
         }
         std::ofstream(dir.path() / "empty.csv").close();
         if (linked &&
-            run_child(interrupt, {program.string(), (dir.path() / "empty.csv").string(), "-q"}, dir.path(), console, ignore)
+            run_child(interrupt, {program.string(), (dir.path() / "empty.csv").string(), "-q"}, dir.path(), console, nullptr)
                 .started) {
             runfiles::InfoFile info =
                 runfiles::InfoFile::parse(read_child_file(dir.path() / (std::string(program_code(which)) + ".INF")));
@@ -55,7 +54,7 @@ ProgramVersion ask(Interrupt& interrupt, const fs::path& program, Program which,
             if (v.rules != "unknown") return v;
         }
     }
-    if (run_child(interrupt, {program.string()}, dir.path(), console, ignore).started) {
+    if (run_child(interrupt, {program.string()}, dir.path(), console, nullptr).started) {
         const std::string usage = read_child_file(console);
         v.rules = after(usage, "Validation Rules Version ");
         v.written = after(usage, "Date written: ");

@@ -92,10 +92,7 @@ private:
             } nothing;
             if (first.begin != 0) return false;
             runfiles::read_comma_piece(source_, first, nothing, &source_.contract);
-            if constexpr (std::is_same_v<Piece, TextPiece>) {
-                if (setup_.data.layout == Layout::comma) starts_.emplace(setup_.data.path);
-                lists_.emplace(setup_.refs, setup_.data.program);
-            }
+            if constexpr (std::is_same_v<Piece, TextPiece>) lists_.emplace(setup_.refs, setup_.data.program);
             fd_ = ::open(setup_.spool.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
             if (fd_ < 0) return false;
             const unsigned threads = std::min(kMostThreads, runfiles::piece_threads(kMostThreads));
@@ -113,12 +110,22 @@ private:
         return false;
     }
 
-    Piece make() {
-        if constexpr (std::is_same_v<Piece, TextPiece>)
-            return TextPiece{{}, true, &name_, &*lists_, Columns(setup_.data, starts_ ? &*starts_ : nullptr, 0), {},
-                             false};
-        else
+    // A piece for breaches; with breaches false, one that holds none.
+    Piece make(bool breaches) {
+        if constexpr (std::is_same_v<Piece, TextPiece>) {
+            if (!breaches) return TextPiece{{}, true, &name_, nullptr, Columns(std::nullopt), {}, false};
+            return TextPiece{{}, true, &name_, &*lists_, Columns(setup_.data, starts(), 0), {}, false};
+        } else {
             return PlainPiece{{}, true, setup_.form == Format::csv ? csv_breach : json_breach, &setup_.file, false};
+        }
+    }
+
+    // Where the data file's lines start, found once a piece needs them: a
+    // run without breaches never does.
+    const LineStarts* starts() {
+        if (setup_.data.layout != Layout::comma) return nullptr;
+        std::call_once(starts_found_, [&] { starts_.emplace(setup_.data.path); });
+        return &*starts_;
     }
 
     // Whatever fails here (memory, say) leaves the file to be read back after the run.
@@ -143,15 +150,20 @@ private:
                 job = queue_.front();
                 queue_.erase(queue_.begin());
             }
-            Piece piece = make();
-            piece.text.reserve(runfiles::kPieceBytes + runfiles::kPieceBytes / 2);
-            piece.whole = runfiles::for_each_line_in(report_, source_, job.piece,
-                                                     [&](const runfiles::ErrorLine& b) { piece.add(b); });
+            std::optional<Piece> piece;
+            const bool whole = runfiles::for_each_line_in(report_, source_, job.piece, [&](const runfiles::ErrorLine& b) {
+                if (!piece) {
+                    piece.emplace(make(true));
+                    piece->text.reserve(runfiles::kPieceBytes + runfiles::kPieceBytes / 2);
+                }
+                piece->add(b);
+            });
+            if (!piece) piece.emplace(make(false));
             std::unique_lock<std::mutex> lock(mutex_);
-            if (!piece.whole) {
+            if (!whole) {
                 failed_ = true;
             } else {
-                done_.emplace(job.number, std::move(piece));
+                done_.emplace(job.number, std::move(*piece));
                 write_due(lock);
             }
             room_.notify_all();
@@ -201,6 +213,7 @@ private:
     const std::string name_;
     runfiles::RunReport report_;  // none of its lines left out
     runfiles::LineSource source_;
+    std::once_flag starts_found_;
     std::optional<LineStarts> starts_;
     std::optional<CodeLists> lists_;
     int fd_ = -1;

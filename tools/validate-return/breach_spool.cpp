@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -30,9 +31,19 @@ namespace {
 // while it writes, and more would only take the cores it needs.
 constexpr unsigned kMostThreads = 8;
 
+bool write_all(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
 // The pieces of one form (Piece, Carry as write_in_pieces takes them):
-// formatted on a few threads, written in order by whichever thread
-// finishes the piece next due.
+// formatted on a few threads, each writing what it formats to its own
+// file, and taken in order, which says where each piece's text is.
 template <class Piece, class Carry>
 class SpoolOf final : public BreachSpool::Engine {
 public:
@@ -40,7 +51,7 @@ public:
 
     ~SpoolOf() override {
         stop_threads();
-        if (fd_ >= 0) ::close(fd_);
+        for (int fd : fds_) ::close(fd);
     }
 
     bool take(const runfiles::Piece& piece) override {
@@ -56,14 +67,16 @@ public:
 
     std::optional<FollowedBreaches> finish(bool whole) override {
         stop_threads();
-        const bool ok = whole && !failed_ && done_.empty() && next_out_ == next_in_ && fd_ >= 0 && ::close(fd_) == 0;
-        fd_ = -1;
+        bool ok = whole && !failed_ && done_.empty() && next_out_ == next_in_ && !fds_.empty();
+        for (int fd : fds_) ok = ::close(fd) == 0 && ok;
+        fds_.clear();
         if (!ok) {
             std::error_code ec;
-            std::filesystem::remove(setup_.spool, ec);
+            for (const std::filesystem::path& f : files_) std::filesystem::remove(f, ec);
             return std::nullopt;
         }
-        FollowedBreaches f{setup_.form, setup_.spool, setup_.error_file, setup_.data.path, carry_.any, {}};
+        FollowedBreaches f{setup_.form, files_, std::move(segments_), setup_.error_file, setup_.data.path, carry_.any,
+                           {}};
         if constexpr (std::is_same_v<Carry, TextCarry>) f.rules = carry_.rules.largest();
         return f;
     }
@@ -72,8 +85,13 @@ private:
     static constexpr std::size_t kAhead = 2 * kMostThreads;
 
     struct Job {
-        std::size_t number;
+        std::size_t number = 0;
         runfiles::Piece piece;
+    };
+    // A formatted piece, its text already in its thread's file.
+    struct Done {
+        Piece piece;
+        SpoolSegment segment;
     };
 
     static std::string visible_name(const std::string& file) {
@@ -93,10 +111,15 @@ private:
             if (first.begin != 0) return false;
             runfiles::read_comma_piece(source_, first, nothing, &source_.contract);
             if constexpr (std::is_same_v<Piece, TextPiece>) lists_.emplace(setup_.refs, setup_.data.program);
-            fd_ = ::open(setup_.spool.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-            if (fd_ < 0) return false;
             const unsigned threads = std::min(kMostThreads, runfiles::piece_threads(kMostThreads));
-            for (unsigned t = 0; t < threads; ++t) threads_.emplace_back([this] { work(); });
+            for (unsigned t = 0; t < threads; ++t) {
+                files_.push_back(setup_.spool.string() + "." + std::to_string(t));
+                const int fd = ::open(files_.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+                if (fd < 0) return false;
+                fds_.push_back(fd);
+            }
+            written_.assign(threads, 0);
+            for (unsigned t = 0; t < threads; ++t) threads_.emplace_back([this, t] { work(t); });
         } catch (const std::exception&) {
             return false;
         }
@@ -124,14 +147,16 @@ private:
     // run without breaches never does.
     const LineStarts* starts() {
         if (setup_.data.layout != Layout::comma) return nullptr;
-        std::call_once(starts_found_, [&] { starts_.emplace(setup_.data.path); });
+        // Not call_once: an exception (memory, say) must not pass through the C library.
+        std::lock_guard<std::mutex> lock(starts_mutex_);
+        if (!starts_) starts_.emplace(setup_.data.path);
         return &*starts_;
     }
 
     // Whatever fails here (memory, say) leaves the file to be read back after the run.
-    void work() {
+    void work(std::size_t thread) {
         try {
-            work_on();
+            work_on(thread);
         } catch (...) {
             std::lock_guard<std::mutex> lock(mutex_);
             failed_ = true;
@@ -140,7 +165,7 @@ private:
         }
     }
 
-    void work_on() {
+    void work_on(std::size_t thread) {
         for (;;) {
             Job job;
             {
@@ -148,7 +173,7 @@ private:
                 work_.wait(lock, [&] { return closing_ || failed_ || !queue_.empty(); });
                 if (failed_ || queue_.empty()) return;
                 job = queue_.front();
-                queue_.erase(queue_.begin());
+                queue_.pop_front();
             }
             std::optional<Piece> piece;
             const bool whole = runfiles::for_each_line_in(report_, source_, job.piece, [&](const runfiles::ErrorLine& b) {
@@ -159,44 +184,43 @@ private:
                 piece->add(b);
             });
             if (!piece) piece.emplace(make(false));
-            std::unique_lock<std::mutex> lock(mutex_);
-            if (!whole) {
+            const SpoolSegment segment{thread, written_[thread], piece->text.size()};
+            const bool wrote = whole && write_all(fds_[thread], piece->text);
+            written_[thread] += segment.length;
+            piece->text = std::string();
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!wrote)
                 failed_ = true;
-            } else {
-                done_.emplace(job.number, std::move(*piece));
-                write_due(lock);
-            }
+            else
+                done_.emplace(job.number, Done{std::move(*piece), segment});
+            take_due();
             room_.notify_all();
             if (failed_) work_.notify_all();
         }
     }
 
-    // Writes the pieces now due, the lock let go while writing.
-    void write_due(std::unique_lock<std::mutex>& lock) {
-        if (writing_) return;
-        writing_ = true;
+    // The pieces now due, taken in order; the lock held.
+    void take_due() {
         for (auto it = done_.find(next_out_); !failed_ && it != done_.end(); it = done_.find(next_out_)) {
-            Piece piece = std::move(it->second);
+            Done& d = it->second;
+            if (!carry_.fits(d.piece)) {
+                failed_ = true;
+                break;
+            }
+            const bool first = !carry_.any;
+            carry_.take(d.piece);
+            SpoolSegment segment = d.segment;
+            // The first breach of the list has no comma before it.
+            if constexpr (std::is_same_v<Carry, JsonCarry>) {
+                if (first && segment.length) {
+                    ++segment.offset;
+                    --segment.length;
+                }
+            }
+            if (segment.length) segments_.push_back(segment);
             done_.erase(it);
-            lock.unlock();
-            bool ok = carry_.fits(piece);
-            if (ok) ok = write_all(carry_.take(piece));
-            lock.lock();
-            if (!ok) failed_ = true;
             ++next_out_;
-            room_.notify_all();
         }
-        writing_ = false;
-    }
-
-    bool write_all(std::string_view text) {
-        while (!text.empty()) {
-            const ssize_t n = ::write(fd_, text.data(), text.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            text.remove_prefix(static_cast<std::size_t>(n));
-        }
-        return true;
     }
 
     void stop_threads() {
@@ -213,19 +237,22 @@ private:
     const std::string name_;
     runfiles::RunReport report_;  // none of its lines left out
     runfiles::LineSource source_;
-    std::once_flag starts_found_;
+    std::mutex starts_mutex_;
     std::optional<LineStarts> starts_;
     std::optional<CodeLists> lists_;
-    int fd_ = -1;
+    std::vector<std::filesystem::path> files_;
+    std::vector<int> fds_;                  // one a thread, each written by its thread alone
+    std::vector<std::uint64_t> written_;    // bytes in each
     bool started_ = false;
 
     std::mutex mutex_;
     std::condition_variable work_, room_;
-    std::vector<Job> queue_;
-    std::map<std::size_t, Piece> done_;
+    std::deque<Job> queue_;
+    std::map<std::size_t, Done> done_;
     std::size_t next_in_ = 0, next_out_ = 0;
-    bool closing_ = false, failed_ = false, writing_ = false;
-    Carry carry_;  // written by the one thread writing
+    bool closing_ = false, failed_ = false;
+    Carry carry_;
+    std::vector<SpoolSegment> segments_;
     std::vector<std::thread> threads_;
 };
 
@@ -247,40 +274,60 @@ BreachSpool::BreachSpool(const SpoolSetup& setup) {
 
 BreachSpool::~BreachSpool() = default;
 
-bool copy_spool(std::ostream& out, int out_fd, const std::filesystem::path& spool) {
-    const int in = ::open(spool.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
-    struct stat st;
-    if (::fstat(in, &st) != 0) {
-        ::close(in);
-        return false;
+bool copy_spool(std::ostream& out, int out_fd, const FollowedBreaches& spool) {
+    std::vector<int> fds;
+    const auto close_all = [&] {
+        for (int fd : fds) ::close(fd);
+    };
+    for (const std::filesystem::path& f : spool.files) {
+        const int fd = ::open(f.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            close_all();
+            return false;
+        }
+        fds.push_back(fd);
     }
-    off_t at = 0;
+    std::size_t next = 0;  // the segment to copy
 #ifndef __EMSCRIPTEN__
     if (out_fd >= 0 && out.flush()) {
-        while (at < st.st_size) {
-            const ssize_t n = ::sendfile(out_fd, in, &at, static_cast<std::size_t>(st.st_size - at));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
+        bool sent = false;
+        for (; next < spool.segments.size(); ++next) {
+            const SpoolSegment& s = spool.segments[next];
+            off_t at = static_cast<off_t>(s.offset);
+            const off_t end = static_cast<off_t>(s.offset + s.length);
+            while (at < end) {
+                const ssize_t n = ::sendfile(out_fd, fds[s.file], &at, static_cast<std::size_t>(end - at));
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;
+                sent = true;
+            }
+            if (at == end) continue;
+            // Nothing sent yet: the stream may do better (a descriptor sendfile cannot write to).
+            if (!sent) break;
+            out.setstate(std::ios::badbit);
+            next = spool.segments.size();
         }
-        // Part written and the rest refused: the stream could do no better.
-        if (at != 0 && at != st.st_size) out.setstate(std::ios::badbit);
     }
 #else
     (void)out_fd;
 #endif
-    if (at == 0) {
-        std::vector<char> block(1 << 20);
-        for (;;) {
-            const ssize_t n = ::pread(in, block.data(), block.size(), at);
+    std::vector<char> block;
+    for (; next < spool.segments.size() && out; ++next) {
+        const SpoolSegment& s = spool.segments[next];
+        if (block.empty()) block.resize(1 << 20);
+        for (std::uint64_t at = s.offset, end = s.offset + s.length; at < end && out;) {
+            const ssize_t n = ::pread(fds[s.file], block.data(), std::min<std::uint64_t>(block.size(), end - at),
+                                      static_cast<off_t>(at));
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) out.setstate(std::ios::badbit);
-            if (n <= 0 || !out) break;
+            if (n <= 0) {
+                out.setstate(std::ios::badbit);
+                break;
+            }
             out.write(block.data(), n);
-            at += n;
+            at += static_cast<std::uint64_t>(n);
         }
     }
-    ::close(in);
+    close_all();
     return true;
 }
 

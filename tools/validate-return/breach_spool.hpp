@@ -4,6 +4,7 @@
 // is left to do once the program ends.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -19,10 +20,19 @@ namespace vr {
 
 enum class Format { text, json, csv };
 
+// Bytes of one of the spool's files.
+struct SpoolSegment {
+    std::size_t file = 0;
+    std::uint64_t offset = 0, length = 0;
+};
+
 // What a spool holds once the whole error file was formatted into it.
 struct FollowedBreaches {
     Format form = Format::text;
-    std::filesystem::path spool;       // the breaches, as the form writes them
+    // The breaches, as the form writes them: the segments in order, each
+    // in one of the files (one a thread, so that they are written side by side).
+    std::vector<std::filesystem::path> files;
+    std::vector<SpoolSegment> segments;
     std::filesystem::path error_file;  // what they were read from
     std::filesystem::path data;        // the file the program read, for the columns
     bool any = false;
@@ -32,7 +42,8 @@ struct FollowedBreaches {
 struct SpoolSetup {
     Format form = Format::text;
     std::string file;  // as the user named it
-    std::filesystem::path error_file, spool;
+    std::filesystem::path error_file;
+    std::filesystem::path spool;  // its files are named after this, .0, .1, ...
     DataRead data;
     std::filesystem::path refs;  // the code lists the text names
 };
@@ -60,6 +71,6 @@ private:
 
 // Copies a spool onto out, straight to out_fd when it is not -1. False,
 // with nothing written, when the spool cannot be opened.
-bool copy_spool(std::ostream& out, int out_fd, const std::filesystem::path& spool);
+bool copy_spool(std::ostream& out, int out_fd, const FollowedBreaches& spool);
 
 }  // namespace vr

@@ -195,7 +195,7 @@ void write_text(std::ostream& out, int out_fd, const FileResult& r, bool quiet, 
     if (quiet) return;
     TextCarry carry;
     std::vector<runfiles::RuleHit> rules;
-    if (const FollowedBreaches* f = followed_for(r, Format::text); f && copy_spool(out, out_fd, f->spool)) {
+    if (const FollowedBreaches* f = followed_for(r, Format::text); f && copy_spool(out, out_fd, *f)) {
         carry.any = f->any;
         rules = f->rules;
     } else {
@@ -269,7 +269,7 @@ bool write_plain_pieces(std::ostream& out, const FileResult& r, Carry& carry, Br
 void write_csv(std::ostream& out, int out_fd, const FileResult& r, bool quiet) {
     csv_row(out, {r.file, "", "verdict", "", "", "", verdict_word(r), verdict_text(r), ""});
     if (quiet) return;
-    if (const FollowedBreaches* f = followed_for(r, Format::csv); f && copy_spool(out, out_fd, f->spool)) return;
+    if (const FollowedBreaches* f = followed_for(r, Format::csv); f && copy_spool(out, out_fd, *f)) return;
     PlainCarry carry;
     if (write_plain_pieces(out, r, carry, csv_breach)) return;
     Blocks blocks(out);
@@ -413,7 +413,7 @@ void write_json_file(std::ostream& out, int out_fd, const FileResult& r, bool qu
     out << "    " << head.substr(0, head.rfind('\n')) << ",\n      \"breaches\": [";
     // Each breach as dump(2) would write it, without building a document.
     JsonCarry carry;
-    if (const FollowedBreaches* f = followed_for(r, Format::json); f && copy_spool(out, out_fd, f->spool)) {
+    if (const FollowedBreaches* f = followed_for(r, Format::json); f && copy_spool(out, out_fd, *f)) {
         carry.any = f->any;
     } else if (!write_plain_pieces(out, r, carry, json_breach)) {
         Blocks blocks(out);

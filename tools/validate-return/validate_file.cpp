@@ -331,7 +331,7 @@ std::optional<SpoolSetup> follow_setup(const FileResult& r, const RunSetup& setu
     if (!kBeside || !setup.follow || !setup.keep_breaches || setup.max_errors || seen.header_line ||
         !seen.explained_lines.empty() || !seen.program || !seen.layout)
         return std::nullopt;
-    return SpoolSetup{*setup.follow, r.file, run_dir / (code + ".err"), run_dir / "breaches.spool",
+    return SpoolSetup{*setup.follow, r.file, run_dir / (code + ".err"), run_dir / "breaches",
                       DataRead{data, *seen.program, *seen.layout}, setup.refs};
 }
 

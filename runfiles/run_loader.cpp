@@ -13,6 +13,7 @@
 
 #include "front_end_file.hpp"
 #include "in_order.hpp"
+#include "line_counts.hpp"
 #include "info_reader.hpp"
 #include "line_parsers.hpp"
 #include "line_reader.hpp"
@@ -76,39 +77,6 @@ bool has_argument(const RunReport& report, const std::string& word) {
     return std::find(report.command_line.begin() + (report.command_line.empty() ? 0 : 1), report.command_line.end(),
                      word) != report.command_line.end();
 }
-
-// What the lines of a file, or of a piece of one, add up to.
-struct LineCounts {
-    unsigned long long lines = 0, errors = 0, warnings = 0, left_out_errors = 0, left_out_warnings = 0;
-    bool contract_ids = false;
-    std::map<std::pair<unsigned long, bool>, RuleHit> rules;  // each as its first line has it
-
-    void add(const ErrorLine& l, bool left_out) {
-        if (left_out) {
-            ++(l.warning() ? left_out_warnings : left_out_errors);
-            return;
-        }
-        ++lines;
-        ++(l.warning() ? warnings : errors);
-        if (l.contract_id) contract_ids = true;
-        RuleHit& r = rules[{l.rule, l.warning()}];
-        if (r.count == 0) r = {l.rule, l.field, l.field_name, l.warning(), 0, l.text};
-        ++r.count;
-    }
-    // Those of the lines after these.
-    void add(const LineCounts& later) {
-        lines += later.lines;
-        errors += later.errors;
-        warnings += later.warnings;
-        left_out_errors += later.left_out_errors;
-        left_out_warnings += later.left_out_warnings;
-        contract_ids = contract_ids || later.contract_ids;
-        for (const auto& [key, hit] : later.rules) {
-            auto [it, added] = rules.emplace(key, hit);
-            if (!added) it->second.count += hit.count;
-        }
-    }
-};
 
 // First pass: counts, rule and field tables, structure errors.
 class Tally : public LineVisitor {
@@ -384,7 +352,10 @@ RunReport load_comma(const fs::path& dir, const std::string& code, const LoadOpt
     Tally tally(report);
     if (report.info_found || fs::file_size(err, ec) != 0) {
         report.sources.push_back({err.string(), true, false});
-        if (options.read_lines) {
+        if (options.counted) {
+            report.sources.front().contract = options.counted->contract;
+            tally.add(options.counted->counts);
+        } else if (options.read_lines) {
             if (!tally_in_pieces(report, tally)) read_source(report.sources.front(), tally);
         } else
             report.lines_read = false;

@@ -5,11 +5,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "line_counts.hpp"
 #include "line_sources.hpp"
 #include "run_model.hpp"
 
@@ -32,6 +34,9 @@ struct LoadOptions {
     bool read_lines = true;
     // The data file's lines, when the caller has counted them: it is not read again.
     std::optional<unsigned long long> data_file_lines;
+    // The error file's lines, when the caller has counted them (comma layout):
+    // it is not read again.
+    std::shared_ptr<const CountedLines> counted;
 };
 
 RunReport load_run(const std::filesystem::path& dir, const LoadOptions& options);

@@ -19,6 +19,7 @@
 
 #include "html_values.hpp"
 #include "in_order.hpp"
+#include "line_spool.hpp"
 #include "info_reader.hpp"
 #include "line_parsers.hpp"
 #include "../runfiles/line_reader.hpp"  // the engine has a header of the same name
@@ -568,6 +569,82 @@ TEST(ReportPieces, ReadSideBySideAsInOneGo) {
         EXPECT_TRUE(tail == same.str().substr(same.str().find("<h2>Error lines</h2>")));
         EXPECT_NE(tail.find("class=\"line-data\""), std::string::npos);
     }
+}
+
+// The page made from a spool of the error file, taken in stretches as the
+// file is written, against the page read back from the file.
+TEST(ReportSpool, GivesThePageReadBack) {
+    setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
+    std::string changing = kContractHeader;  // the rule's first text is not that of its later lines
+    for (int i = 1; i <= 3000; ++i)
+        changing += "000" + std::to_string(10000 + i) + ",\"S\",C,009,CONFTE,031560,0099,\"<x>\",\"" +
+                    (i == 1 ? "First" : "Usual") + "\"\n";
+    const std::string staff = kStaffHeader + "00000001,\"S1\",009,CONFTE,031560,0099,\"<1.5>\",\"T\"\n" +
+                              "00000002,\"S2\",009,CONFTE,031560,0001,\"<\xE9 <b>\",\"Other\"\n";
+    struct Case {
+        const char* name;
+        std::string code, err;
+        std::size_t piece_bytes;
+        unsigned threads;
+        bool spooled;
+    };
+    const Case cases[] = {
+        {"many lines", "93042", many_lines(30000, false), 64 * 1024, 4, true},
+        {"many lines, no threads", "93042", many_lines(30000, false), 64 * 1024, 0, true},
+        {"a rule whose text changes", "93042", changing, 4096, 3, true},
+        {"staff layout", "93041", staff, 1 << 20, 2, true},
+        {"header alone", "93042", kContractHeader, 1 << 20, 2, true},
+        {"a data structure error", "93042", many_lines(3000, true), 16 * 1024, 2, false},
+        {"text that is no error line", "93042", kContractHeader + "stray text\n" + staff.substr(kStaffHeader.size()),
+         1 << 20, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        const fs::path err = dir / (c.code + ".err");
+        dir.write(c.code + ".err", c.err);
+        dir.write(c.code + ".INF", info_file("NumberOfRecords=15001\nNumberOfErrors=3\nNumberOfWarnings=1",
+                                             "Arg001=d.csv\nArg002=-e0\nnArgs=3"));
+        std::optional<report::SpooledLines> spooled;
+        {
+            report::LineSpool spool(err, dir / "lines.spool", c.threads);
+            bool taken = true;
+            for (const runfiles::Piece& piece : runfiles::cut_into_pieces(err.string(), c.piece_bytes))
+                if (!(taken = spool.take(piece))) break;
+            spooled = spool.finish();
+            EXPECT_EQ(taken, c.spooled);
+        }
+        ASSERT_EQ(spooled.has_value(), c.spooled);
+        if (!spooled) {
+            EXPECT_FALSE(dir.exists("lines.spool"));
+            continue;
+        }
+        runfiles::LoadOptions options;
+        const runfiles::RunReport run = runfiles::load_run(dir.path(), options);
+        options.counted = spooled->counted;
+        const runfiles::RunReport counted = runfiles::load_run(dir.path(), options);
+        std::ostringstream page, same;
+        report::write_html(page, run);
+        report::write_html(same, counted, *spooled);
+        EXPECT_TRUE(page.str() == same.str());
+        EXPECT_EQ(counted.notes, run.notes);
+    }
+    unsetenv("SOURCE_DATE_EPOCH");
+}
+
+TEST(ReportSpool, StretchesOutOfOrderAreRefused) {
+    ScratchDir dir;
+    dir.write("93042.err", many_lines(100, false));
+    const std::uint64_t size = fs::file_size(dir / "93042.err");
+    report::LineSpool spool(dir / "93042.err", dir / "lines.spool", 2);
+    EXPECT_FALSE(spool.take({0, size / 2}));  // not at a line end
+    EXPECT_FALSE(spool.finish());
+    report::LineSpool gap(dir / "93042.err", dir / "gap.spool", 2);
+    const std::vector<runfiles::Piece> pieces = runfiles::cut_into_pieces((dir / "93042.err").string(), 1024);
+    ASSERT_GT(pieces.size(), 2u);
+    EXPECT_TRUE(gap.take(pieces[0]));
+    EXPECT_FALSE(gap.take(pieces[2]));
+    EXPECT_FALSE(gap.finish());
 }
 
 TEST(ReportPieces, TakenInOrderAndEndedByTheFirstFailure) {

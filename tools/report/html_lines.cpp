@@ -7,6 +7,8 @@
 #include "html_values.hpp"
 #include "in_order.hpp"
 #include "json_text.hpp"
+#include "line_element.hpp"
+#include "line_spool.hpp"
 #include "run_facts.hpp"
 #include "run_loader.hpp"
 #include "text_escape.hpp"
@@ -68,17 +70,19 @@ public:
     static void element(std::string& out, const runfiles::RunReport& r, const runfiles::ErrorLine& l, long index,
                         std::string& scratch) {
         const runfiles::RuleHit& rule = r.rules[static_cast<std::size_t>(index)];
-        JsonText e(out, true);
-        e.array().value(l.line).value(as_utf8(l.staff_id, scratch)).value(index).value(as_utf8(l.data, scratch));
-        if (r.contract_ids || l.text != rule.text) {
-            if (l.contract_id)
-                e.value(as_utf8(*l.contract_id, scratch));
-            else
-                e.value(nullptr);
-        }
-        if (l.text != rule.text) e.value(as_utf8(l.text, scratch));
-        e.end_array();
+        line_element(
+            out, l, [&](JsonText& e) { e.value(index); }, r.contract_ids, l.text != rule.text, scratch);
     }
+
+    // A line's table row alone, its element made elsewhere.
+    void row(const runfiles::ErrorLine& l) {
+        long index = r_.rule_index(l.rule, l.warning());
+        if (index < 0) return;
+        if (seen_ < kPageRows) write_row(l, r_.rules[static_cast<std::size_t>(index)]);
+        ++seen_;
+        if (seen_ == kPageRows) close_table();
+    }
+    void end_rows() { close_table(); }
 
     bool rows_done() const { return table_closed_; }
 
@@ -242,6 +246,24 @@ void write_lines_section(std::ostream& out, const runfiles::RunReport& r) {
     if (!write_lines_in_pieces(writer, r))
         runfiles::for_each_line(r, [&](const runfiles::ErrorLine& l) { writer.add(l); });
     writer.end();
+}
+
+void write_spooled_lines_section(std::ostream& out, const runfiles::RunReport& r, const SpooledLines& spooled) {
+    if (r.line_count == 0) {
+        write_lines_section(out, r);
+        return;
+    }
+    LinesWriter writer(out, r);
+    writer.begin();
+    // The rows are the first lines, read again; the spool has their elements.
+    const runfiles::LinePieces cut = runfiles::line_pieces(r, runfiles::kPieceBytes);
+    if (cut.pieces.empty()) runfiles::for_each_line(r, [&](const runfiles::ErrorLine& l) { writer.row(l); });
+    for (const runfiles::Piece& piece : cut.pieces) {
+        if (writer.rows_done()) break;
+        runfiles::for_each_line_in(r, cut.source, piece, [&](const runfiles::ErrorLine& l) { writer.row(l); });
+    }
+    writer.end_rows();
+    write_spooled_blocks(out, r, spooled, runfiles::piece_threads(spooled.stretches.size()));
 }
 
 }  // namespace report

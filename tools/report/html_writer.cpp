@@ -4,6 +4,7 @@
 #include <string>
 
 #include "html_values.hpp"
+#include "line_spool.hpp"
 #include "page_assets.hpp"
 #include "run_facts.hpp"
 #include "text_escape.hpp"
@@ -192,9 +193,7 @@ void write_problems(std::ostream& out, const runfiles::RunReport& r) {
     }
 }
 
-}  // namespace
-
-void write_html(std::ostream& out, const runfiles::RunReport& r) {
+void write_page(std::ostream& out, const runfiles::RunReport& r, const SpooledLines* spooled) {
     std::string title = "Validation report";
     if (!r.record_code.empty()) title += " " + r.record_code;
     if (r.batch_number) title += ", batch " + std::to_string(*r.batch_number);
@@ -206,8 +205,21 @@ void write_html(std::ostream& out, const runfiles::RunReport& r) {
     write_rules(out, r);
     write_chart(out, r);
     write_problems(out, r);
-    write_lines_section(out, r);
+    if (spooled)
+        write_spooled_lines_section(out, r, *spooled);
+    else
+        write_lines_section(out, r);
     out << "</main>\n" << kPageScript << "</body>\n</html>\n";
+}
+
+}  // namespace
+
+void write_html(std::ostream& out, const runfiles::RunReport& r) {
+    write_page(out, r, nullptr);
+}
+
+void write_html(std::ostream& out, const runfiles::RunReport& r, const SpooledLines& spooled) {
+    write_page(out, r, &spooled);
 }
 
 }  // namespace report

@@ -93,6 +93,13 @@ JsonText& JsonText::value(const std::optional<std::string>& utf8) {
     return utf8 ? value(std::string_view(*utf8)) : value(nullptr);
 }
 
+JsonText& JsonText::raw(std::string_view text) {
+    separate();
+    out_.append(text);
+    after_value_ = true;
+    return *this;
+}
+
 JsonText& JsonText::value(unsigned long long n) {
     separate();
     char buf[24];

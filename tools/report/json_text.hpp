@@ -34,6 +34,8 @@ public:
     JsonText& value(int n) { return value(static_cast<long long>(n)); }
     JsonText& value(bool b);
     JsonText& value(std::nullptr_t);
+    // Text the caller made, written as a value is.
+    JsonText& raw(std::string_view text);
 
     template <typename T>
     JsonText& member(std::string_view name, const T& v) {

@@ -1,0 +1,71 @@
+// The page's line data made in the one reading of an error file that also
+// counts it: stretches of the file, handed on in order (as it is written,
+// or once it is whole), are read side by side into a file of line data,
+// each line's place in the rule table marked to be filled in once the
+// table's order is known.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <vector>
+
+#include "line_counts.hpp"
+#include "line_sources.hpp"
+#include "run_model.hpp"
+
+namespace report {
+
+struct SpooledLines {
+    std::filesystem::path file;  // one data-block element a line
+    std::shared_ptr<const runfiles::CountedLines> counted;
+    // Where each stretch's elements are, to be read back side by side.
+    struct Stretch {
+        std::uint64_t begin = 0, end = 0;
+        unsigned long long first = 0, count = 0;  // its elements' numbers
+    };
+    std::vector<Stretch> stretches;
+};
+
+class LineSpool {
+public:
+    // Reads the error file in the comma layout; writes spool. No threads
+    // (threads 0) reads each stretch as it is handed on.
+    LineSpool(std::filesystem::path error_file, std::filesystem::path spool, unsigned threads);
+    ~LineSpool();
+    LineSpool(const LineSpool&) = delete;
+    LineSpool& operator=(const LineSpool&) = delete;
+
+    // Bytes of the error file from a line's start to after a line end, the
+    // first from its start, each after the one before. False once the
+    // spool cannot stand for the file: a data structure error, text that
+    // is no error line, a rule whose lines differ in their text, a file
+    // that cannot be read or written.
+    bool take(const runfiles::Piece& piece);
+    // What the spool holds once the whole file was taken, or nothing.
+    std::optional<SpooledLines> finish();
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+};
+
+// A finished error file spooled whole, on up to threads threads.
+std::optional<SpooledLines> spool_error_file(const std::filesystem::path& error_file,
+                                             const std::filesystem::path& spool, unsigned threads);
+
+// The spool's elements in the page's data blocks, each line's place in
+// r's rule table filled in, on up to threads threads. Throws
+// std::runtime_error when the spool cannot be read whole.
+void write_spooled_blocks(std::ostream& out, const runfiles::RunReport& r, const SpooledLines& spooled,
+                          unsigned threads);
+
+// The error lines' section of the page from a spool of the run's file,
+// which gives the same section as write_lines_section.
+void write_spooled_lines_section(std::ostream& out, const runfiles::RunReport& r, const SpooledLines& spooled);
+
+}  // namespace report

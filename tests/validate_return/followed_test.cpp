@@ -121,6 +121,68 @@ TEST(FollowedBreaches, ReadAsTheErrorFileReadAfterTheRun) {
     }
 }
 
+// A file's page, less the lines that carry the clock.
+std::string page_of(const fs::path& file, bool follow_page, const fs::path& page, bool& followed) {
+    vr::RunSetup setup;
+    setup.contract_program = fs::path(CONTRACT_PROGRAM);
+    setup.staff_program = fs::path(STAFF_PROGRAM);
+    setup.refs = kData;
+    setup.follow_page = follow_page;
+    vr::Interrupt interrupt;
+    vr::FileProgress progress;
+    const vr::FileResult r = vr::validate_file(file.string(), setup, {std::nullopt, page}, progress, interrupt);
+    interrupt.finished();
+    followed = r.page_followed;
+    std::istringstream in(testsupport::read_file(page));
+    std::string kept;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("id=\"dates\"") == std::string::npos && line.find("Seconds elapsed") == std::string::npos &&
+            line.find("Records per second") == std::string::npos)
+            kept += line + "\n";
+    }
+    return kept;
+}
+
+TEST(FollowedBreaches, PageAsTheErrorFileReadAfterTheRun) {
+    ScratchDir dir;
+    const std::string contract = sample("contract-sample.csv");
+    std::string out_of_shape = contract;
+    out_of_shape.insert(out_of_shape.find('\n') + 1, "93042,0011,A\n");
+    // Over 10,000 breaches: the rows, then more than one data block.
+    ASSERT_EQ(dir.run(DATAGEN_PROGRAM, {"datagen", "93042", "9000", "many.csv", "--breach-percent", "100", "--seed", "3"})
+                  .status,
+              0);
+    ASSERT_EQ(dir.run(DATAGEN_PROGRAM, {"datagen", "93041", "3000", "staff-many.csv", "--breach-percent", "30"}).status,
+              0);
+    ASSERT_EQ(dir.run(DATAGEN_PROGRAM, {"datagen", "93042", "200", "clean.csv", "--seed", "2"}).status, 0);
+    struct Case {
+        const char* name;
+        std::string bytes;  // empty: written above
+        bool followed;      // whether the page's lines can be spooled while the program runs
+    } cases[] = {
+        {"contract.csv", contract, true},
+        {"contract.asc", sample("contract-sample.asc"), true},
+        {"staff.csv", sample("staff-sample.csv"), true},
+        {"many.csv", "", true},
+        {"staff-many.csv", "", false},  // named problems explain some lines' breaches
+        {"clean.csv", "", true},
+        {"crlf.csv", with_crlf(contract), true},
+        {"titled.csv", "RECID,INSTID,CAMPID,STAFFID\n" + contract, false},
+        {"structure.csv", out_of_shape, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.bytes.empty()) dir.write(c.name, c.bytes);
+        bool read_back = true, followed = false;
+        const std::string before = page_of(dir / c.name, false, dir / "before.html", read_back);
+        const std::string page = page_of(dir / c.name, true, dir / "page.html", followed);
+        EXPECT_FALSE(read_back);
+        EXPECT_EQ(followed, c.followed);
+        EXPECT_TRUE(page == before);
+        EXPECT_NE(page.find(c.name), std::string::npos);
+    }
+}
+
 // Breaches formatted for one form are not written in another.
 TEST(FollowedBreaches, OnlyForTheFormTheyWereMadeFor) {
     ScratchDir dir;

@@ -25,7 +25,6 @@
 #include "html_values.hpp"
 #include "in_order.hpp"
 #include "line_element.hpp"
-#include "run_loader.hpp"
 
 namespace fs = std::filesystem;
 
@@ -314,17 +313,6 @@ std::optional<SpooledLines> LineSpool::finish() {
     counted->counts = std::move(s.counts);
     counted->contract = s.source.contract;
     return SpooledLines{s.path, std::move(counted), std::move(s.places)};
-}
-
-std::optional<SpooledLines> spool_error_file(const fs::path& error_file, const fs::path& spool, unsigned threads) {
-    LineSpool lines(error_file, spool, threads);
-    try {
-        for (const runfiles::Piece& piece : runfiles::cut_into_pieces(error_file.string(), runfiles::kPieceBytes))
-            if (!lines.take(piece)) return std::nullopt;
-    } catch (const runfiles::LoadError&) {
-        return std::nullopt;
-    }
-    return lines.finish();
 }
 
 void write_spooled_blocks(std::ostream& out, const runfiles::RunReport& r, const SpooledLines& spooled,

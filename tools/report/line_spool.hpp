@@ -54,10 +54,6 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// A finished error file spooled whole, on up to threads threads.
-std::optional<SpooledLines> spool_error_file(const std::filesystem::path& error_file,
-                                             const std::filesystem::path& spool, unsigned threads);
-
 // The spool's elements in the page's data blocks, each line's place in
 // r's rule table filled in, on up to threads threads. Throws
 // std::runtime_error when the spool cannot be read whole.

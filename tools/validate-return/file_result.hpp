@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "breach_spool.hpp"
+#include "line_spool.hpp"
 #include "precheck.hpp"
 #include "run_loader.hpp"
 #include "run_model.hpp"
@@ -49,6 +50,9 @@ struct FileResult {
     std::shared_ptr<TempDir> run_dir;  // kept until the breaches are written
     std::filesystem::path data_read;   // the file the program read, perhaps a cleaned copy in run_dir
     std::optional<FollowedBreaches> followed;  // the breaches, formatted in run_dir while the program ran
+    bool page_wanted = false;                  // --html: the page's line data is spooled while the program runs
+    std::optional<report::SpooledLines> page_lines;
+    bool page_followed = false;  // the page was made from them
 
     // Calls visit for each breach shown, in line order, from the error file.
     template <class Visit>

@@ -39,9 +39,13 @@ void describe_file(runfiles::RunReport& run, const FileResult& result, const std
     run.front_end = front_end_facts(result, data_file.string(), command);
 }
 
-void write_page(const std::filesystem::path& page, const runfiles::RunReport& run, int cancel_fd) {
+void write_page(const std::filesystem::path& page, const runfiles::RunReport& run, int cancel_fd,
+                const report::SpooledLines* spooled = nullptr) {
     common::AtomicOutput out(page, {cancel_fd});
-    report::write_html(out.stream(), run);
+    if (spooled)
+        report::write_html(out.stream(), run, *spooled);
+    else
+        report::write_html(out.stream(), run);
     out.commit();
 }
 
@@ -67,7 +71,8 @@ runfiles::FrontEnd front_end_facts(const FileResult& result, const std::string& 
 
 void write_report_page(const std::filesystem::path& page, const FileResult& result,
                        const std::filesystem::path& data_file, const std::string& refs_note,
-                       const std::vector<std::string>& command, int cancel_fd) {
+                       const std::vector<std::string>& command, int cancel_fd,
+                       const report::SpooledLines* spooled) {
     if (!result.validated) {
         // The page of an earlier run must not stand for this one.
         runfiles::RunReport run;
@@ -100,7 +105,7 @@ void write_report_page(const std::filesystem::path& page, const FileResult& resu
     run.info["Main/NumberOfErrors"] = std::to_string(result.errors);
     run.info["Main/NumberOfWarnings"] = std::to_string(result.warnings);
     run.verdict = page_verdict(result);
-    write_page(page, run, cancel_fd);
+    write_page(page, run, cancel_fd, spooled);
 }
 
 }  // namespace vr

@@ -7,14 +7,17 @@
 #include <vector>
 
 #include "file_result.hpp"
+#include "line_spool.hpp"
 
 namespace vr {
 
 // Throws std::runtime_error when the page cannot be written; the page is
 // then as it was. A readable cancel_fd ends any wait for a FIFO's reader.
+// spooled: the run's line data, read once as the run was counted.
 void write_report_page(const std::filesystem::path& page, const FileResult& result,
                        const std::filesystem::path& data_file, const std::string& refs_note,
-                       const std::vector<std::string>& command, int cancel_fd = -1);
+                       const std::vector<std::string>& command, int cancel_fd = -1,
+                       const report::SpooledLines* spooled = nullptr);
 
 // What the page and a kept folder's report say beyond the program's files:
 // the user's command and file, the row of column titles, the named problems.

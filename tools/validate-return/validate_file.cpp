@@ -19,6 +19,7 @@
 #include "locate.hpp"
 #include "output.hpp"
 #include "front_end_file.hpp"
+#include "in_order.hpp"
 #include "report_page.hpp"
 #include "run_loader.hpp"
 #include "temp_dir.hpp"
@@ -335,21 +336,40 @@ std::optional<SpoolSetup> follow_setup(const FileResult& r, const RunSetup& setu
                       DataRead{data, *seen.program, *seen.layout}, setup.refs};
 }
 
+// Whether the page's line data can be spooled while the program runs: only
+// the error file decides what the page shows of its lines.
+bool follow_page(const FileResult& r, const Precheck& seen, const RunSetup& setup) {
+    return kBeside && setup.follow_page && r.page_wanted && !seen.header_line && seen.explained_lines.empty() &&
+           !setup.max_errors && !seen.needs_copy();
+}
+
+// Threads that make the page's line data beside the program's own.
+constexpr unsigned kPageThreads = 6;
+
 std::string run_program(Interrupt& interrupt, const std::vector<std::string>& argv, const fs::path& run_dir,
                         const fs::path& console, FileProgress& progress, const std::string& code,
-                        const std::optional<SpoolSetup>& follow, std::optional<FollowedBreaches>& followed,
-                        bool follow_progress) {
-    followed.reset();
+                        const std::optional<SpoolSetup>& follow, FileResult& r, bool page, bool follow_progress) {
+    r.followed.reset();
+    r.page_lines.reset();
     std::optional<BreachSpool> spool;
+    std::optional<report::LineSpool> page_spool;
     std::optional<ErrorFollower> follower;
-    if (follow) {
+    bool text_open = false, page_open = false;  // still taking stretches
+    if (follow || page) {
         try {
-            spool.emplace(*follow);
-            follower.emplace(follow->error_file, runfiles::kPieceBytes,
-                             [&](const runfiles::Piece& piece) { return spool->take(piece); });
+            if (follow) spool.emplace(*follow);
+            if (page) page_spool.emplace(run_dir / (code + ".err"), run_dir / "page-lines.spool", kPageThreads);
+            text_open = spool.has_value();
+            page_open = page_spool.has_value();
+            follower.emplace(run_dir / (code + ".err"), runfiles::kPieceBytes, [&](const runfiles::Piece& piece) {
+                if (text_open) text_open = spool->take(piece);
+                if (page_open) page_open = page_spool->take(piece);
+                return text_open || page_open;
+            });
         } catch (const std::system_error&) {
             follower.reset();  // no thread to be had: read back after the run
             spool.reset();
+            page_spool.reset();
         }
     }
     ProgressRows rows(progress.lines_done);
@@ -358,20 +378,27 @@ std::string run_program(Interrupt& interrupt, const std::vector<std::string>& ar
     std::string failure = run_failure(child, console, argv[0], code);
     if (follower) {
         const bool whole = follower->finish() && failure.empty();
-        followed = spool->finish(whole);
+        if (spool) r.followed = spool->finish(whole && text_open);
+        if (page_spool && whole && page_open) r.page_lines = page_spool->finish();
     }
     return failure;
 }
 
 // The run's files read back; incomplete when they cannot be read whole.
-runfiles::RunReport read_run(const fs::path& run_dir, const std::string& code, const Precheck& seen, bool page) {
+runfiles::RunReport read_run(const fs::path& run_dir, const std::string& code, const Precheck& seen, bool page,
+                             const std::optional<report::SpooledLines>& spooled) {
     runfiles::RunReport run;
     try {
+        if (spooled) {
+            runfiles::LoadOptions load{std::nullopt, code, true, seen.header_line, seen.explained_lines, true,
+                                       seen.needs_copy() ? std::nullopt : seen.file_lines, spooled->counted};
+            return runfiles::load_run(run_dir, load);
+        }
         // Without titles, structure errors or a page, the information
         // file has every count, and the lines are read once, to be written.
         // The pre-check counted the lines of the file the program read, unless that is a cleaned copy.
         runfiles::LoadOptions load{std::nullopt, code, true, seen.header_line, seen.explained_lines, false,
-                                   seen.needs_copy() ? std::nullopt : seen.file_lines};
+                                   seen.needs_copy() ? std::nullopt : seen.file_lines, nullptr};
         run = runfiles::load_run(run_dir, load);
         if (seen.header_line || page || !seen.explained_lines.empty() ||
             run.info_value("Flags", "DataStructureError")) {
@@ -387,7 +414,8 @@ runfiles::RunReport read_run(const fs::path& run_dir, const std::string& code, c
 // The file was checked: a page or kept file that cannot be written does
 // not take its verdict away.
 void write_outputs(FileResult& r, const fs::path& run_dir, const std::string& file, const std::string& code,
-                   const RunSetup& setup, const FileOutputs& outputs, Interrupt& interrupt) {
+                   const RunSetup& setup, const FileOutputs& outputs, Interrupt& interrupt,
+                   const std::optional<report::SpooledLines>& spooled) {
     try {
         if (outputs.keep_dir) {
             // A report of the kept folder then says what this run says.
@@ -401,7 +429,8 @@ void write_outputs(FileResult& r, const fs::path& run_dir, const std::string& fi
     }
     try {
         if (outputs.html)
-            write_report_page(*outputs.html, r, file, setup.refs_note, setup.command, interrupt.wake_fd());
+            write_report_page(*outputs.html, r, file, setup.refs_note, setup.command, interrupt.wake_fd(),
+                              spooled ? &*spooled : nullptr);
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& e) {
@@ -423,7 +452,8 @@ std::string run_on(Interrupt& interrupt, std::vector<std::string>& argv, const f
         !why.empty())
         return why;
     return run_program(interrupt, argv, run_dir, console, progress, code,
-                       follow_setup(r, setup, data, seen, run_dir, code), r.followed, setup.follow_progress);
+                       follow_setup(r, setup, data, seen, run_dir, code), r, follow_page(r, seen, setup),
+                       setup.follow_progress);
 }
 
 // When the first and last lines tell how the program is to run, it runs at
@@ -501,6 +531,7 @@ std::optional<std::string> run_beside_precheck(const fs::path& path, std::istrea
     std::error_code ec;
     for (const char* suffix : {".err", ".INF"}) fs::remove(run_dir / (code + suffix), ec);
     r.followed.reset();
+    r.page_lines.reset();
     unlink_other();
     return std::nullopt;
 }
@@ -509,6 +540,7 @@ FileResult check_file(const std::string& file, const RunSetup& setup, const File
                       FileProgress& progress, Interrupt& interrupt) {
     FileResult r;
     r.file = file;
+    r.page_wanted = outputs.html.has_value();
     try {
         auto kept_dir = std::make_shared<TempDir>(interrupt);
         const fs::path& run_dir = kept_dir->path();
@@ -546,7 +578,10 @@ FileResult check_file(const std::string& file, const RunSetup& setup, const File
             ran = run_on(interrupt, argv, data, seen, run_dir, console, progress, setup, r);
         }
         if (!ran->empty()) return not_run(r, *ran);
-        runfiles::RunReport run = read_run(run_dir, code, seen, outputs.html.has_value());
+        std::optional<report::SpooledLines> spooled = std::move(r.page_lines);
+        r.page_lines.reset();
+        r.page_followed = spooled.has_value();
+        runfiles::RunReport run = read_run(run_dir, code, seen, outputs.html.has_value(), spooled);
         if (!run.complete()) {
             std::string why = console_reason(console, argv[0]);
             return not_run(r, "the " + code + " run failed" + (why.empty() ? "" : ": " + why));
@@ -557,7 +592,7 @@ FileResult check_file(const std::string& file, const RunSetup& setup, const File
         take_run(r, std::move(run), seen.header_line, setup.strict);
         r.explained_lines = seen.explained_lines;
         name_structure_mistakes(r, data);
-        write_outputs(r, run_dir, file, code, setup, outputs, interrupt);
+        write_outputs(r, run_dir, file, code, setup, outputs, interrupt, spooled);
         if (setup.keep_breaches)
             r.run_dir = std::move(kept_dir);
         else

@@ -27,6 +27,7 @@ struct RunSetup {
     // runs; nothing: they are read back after it.
     std::optional<Format> follow;
     bool follow_progress = true;  // false when nothing shows how far a run has gone
+    bool follow_page = true;      // false: the page's lines are read back after the run
     std::vector<std::string> command;  // the user's command line
     // Makes `to` read as the cleaned copy of `from` without writing one, where
     // the platform can (the page, whose files are all in memory); false: the

@@ -89,6 +89,16 @@ protected:
         return traits_type::not_eof(c);
     }
     int sync() override { return drain() ? 0 : -1; }
+    // A large write goes straight out rather than through the buffer.
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        if (n < static_cast<std::streamsize>(buffer_.size())) return std::streambuf::xsputn(s, n);
+        if (!drain()) return 0;
+        if (!write_all(fd_, s, static_cast<std::size_t>(n), cancel_)) {
+            error_ = errno ? errno : EIO;
+            return 0;
+        }
+        return n;
+    }
 
 private:
     std::vector<char> buffer_;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <stdexcept>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -256,11 +257,11 @@ void write_spooled_lines_section(std::ostream& out, const runfiles::RunReport& r
     LinesWriter writer(out, r);
     writer.begin();
     // The rows are the first lines, read again; the spool has their elements.
-    const runfiles::LinePieces cut = runfiles::line_pieces(r, runfiles::kPieceBytes);
-    if (cut.pieces.empty()) runfiles::for_each_line(r, [&](const runfiles::ErrorLine& l) { writer.row(l); });
-    for (const runfiles::Piece& piece : cut.pieces) {
+    if (r.sources.size() != 1) throw std::runtime_error("the page's line data is not of this run");
+    for (const SpooledLines::Stretch& stretch : spooled.stretches) {
         if (writer.rows_done()) break;
-        runfiles::for_each_line_in(r, cut.source, piece, [&](const runfiles::ErrorLine& l) { writer.row(l); });
+        runfiles::for_each_line_in(r, r.sources.front(), stretch.read,
+                                   [&](const runfiles::ErrorLine& l) { writer.row(l); });
     }
     writer.end_rows();
     write_spooled_blocks(out, r, spooled, runfiles::piece_threads(spooled.stretches.size()));

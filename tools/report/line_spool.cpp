@@ -183,7 +183,7 @@ struct LineSpool::State {
         counts.add(s.counts);
         if (s.text.empty()) return;
         if (std::fwrite(s.text.data(), 1, s.text.size(), out) != s.text.size()) whole = false;
-        places.push_back({spooled, spooled + s.text.size(), elements, s.counts.lines});
+        places.push_back({spooled, spooled + s.text.size(), elements, s.counts.lines, piece});
         spooled += s.text.size();
         elements += s.counts.lines;
     }

@@ -26,6 +26,7 @@ struct SpooledLines {
     struct Stretch {
         std::uint64_t begin = 0, end = 0;
         unsigned long long first = 0, count = 0;  // its elements' numbers
+        runfiles::Piece read;                     // the bytes of the error file they were made from
     };
     std::vector<Stretch> stretches;
 };

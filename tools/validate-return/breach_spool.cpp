@@ -274,6 +274,24 @@ BreachSpool::BreachSpool(const SpoolSetup& setup) {
 
 BreachSpool::~BreachSpool() = default;
 
+namespace {
+
+// Freeing a large file's cached pages takes a while; the files' pages are
+// freed faster side by side than one file after another.
+void remove_side_by_side(const std::vector<std::filesystem::path>& files) {
+    std::vector<std::thread> removing;
+    for (const std::filesystem::path& f : files) {
+        try {
+            removing.emplace_back([&f] { ::unlink(f.c_str()); });
+        } catch (const std::exception&) {
+            ::unlink(f.c_str());  // no thread to be had; the folder's removal would do it too
+        }
+    }
+    for (std::thread& t : removing) t.join();
+}
+
+}  // namespace
+
 bool copy_spool(std::ostream& out, int out_fd, const FollowedBreaches& spool) {
     std::vector<int> fds;
     const auto close_all = [&] {
@@ -328,6 +346,10 @@ bool copy_spool(std::ostream& out, int out_fd, const FollowedBreaches& spool) {
         }
     }
     close_all();
+    // Neither is read again, and the run's folder goes once its breaches are written.
+    std::vector<std::filesystem::path> done = spool.files;
+    done.push_back(spool.error_file);
+    remove_side_by_side(done);
     return true;
 }
 

@@ -69,8 +69,9 @@ private:
     std::unique_ptr<Engine> engine_;
 };
 
-// Copies a spool onto out, straight to out_fd when it is not -1. False,
-// with nothing written, when the spool cannot be opened.
+// Copies a spool onto out, straight to out_fd when it is not -1, and
+// removes its files and the error file: the breaches are written once.
+// False, with nothing written, when the spool cannot be opened.
 bool copy_spool(std::ostream& out, int out_fd, const FollowedBreaches& spool);
 
 }  // namespace vr

@@ -63,9 +63,16 @@ bool write_all(int fd, const char* data, std::size_t size, int cancel) {
 class FdBuffer : public std::streambuf {
 public:
     FdBuffer() : buffer_(1 << 16) { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
-    void attach(int fd, int cancel) {
+    // early_writeback: the file is made durable once whole, so its pages are
+    // sent to the disk as they are written, not all at the end.
+    void attach(int fd, int cancel, bool early_writeback) {
         fd_ = fd;
         cancel_ = cancel;
+#ifdef __linux__
+        early_writeback_ = early_writeback;
+#else
+        (void)early_writeback;
+#endif
     }
     int error() const { return error_; }
     bool drain() {
@@ -76,6 +83,7 @@ public:
             error_ = errno ? errno : EIO;
             return false;
         }
+        wrote(n);
         return true;
     }
 
@@ -97,10 +105,27 @@ protected:
             error_ = errno ? errno : EIO;
             return 0;
         }
+        wrote(static_cast<std::size_t>(n));
         return n;
     }
 
 private:
+#ifdef __linux__
+    void wrote(std::size_t n) {
+        written_ += static_cast<off_t>(n);
+        constexpr off_t kWriteback = 2 << 20;
+        if (early_writeback_ && written_ - sent_ >= kWriteback) {
+            // Only a start: the sync when committing still waits for it all.
+            [[maybe_unused]] int ignored = ::sync_file_range(fd_, sent_, written_ - sent_, SYNC_FILE_RANGE_WRITE);
+            sent_ = written_;
+        }
+    }
+    bool early_writeback_ = false;
+    off_t written_ = 0, sent_ = 0;
+#else
+    void wrote(std::size_t) {}
+#endif
+
     std::vector<char> buffer_;
     int fd_ = -1, cancel_ = -1;
     int error_ = 0;
@@ -254,7 +279,7 @@ AtomicOutput::AtomicOutput(const fs::path& target, OutputOptions options) : stat
             [[maybe_unused]] int ignored = ::fchmod(s.fd, s.where.mode & 0777);
         }
     }
-    s.buffer.attach(s.fd, options.cancel_fd);
+    s.buffer.attach(s.fd, options.cancel_fd, !s.temporary.empty());
 }
 
 AtomicOutput::~AtomicOutput() {

@@ -5,6 +5,7 @@
 // alone says.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -260,8 +261,12 @@ TEST(CleanCopy, MendsLineEndsAcrossItsBlocks) {
         ASSERT_TRUE(checked.needs_copy());
         std::istringstream in(c.bytes);
         std::ostringstream out;
-        ASSERT_TRUE(vr::write_clean_copy(in, out, checked));
-        EXPECT_EQ(out.str(), cleaned_bytewise(c.bytes, checked));
+        const std::optional<unsigned long long> lines = vr::write_clean_copy(in, out, checked);
+        ASSERT_TRUE(lines.has_value());
+        const std::string copy = out.str();
+        EXPECT_EQ(copy, cleaned_bytewise(c.bytes, checked));
+        // As the information about the file the program read counts them.
+        EXPECT_EQ(*lines, std::count(copy.begin(), copy.end(), '\n') + (!copy.empty() && copy.back() != '\n'));
     }
 }
 

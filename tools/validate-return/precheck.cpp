@@ -393,7 +393,18 @@ bool same_run(const Precheck& start, const Precheck& whole) {
            whole.layout == start.layout && whole.header_line == start.header_line;
 }
 
-bool write_clean_copy(std::istream& in, std::ostream& out, const Precheck& checked) {
+std::optional<unsigned long long> write_clean_copy(std::istream& in, std::ostream& out, const Precheck& checked) {
+    // The copy's lines, counted as it is written, so that nothing reads it again to count them.
+    unsigned long long line_feeds = 0;
+    char last = '\n';
+    const auto put = [&](const char* from, const char* to) {
+        if (from == to) return;
+        for (const char* q = from; (q = static_cast<const char*>(std::memchr(q, '\n', static_cast<std::size_t>(to - q))));
+             ++q)
+            ++line_feeds;
+        last = to[-1];
+        out.write(from, to - from);
+    };
     constexpr std::size_t kBlock = 1 << 20;
     const std::unique_ptr<char[]> buf(new char[kBlock]);
     std::string piece;
@@ -409,7 +420,7 @@ bool write_clean_copy(std::istream& in, std::ostream& out, const Precheck& check
         if (at < checked.bom_bytes) p += std::min<std::uintmax_t>(n, checked.bom_bytes - at);
         at += n;
         if (!checked.convert_line_ends) {
-            out.write(p, end - p);
+            put(p, end);
             continue;
         }
         // Each carriage return, alone or before a line feed, becomes one line feed.
@@ -433,10 +444,14 @@ bool write_clean_copy(std::istream& in, std::ostream& out, const Precheck& check
             piece.push_back('\n');
             p = cr + (cr[1] == '\n' ? 2 : 1);
         }
-        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+        put(piece.data(), piece.data() + piece.size());
     }
-    if (pending_cr) out.put('\n');
-    return at == checked.keep_bytes && static_cast<bool>(out.flush());
+    if (pending_cr) {
+        const char lf = '\n';
+        put(&lf, &lf + 1);
+    }
+    if (at != checked.keep_bytes || !out.flush()) return std::nullopt;
+    return line_feeds + (last != '\n');  // a last line without a line feed
 }
 
 }  // namespace vr

@@ -76,7 +76,9 @@ std::optional<Precheck> precheck_start(const std::filesystem::path& path, std::o
                                        std::optional<Layout> layout);
 bool same_run(const Precheck& start, const Precheck& whole);
 
-// Writes the copy the programs read in place of a file that needs_copy().
-bool write_clean_copy(std::istream& in, std::ostream& out, const Precheck& checked);
+// Writes the copy the programs read in place of a file that needs_copy();
+// gives its lines as the programs count them (its line feeds, and a last
+// line without one), or nothing when it could not be written whole.
+std::optional<unsigned long long> write_clean_copy(std::istream& in, std::ostream& out, const Precheck& checked);
 
 }  // namespace vr

@@ -276,17 +276,20 @@ std::string link_reference_files(Program program, const fs::path& refs, const fs
 }
 
 // What the program reads: the cleaned copy when the file needs mending
-// first, else the file itself.
+// first, else the file itself; data_lines, its lines when they are known.
 std::string data_to_read(std::ifstream& in, const fs::path& path, const Precheck& seen, const RunSetup& setup,
-                         const fs::path& run_dir, fs::path& data) {
+                         const fs::path& run_dir, fs::path& data, std::optional<unsigned long long>& data_lines) {
     data = path;
+    data_lines = seen.file_lines;
     if (!seen.needs_copy()) return {};
     data = run_dir / ("clean-" + path.filename().string());
+    data_lines.reset();
     if (setup.clean_view && setup.clean_view(path, data, seen)) return {};
     in.clear();
     in.seekg(0);
     std::ofstream out(data, std::ios::binary);
-    return write_clean_copy(in, out, seen) ? std::string() : "cannot make the cleaned copy to validate";
+    data_lines = write_clean_copy(in, out, seen);
+    return data_lines ? std::string() : "cannot make the cleaned copy to validate";
 }
 
 constexpr std::size_t kErrorLimitArg = 4;
@@ -385,20 +388,22 @@ std::string run_program(Interrupt& interrupt, const std::vector<std::string>& ar
 }
 
 // The run's files read back; incomplete when they cannot be read whole.
+// data_lines: those of the file the program read, when the pre-check or
+// the cleaned copy counted them.
 runfiles::RunReport read_run(const fs::path& run_dir, const std::string& code, const Precheck& seen, bool page,
-                             const std::optional<report::SpooledLines>& spooled) {
+                             const std::optional<report::SpooledLines>& spooled,
+                             std::optional<unsigned long long> data_lines) {
     runfiles::RunReport run;
     try {
         if (spooled) {
             runfiles::LoadOptions load{std::nullopt, code, true, seen.header_line, seen.explained_lines, true,
-                                       seen.needs_copy() ? std::nullopt : seen.file_lines, spooled->counted};
+                                       data_lines, spooled->counted};
             return runfiles::load_run(run_dir, load);
         }
         // Without titles, structure errors or a page, the information
         // file has every count, and the lines are read once, to be written.
-        // The pre-check counted the lines of the file the program read, unless that is a cleaned copy.
         runfiles::LoadOptions load{std::nullopt, code, true, seen.header_line, seen.explained_lines, false,
-                                   seen.needs_copy() ? std::nullopt : seen.file_lines, nullptr};
+                                   data_lines, nullptr};
         run = runfiles::load_run(run_dir, load);
         if (seen.header_line || page || !seen.explained_lines.empty() ||
             run.info_value("Flags", "DataStructureError")) {
@@ -572,8 +577,10 @@ FileResult check_file(const std::string& file, const RunSetup& setup, const File
         if (!linked) linked = link_reference_files(program, setup.refs, run_dir);
         if (!linked->empty()) return not_run(r, *linked);
         fs::path data = path;
+        std::optional<unsigned long long> data_lines = seen.file_lines;
         if (!ran) {
-            if (std::string why = data_to_read(in, path, seen, setup, run_dir, data); !why.empty()) return not_run(r, why);
+            if (std::string why = data_to_read(in, path, seen, setup, run_dir, data, data_lines); !why.empty())
+                return not_run(r, why);
             argv = program_arguments(*program_path, data, setup.max_errors, *seen.layout);
             ran = run_on(interrupt, argv, data, seen, run_dir, console, progress, setup, r);
         }
@@ -581,7 +588,7 @@ FileResult check_file(const std::string& file, const RunSetup& setup, const File
         std::optional<report::SpooledLines> spooled = std::move(r.page_lines);
         r.page_lines.reset();
         r.page_followed = spooled.has_value();
-        runfiles::RunReport run = read_run(run_dir, code, seen, outputs.html.has_value(), spooled);
+        runfiles::RunReport run = read_run(run_dir, code, seen, outputs.html.has_value(), spooled, data_lines);
         if (!run.complete()) {
             std::string why = console_reason(console, argv[0]);
             return not_run(r, "the " + code + " run failed" + (why.empty() ? "" : ": " + why));

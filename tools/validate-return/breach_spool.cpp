@@ -1,7 +1,6 @@
 #include "breach_spool.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #ifndef __EMSCRIPTEN__
 #include <sys/sendfile.h>

@@ -11,6 +11,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "in_order.hpp"
@@ -61,6 +62,7 @@ public:
         queue_.push_back({next_in_++, piece});
         lock.unlock();
         work_.notify_one();
+        if (fds_.size() < next_in_) add_thread();
         return true;
     }
 
@@ -110,19 +112,34 @@ private:
             if (first.begin != 0) return false;
             runfiles::read_comma_piece(source_, first, nothing, &source_.contract);
             if constexpr (std::is_same_v<Piece, TextPiece>) lists_.emplace(setup_.refs, setup_.data.program);
-            const unsigned threads = std::min(kMostThreads, runfiles::piece_threads(kMostThreads));
-            for (unsigned t = 0; t < threads; ++t) {
-                files_.push_back(setup_.spool.string() + "." + std::to_string(t));
-                const int fd = ::open(files_.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-                if (fd < 0) return false;
-                fds_.push_back(fd);
-            }
-            written_.assign(threads, 0);
-            for (unsigned t = 0; t < threads; ++t) threads_.emplace_back([this, t] { work(t); });
+            most_threads_ = std::min(kMostThreads, runfiles::piece_threads(kMostThreads));
+            files_.reserve(most_threads_);
+            fds_.reserve(most_threads_);
+            written_.reserve(most_threads_);
+            add_thread();
         } catch (const std::exception&) {
             return false;
         }
         return !threads_.empty();
+    }
+
+    // A thread and its file for each stretch taken, up to the most: a short
+    // error file (a clean run's holds its header alone) starts one.
+    void add_thread() {
+        const std::size_t t = fds_.size();
+        if (t >= most_threads_) return;
+        std::filesystem::path name = setup_.spool.string() + "." + std::to_string(t);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0) return;
+        // Within what was reserved: no entry a thread uses moves.
+        files_.push_back(std::move(name));
+        fds_.push_back(fd);
+        written_.push_back(0);
+        try {
+            threads_.emplace_back([this, t] { work(t); });
+        } catch (const std::system_error&) {
+            // those started go on alone; this file stays empty
+        }
     }
 
     bool fail() {
@@ -252,7 +269,8 @@ private:
     bool closing_ = false, failed_ = false;
     Carry carry_;
     std::vector<SpoolSegment> segments_;
-    std::vector<std::thread> threads_;
+    std::vector<std::thread> threads_;  // started and stopped by the thread that hands on the stretches
+    unsigned most_threads_ = 1;
 };
 
 }  // namespace
@@ -278,8 +296,15 @@ namespace {
 // Freeing a large file's cached pages takes a while; the files' pages are
 // freed faster side by side than one file after another.
 void remove_side_by_side(const std::vector<std::filesystem::path>& files) {
+    // A small file goes at once: a thread would cost more than it saves.
+    constexpr off_t kLarge = 8 << 20;
     std::vector<std::thread> removing;
     for (const std::filesystem::path& f : files) {
+        struct stat st;
+        if (::stat(f.c_str(), &st) == 0 && st.st_size < kLarge) {
+            ::unlink(f.c_str());
+            continue;
+        }
         try {
             removing.emplace_back([&f] { ::unlink(f.c_str()); });
         } catch (const std::exception&) {

@@ -1,6 +1,7 @@
 #include "breach_spool.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #ifndef __EMSCRIPTEN__
 #include <sys/sendfile.h>

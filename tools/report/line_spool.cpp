@@ -37,6 +37,8 @@ constexpr char kPlaceStart = '\x01', kPlaceEnd = '\x02';
 
 using RuleKey = std::pair<unsigned long, bool>;  // rule, warning
 
+constexpr std::size_t kWaiting = 256;  // stretches handed on and not yet being read
+
 // One stretch of the error file, read.
 struct Stretch {
     std::string text;  // its elements, each ended by '\n'
@@ -292,7 +294,9 @@ bool LineSpool::take(const runfiles::Piece& piece) {
     }
     {
         std::unique_lock<std::mutex> lock(s.mutex);
-        s.room.wait(lock, [&] { return s.jobs.size() < s.threads; });
+        // A waiting stretch is only its place in the file: many may wait, so
+        // that whoever hands them on seldom waits for this spool.
+        s.room.wait(lock, [&] { return s.jobs.size() < kWaiting; });
         s.jobs.emplace_back(s.handed++, piece);
     }
     s.work.notify_one();

@@ -11,11 +11,11 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 #ifndef __EMSCRIPTEN__
@@ -228,7 +228,7 @@ struct LineSpool::State {
 #ifndef __EMSCRIPTEN__
         try {
             for (unsigned t = 0; t < threads; ++t) pool.emplace_back([this] { worker(); });
-        } catch (const std::system_error&) {
+        } catch (const std::exception&) {
             // The threads started go on; with none, each stretch is read as it comes.
         }
 #endif
@@ -292,12 +292,17 @@ bool LineSpool::take(const runfiles::Piece& piece) {
         if (first && s.whole) s.start_pool();
         return s.whole;
     }
-    {
+    try {
         std::unique_lock<std::mutex> lock(s.mutex);
         // A waiting stretch is only its place in the file: many may wait, so
         // that whoever hands them on seldom waits for this spool.
         s.room.wait(lock, [&] { return s.jobs.size() < kWaiting; });
-        s.jobs.emplace_back(s.handed++, piece);
+        s.jobs.emplace_back(s.handed, piece);
+        ++s.handed;
+    } catch (...) {
+        // Whoever hands the stretches on runs on a thread of its own.
+        s.whole = false;
+        return false;
     }
     s.work.notify_one();
     return s.whole;

@@ -105,12 +105,11 @@ std::string read_range(int fd, std::uint64_t begin, std::uint64_t end) {
 // One stretch's elements as the page's data blocks have them: each line's
 // place filled in, and the blocks opened and closed every kBlockLines
 // elements of the whole run.
-std::string stretch_blocks(int fd, const SpooledLines::Stretch& stretch, const runfiles::RunReport& r,
-                           unsigned long long total) {
+void stretch_blocks(std::string& text, int fd, const SpooledLines::Stretch& stretch, const runfiles::RunReport& r,
+                    unsigned long long total) {
     if (stretch.first + stretch.count > total) spool_fault();
     const std::string spool = read_range(fd, stretch.begin, stretch.end);
-    std::string text;
-    text.reserve(spool.size() + spool.size() / 16);
+    text.reserve(text.size() + spool.size() + spool.size() / 16);
     unsigned long long number = stretch.first;
     std::size_t from = 0;
     while (from < spool.size()) {
@@ -134,7 +133,6 @@ std::string stretch_blocks(int fd, const SpooledLines::Stretch& stretch, const r
         from = line_end + 1;
     }
     if (number != stretch.first + stretch.count) spool_fault();
-    return text;
 }
 
 }  // namespace
@@ -333,9 +331,17 @@ void write_spooled_blocks(std::ostream& out, const runfiles::RunReport& r, const
         ~Closer() { ::close(fd); }
     } closer{fd};
     const unsigned long long total = r.line_count;
+    // A few stretches a time: fewer, larger writes of the page go faster.
+    constexpr std::size_t kTogether = 4;
+    const std::size_t groups = (spooled.stretches.size() + kTogether - 1) / kTogether;
     runfiles::in_order<std::string>(
-        spooled.stretches.size(), threads, threads,
-        [&](std::size_t i) { return stretch_blocks(fd, spooled.stretches[i], r, total); },
+        groups, threads, threads,
+        [&](std::size_t g) {
+            std::string text;
+            for (std::size_t i = g * kTogether; i < std::min(spooled.stretches.size(), (g + 1) * kTogether); ++i)
+                stretch_blocks(text, fd, spooled.stretches[i], r, total);
+            return text;
+        },
         [&](std::size_t, std::string& text) {
             out.write(text.data(), static_cast<std::streamsize>(text.size()));
             return true;

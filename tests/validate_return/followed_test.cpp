@@ -121,18 +121,35 @@ TEST(FollowedBreaches, ReadAsTheErrorFileReadAfterTheRun) {
     }
 }
 
-// A file's page, less the lines that carry the clock.
-std::string page_of(const fs::path& file, bool follow_page, const fs::path& page, bool& followed) {
+// A file's page, less the lines that carry the clock; with follow_text,
+// its breaches written as text too, after the page, as the command line does.
+std::string page_of(const fs::path& file, bool follow_page, const fs::path& page, bool& followed,
+                    bool follow_text = false, std::string* text = nullptr) {
     vr::RunSetup setup;
     setup.contract_program = fs::path(CONTRACT_PROGRAM);
     setup.staff_program = fs::path(STAFF_PROGRAM);
     setup.refs = kData;
     setup.follow_page = follow_page;
+    if (follow_text) setup.follow = vr::Format::text;
     vr::Interrupt interrupt;
     vr::FileProgress progress;
     const vr::FileResult r = vr::validate_file(file.string(), setup, {std::nullopt, page}, progress, interrupt);
-    interrupt.finished();
     followed = r.page_followed;
+    if (text) {
+        std::ostringstream out;
+        const vr::ReferenceData refs = vr::look_at_reference_data(kData);
+        vr::ResultWriter writer(out, vr::Format::text, false, refs);
+        writer.begin();
+        writer.file(r);
+        writer.end(1);
+        *text = out.str();
+        // Once written, nothing of the run is read again: its spent files are gone.
+        if (r.followed) {
+            EXPECT_EQ(r.followed->spent.empty(), !r.page_followed);
+            for (const fs::path& f : r.followed->spent) EXPECT_FALSE(fs::exists(f)) << f;
+        }
+    }
+    interrupt.finished();
     std::istringstream in(testsupport::read_file(page));
     std::string kept;
     for (std::string line; std::getline(in, line);) {
@@ -173,12 +190,18 @@ TEST(FollowedBreaches, PageAsTheErrorFileReadAfterTheRun) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (!c.bytes.empty()) dir.write(c.name, c.bytes);
-        bool read_back = true, followed = false;
-        const std::string before = page_of(dir / c.name, false, dir / "before.html", read_back);
+        bool read_back = true, followed = false, both = false;
+        std::string text_before, text_both;
+        const std::string before = page_of(dir / c.name, false, dir / "before.html", read_back, false, &text_before);
         const std::string page = page_of(dir / c.name, true, dir / "page.html", followed);
+        // The page's lines and the text's breaches followed in the same run.
+        const std::string page_both = page_of(dir / c.name, true, dir / "both.html", both, true, &text_both);
         EXPECT_FALSE(read_back);
         EXPECT_EQ(followed, c.followed);
+        EXPECT_EQ(both, c.followed);
         EXPECT_TRUE(page == before);
+        EXPECT_TRUE(page_both == before);
+        EXPECT_EQ(text_both, text_before);
         EXPECT_NE(page.find(c.name), std::string::npos);
     }
 }

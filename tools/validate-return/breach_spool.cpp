@@ -78,7 +78,7 @@ public:
             return std::nullopt;
         }
         FollowedBreaches f{setup_.form, files_, std::move(segments_), setup_.error_file, setup_.data.path, carry_.any,
-                           {}};
+                           {}, {}};
         if constexpr (std::is_same_v<Carry, TextCarry>) f.rules = carry_.rules.largest();
         return f;
     }
@@ -374,6 +374,7 @@ bool copy_spool(std::ostream& out, int out_fd, const FollowedBreaches& spool) {
     // Neither is read again, and the run's folder goes once its breaches are written.
     std::vector<std::filesystem::path> done = spool.files;
     done.push_back(spool.error_file);
+    done.insert(done.end(), spool.spent.begin(), spool.spent.end());
     remove_side_by_side(done);
     return true;
 }

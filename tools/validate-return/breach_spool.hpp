@@ -37,6 +37,8 @@ struct FollowedBreaches {
     std::filesystem::path data;        // the file the program read, for the columns
     bool any = false;
     std::vector<runfiles::RuleHit> rules;  // the text's: each rule's count, largest first
+    // Other files of the run no longer read, removed beside the spool's own.
+    std::vector<std::filesystem::path> spent;
 };
 
 struct SpoolSetup {
@@ -70,7 +72,7 @@ private:
 };
 
 // Copies a spool onto out, straight to out_fd when it is not -1, and
-// removes its files and the error file: the breaches are written once.
+// removes its files, the error file and those spent: the breaches are written once.
 // False, with nothing written, when the spool cannot be opened.
 bool copy_spool(std::ostream& out, int out_fd, const FollowedBreaches& spool);
 

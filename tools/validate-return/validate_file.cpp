@@ -600,6 +600,8 @@ FileResult check_file(const std::string& file, const RunSetup& setup, const File
         r.explained_lines = seen.explained_lines;
         name_structure_mistakes(r, data);
         write_outputs(r, run_dir, file, code, setup, outputs, interrupt, spooled);
+        // The page is written: its line data would otherwise be freed alone, with the folder.
+        if (spooled && r.followed) r.followed->spent.push_back(spooled->file);
         if (setup.keep_breaches)
             r.run_dir = std::move(kept_dir);
         else

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -295,23 +296,33 @@ BreachSpool::~BreachSpool() = default;
 namespace {
 
 // Freeing a large file's cached pages takes a while; the files' pages are
-// freed faster side by side than one file after another.
+// freed faster side by side than one file after another. Small files go in
+// batches, so that a thread always has enough to free to be worth it.
 void remove_side_by_side(const std::vector<std::filesystem::path>& files) {
-    // A small file goes at once: a thread would cost more than it saves.
-    constexpr off_t kLarge = 8 << 20;
-    std::vector<std::thread> removing;
+    constexpr off_t kBatch = 8 << 20;
+    std::vector<std::vector<const std::filesystem::path*>> batches(1);
+    off_t in_batch = 0;
     for (const std::filesystem::path& f : files) {
-        struct stat st;
-        if (::stat(f.c_str(), &st) == 0 && st.st_size < kLarge) {
-            ::unlink(f.c_str());
-            continue;
+        if (in_batch >= kBatch) {
+            batches.emplace_back();
+            in_batch = 0;
         }
+        batches.back().push_back(&f);
+        struct stat st;
+        if (::stat(f.c_str(), &st) == 0) in_batch += st.st_size;
+    }
+    const auto remove = [](const std::vector<const std::filesystem::path*>& batch) {
+        for (const std::filesystem::path* f : batch) ::unlink(f->c_str());
+    };
+    std::vector<std::thread> removing;
+    for (std::size_t i = 0; i + 1 < batches.size(); ++i) {
         try {
-            removing.emplace_back([&f] { ::unlink(f.c_str()); });
+            removing.emplace_back(remove, std::cref(batches[i]));
         } catch (const std::exception&) {
-            ::unlink(f.c_str());  // no thread to be had; the folder's removal would do it too
+            remove(batches[i]);  // no thread to be had; the folder's removal would do it too
         }
     }
+    remove(batches.back());  // this thread's share
     for (std::thread& t : removing) t.join();
 }
 

@@ -93,6 +93,53 @@ TEST(AtomicOutput, KeepsTheModeOfTheFileItReplaces) {
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
+// A large file replaced stays under the name asked for, to be freed later;
+// a small one, one with other names, or a link's target is only replaced.
+TEST(AtomicOutput, KeepsALargeReplacedFileWhereAsked) {
+    const std::string large(9 << 20, 'o'), small = "old";
+    struct Case {
+        const char* name;
+        std::function<void(const ScratchDir&)> make;
+        const char* keep;  // the name asked for, or none
+        bool kept;
+    } cases[] = {
+        {"large file", [&](const ScratchDir& d) { d.write("out", large); }, "kept", true},
+        {"not asked", [&](const ScratchDir& d) { d.write("out", large); }, nullptr, false},
+        {"small file", [&](const ScratchDir& d) { d.write("out", small); }, "kept", false},
+        {"new file", [](const ScratchDir&) {}, "kept", false},
+        {"file with another name",
+         [&](const ScratchDir& d) {
+             d.write("out", large);
+             fs::create_hard_link(d / "out", d / "other");
+         },
+         "kept", false},
+        {"name taken", [&](const ScratchDir& d) {
+             d.write("out", large);
+             d.write("kept", small);
+         },
+         "kept", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir d;
+        c.make(d);
+        const bool taken = fs::exists(d / "kept");
+        {
+            AtomicOutput out(d / "out", {-1, c.keep ? d / c.keep : fs::path()});
+            out.stream() << "new";
+            out.commit();
+        }
+        EXPECT_EQ(d.read("out"), "new");
+        if (taken)
+            EXPECT_EQ(d.read("kept"), small);
+        else
+            EXPECT_EQ(fs::exists(d / "kept"), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(d.read("kept"), large);
+        }
+    }
+}
+
 TEST(AtomicOutput, UntilCommittedTheTargetIsAsItWas) {
     ScratchDir d;
     d.write("out", "old");
@@ -205,7 +252,7 @@ TEST(AtomicOutput, ACancelEndsEveryWaitForAReader) {
         const auto start = std::chrono::steady_clock::now();
         EXPECT_THROW(
             {
-                AtomicOutput out(d / "fifo", {ends[0]});
+                AtomicOutput out(d / "fifo", {ends[0], {}});
                 out.stream() << std::string(1 << 20, 'x');
                 out.commit();
             },

@@ -235,10 +235,22 @@ int open_straight(const fs::path& path, int cancel) {
     }
 }
 
+// A file of this size or more is slow to free; a smaller one is not worth the link.
+void keep_replaced(const fs::path& path, const fs::path& keep) {
+    constexpr off_t kLarge = 8 << 20;
+    struct stat st;
+    if (keep.empty() || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+        st.st_size < kLarge)
+        return;
+    // Failing (another disk, say), the rename frees the file as it always did.
+    [[maybe_unused]] int ignored = ::link(path.c_str(), keep.c_str());
+}
+
 }  // namespace
 
 struct AtomicOutput::State {
     fs::path target;
+    OutputOptions options;
     Resolved where;
     fs::path temporary;  // empty when written straight through
     int fd = -1;
@@ -258,6 +270,7 @@ struct AtomicOutput::State {
 AtomicOutput::AtomicOutput(const fs::path& target, OutputOptions options) : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.target = target;
+    s.options = options;
     s.where = resolve(target);
     if (s.where.straight) {
         s.fd = open_straight(s.where.path, options.cancel_fd);
@@ -311,6 +324,7 @@ void AtomicOutput::commit() {
     int fd = s.fd;
     s.fd = -1;
     if (::close(fd) != 0 && errno != EINTR) s.fail(errno);
+    keep_replaced(s.where.path, s.options.keep_replaced);
     if (::rename(s.temporary.c_str(), s.where.path.c_str()) != 0) s.fail(errno);
     s.done = true;
     // The rename itself reaches the disk with its folder.

@@ -37,6 +37,10 @@ public:
 
 struct OutputOptions {
     int cancel_fd = -1;  // readable: give up any blocked open or write
+    // When set (a name on the target's disk): a large file replaced keeps
+    // its bytes under this name too, for the caller to remove, so that the
+    // rename does not wait while its pages are freed.
+    std::filesystem::path keep_replaced;
 };
 
 class AtomicOutput {

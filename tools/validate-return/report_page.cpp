@@ -40,8 +40,8 @@ void describe_file(runfiles::RunReport& run, const FileResult& result, const std
 }
 
 void write_page(const std::filesystem::path& page, const runfiles::RunReport& run, int cancel_fd,
-                const report::SpooledLines* spooled = nullptr) {
-    common::AtomicOutput out(page, {cancel_fd});
+                const report::SpooledLines* spooled = nullptr, const std::filesystem::path& keep_replaced = {}) {
+    common::AtomicOutput out(page, {cancel_fd, keep_replaced});
     if (spooled)
         report::write_html(out.stream(), run, *spooled);
     else
@@ -72,7 +72,7 @@ runfiles::FrontEnd front_end_facts(const FileResult& result, const std::string& 
 void write_report_page(const std::filesystem::path& page, const FileResult& result,
                        const std::filesystem::path& data_file, const std::string& refs_note,
                        const std::vector<std::string>& command, int cancel_fd,
-                       const report::SpooledLines* spooled) {
+                       const report::SpooledLines* spooled, const std::filesystem::path& keep_replaced) {
     if (!result.validated) {
         // The page of an earlier run must not stand for this one.
         runfiles::RunReport run;
@@ -105,7 +105,7 @@ void write_report_page(const std::filesystem::path& page, const FileResult& resu
     run.info["Main/NumberOfErrors"] = std::to_string(result.errors);
     run.info["Main/NumberOfWarnings"] = std::to_string(result.warnings);
     run.verdict = page_verdict(result);
-    write_page(page, run, cancel_fd, spooled);
+    write_page(page, run, cancel_fd, spooled, keep_replaced);
 }
 
 }  // namespace vr

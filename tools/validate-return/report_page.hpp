@@ -14,10 +14,12 @@ namespace vr {
 // Throws std::runtime_error when the page cannot be written; the page is
 // then as it was. A readable cancel_fd ends any wait for a FIFO's reader.
 // spooled: the run's line data, read once as the run was counted.
+// keep_replaced: where a large page replaced stays, for the caller to remove.
 void write_report_page(const std::filesystem::path& page, const FileResult& result,
                        const std::filesystem::path& data_file, const std::string& refs_note,
                        const std::vector<std::string>& command, int cancel_fd = -1,
-                       const report::SpooledLines* spooled = nullptr);
+                       const report::SpooledLines* spooled = nullptr,
+                       const std::filesystem::path& keep_replaced = {});
 
 // What the page and a kept folder's report say beyond the program's files:
 // the user's command and file, the row of column titles, the named problems.

@@ -416,6 +416,9 @@ runfiles::RunReport read_run(const fs::path& run_dir, const std::string& code, c
     return run;
 }
 
+// In the run's folder, the page that --html replaced, while it is freed.
+constexpr const char* kReplacedPage = "replaced-page";
+
 // The file was checked: a page or kept file that cannot be written does
 // not take its verdict away.
 void write_outputs(FileResult& r, const fs::path& run_dir, const std::string& file, const std::string& code,
@@ -435,7 +438,7 @@ void write_outputs(FileResult& r, const fs::path& run_dir, const std::string& fi
     try {
         if (outputs.html)
             write_report_page(*outputs.html, r, file, setup.refs_note, setup.command, interrupt.wake_fd(),
-                              spooled ? &*spooled : nullptr);
+                              spooled ? &*spooled : nullptr, run_dir / kReplacedPage);
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& e) {
@@ -600,8 +603,14 @@ FileResult check_file(const std::string& file, const RunSetup& setup, const File
         r.explained_lines = seen.explained_lines;
         name_structure_mistakes(r, data);
         write_outputs(r, run_dir, file, code, setup, outputs, interrupt, spooled);
-        // The page is written: its line data would otherwise be freed alone, with the folder.
-        if (spooled && r.followed) r.followed->spent.push_back(spooled->file);
+        // The page is written: its line data, and the page it replaced,
+        // would otherwise be freed one after the other, with the folder.
+        if (r.followed) {
+            if (spooled) r.followed->spent.push_back(spooled->file);
+            std::error_code ec;
+            if (outputs.html && fs::exists(run_dir / kReplacedPage, ec))
+                r.followed->spent.push_back(run_dir / kReplacedPage);
+        }
         if (setup.keep_breaches)
             r.run_dir = std::move(kept_dir);
         else

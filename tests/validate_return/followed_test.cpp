@@ -89,6 +89,10 @@ TEST(FollowedBreaches, ReadAsTheErrorFileReadAfterTheRun) {
                   .status,
               0);
     ASSERT_EQ(dir.run(DATAGEN_PROGRAM, {"datagen", "93042", "200", "clean.csv", "--seed", "2"}).status, 0);
+    // Large enough for the program to start beside the pre-check, whose line starts the columns take.
+    ASSERT_EQ(dir.run(DATAGEN_PROGRAM, {"datagen", "93042", "12000", "beside.csv", "--breach-percent", "10", "--seed", "4"})
+                  .status,
+              0);
     struct Case {
         const char* name;
         std::string bytes;  // empty: written above
@@ -100,6 +104,7 @@ TEST(FollowedBreaches, ReadAsTheErrorFileReadAfterTheRun) {
         {"quoted.csv", quoted, true},
         {"many.csv", "", true},  // several stretches, formatted side by side
         {"clean.csv", "", true},
+        {"beside.csv", "", true},
         {"crlf.csv", with_crlf(contract), true},  // the program reads a cleaned copy
         {"titled.csv", "RECID,INSTID,CAMPID,STAFFID\n" + contract, false},
         {"structure.csv", out_of_shape, false},

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "field_columns.hpp"
 #include "line_scan.hpp"
 #include "plain_scan.hpp"
 #include "precheck.hpp"
@@ -171,6 +172,30 @@ TEST(PlainScan, GivesTheExactScansFactsOrLeavesTheFileToIt) {
             EXPECT_EQ(got->facts.dropped[0].line, want.dropped[0].line);
             EXPECT_EQ(got->facts.dropped[0].count, want.dropped[0].count);
             EXPECT_EQ(got->facts.dropped[1].line, want.dropped[1].line);
+        }
+    }
+}
+
+// The text's columns start from the marks in place of a scan of their own:
+// wherever the blocks end, every line is found where the scan finds it.
+TEST(PlainScan, ItsMarksFindEachLineAsTheLineStartsScanDoes) {
+    ScratchDir dir;
+    const PlainScanOptions settings[] = {{1, 1 << 20, 8 << 20}, {1, 64, 1}, {3, 100, 50}, {4, 37, 1}, {8, 4096, 200}};
+    for (const Case& c : cases()) {
+        dir.write("data", c.bytes);
+        const vr::LineStarts scanned(dir.path() / "data");
+        const auto lines = static_cast<unsigned long>(std::count(c.bytes.begin(), c.bytes.end(), '\n'));
+        for (PlainScanOptions options : settings) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(options.threads) + " threads, blocks of " +
+                         std::to_string(options.block));
+            options.marks = true;
+            const vr::PlainScan scan = vr::scan_plain_file(dir.path() / "data", options);
+            if (scan.outcome != vr::PlainScan::Outcome::taken) {
+                EXPECT_TRUE(scan.marks.empty());
+                continue;
+            }
+            const vr::LineStarts marked(dir.path() / "data", scan.marks);
+            for (unsigned long n = 1; n <= lines + 3; ++n) EXPECT_EQ(marked.find(n), scanned.find(n)) << "line " << n;
         }
     }
 }

@@ -167,7 +167,10 @@ private:
         if (setup_.data.layout != Layout::comma) return nullptr;
         // Not call_once: an exception (memory, say) must not pass through the C library.
         std::lock_guard<std::mutex> lock(starts_mutex_);
-        if (!starts_) starts_.emplace(setup_.data.path);
+        if (!starts_ && setup_.marks.valid())
+            starts_.emplace(setup_.data.path, setup_.marks.get());
+        else if (!starts_)
+            starts_.emplace(setup_.data.path);
         return &*starts_;
     }
 

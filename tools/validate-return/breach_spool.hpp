@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -48,6 +49,9 @@ struct SpoolSetup {
     std::filesystem::path spool;  // its files are named after this, .0, .1, ...
     DataRead data;
     std::filesystem::path refs;  // the code lists the text names
+    // The data file's line starts, when the pre-check finds them beside the
+    // spool: what the text's columns start from in place of a scan of its own.
+    std::shared_future<std::vector<LineMark>> marks;
 };
 
 class BreachSpool {

@@ -130,12 +130,39 @@ struct Fd {
 
 }  // namespace
 
+namespace {
+
+std::uint64_t size_of(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        throw std::runtime_error(std::string("cannot read the file again for the columns: ") + std::strerror(errno));
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+}  // namespace
+
 LineStarts::LineStarts(const std::filesystem::path& data) : data_(data) {
     Fd file(data);
-    struct stat st;
-    if (::fstat(file.fd, &st) != 0)
-        throw std::runtime_error(std::string("cannot read the file again for the columns: ") + std::strerror(errno));
-    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+    count(file.fd, size_of(file.fd));
+}
+
+LineStarts::LineStarts(const std::filesystem::path& data, const std::vector<LineMark>& marks) : data_(data) {
+    Fd file(data);
+    const std::uint64_t size = size_of(file.fd);
+    if (marks.empty() || marks.front().offset != 0 || marks.front().line_feeds != 0 || marks.back().offset >= size) {
+        count(file.fd, size);
+        return;
+    }
+    for (const LineMark& m : marks) {
+        begins_.push_back(m.offset);
+        before_.push_back(m.line_feeds);
+    }
+    // Only the last stretch is left to count.
+    before_.push_back(before_.back() + count_line_ends(file.fd, begins_.back(), size, ~std::uint64_t{0}, nullptr));
+    begins_.push_back(size);
+}
+
+void LineStarts::count(int fd, std::uint64_t size) {
     // Small ranges: a piece of the error file scans one to find its first line.
     const std::size_t ranges = std::max<std::uint64_t>(1, size >> 18);
     for (std::size_t i = 0; i <= ranges; ++i) begins_.push_back(size / ranges * i);
@@ -143,7 +170,7 @@ LineStarts::LineStarts(const std::filesystem::path& data) : data_(data) {
     std::vector<std::uint64_t> counts(ranges);
     runfiles::in_order<std::uint64_t>(
         ranges, runfiles::piece_threads(ranges), 4 * runfiles::piece_threads(ranges),
-        [&](std::size_t i) { return count_line_ends(file.fd, begins_[i], begins_[i + 1], ~std::uint64_t{0}, nullptr); },
+        [&](std::size_t i) { return count_line_ends(fd, begins_[i], begins_[i + 1], ~std::uint64_t{0}, nullptr); },
         [&](std::size_t i, std::uint64_t n) {
             counts[i] = n;
             return true;

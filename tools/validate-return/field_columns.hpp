@@ -30,10 +30,15 @@ void comma_starts(std::string_view line, std::vector<std::size_t>& starts);
 class LineStarts {
 public:
     explicit LineStarts(const std::filesystem::path& data);
+    // The same from line starts already found in it (as the pre-check's
+    // marks); counted afresh when they do not fit the file.
+    LineStarts(const std::filesystem::path& data, const std::vector<LineMark>& marks);
     // Where line n (from 1) starts; nothing past the end of the file.
     std::optional<std::uint64_t> find(unsigned long n) const;
 
 private:
+    void count(int fd, std::uint64_t size);
+
     std::filesystem::path data_;
     std::vector<std::uint64_t> begins_;  // of each range; one more: the size
     std::vector<std::uint64_t> before_;  // line ends before each range

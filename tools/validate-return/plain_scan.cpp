@@ -36,6 +36,7 @@ struct Chunk {
     std::array<CapturedLine, 2> first{};
     std::size_t captured = 0;
     std::array<ScanFacts::Dropped, 2> dropped{};
+    std::vector<LineMark> marks;  // line feeds counted from the chunk's start
 };
 
 bool is_blank(char c) {
@@ -100,7 +101,7 @@ const char* take_lines(const char* data, std::size_t n, bool at_end, Chunk& c) {
     return p;
 }
 
-void scan_chunk(int fd, std::size_t block, Chunk& c, const std::atomic<bool>& stop) {
+void scan_chunk(int fd, std::size_t block, bool marks, Chunk& c, const std::atomic<bool>& stop) {
     // Not cleared: only what is read into it is looked at, and a small
     // file touches a page or two of it.
     const std::unique_ptr<char[]> buf(new char[block]);
@@ -129,6 +130,8 @@ void scan_chunk(int fd, std::size_t block, Chunk& c, const std::atomic<bool>& st
         const char* rest = take_lines(buf.get(), n, at == c.end, c);
         have = static_cast<std::size_t>(buf.get() + n - rest);
         if (!c.plain) c.stopped = at - have;
+        // Every line taken before a chunk's end ended in a line feed.
+        if (marks && c.plain && at - have < c.end) c.marks.push_back({at - have, c.lines});
         std::memmove(buf.get(), rest, have);
     }
 }
@@ -165,7 +168,7 @@ void add(ScanFacts& f, const Chunk& c) {
 
 // The chunks in file order, as one scan of the whole file, or of its lines
 // up to the first that a chunk did not take.
-PlainScan merge(const std::vector<Chunk>& chunks, std::uintmax_t size, std::size_t bom) {
+PlainScan merge(const std::vector<Chunk>& chunks, std::uintmax_t size, std::size_t bom, bool marks) {
     PlainScan s;
     s.bytes = size;
     s.bom_bytes = bom;
@@ -198,6 +201,18 @@ PlainScan merge(const std::vector<Chunk>& chunks, std::uintmax_t size, std::size
     f.line_feeds = f.lines;  // or one fewer; counted only beside bare carriage returns
     f.keep_bytes = f.lines ? end : 0;
     s.resume_at = end;
+    if (marks && s.outcome == PlainScan::Outcome::taken) {
+        std::uint64_t before = 0;
+        s.marks.push_back({0, 0});  // the byte-order mark holds no line feed
+        for (const Chunk& c : chunks) {
+            const auto mark = [&](std::uint64_t at, std::uint64_t feeds) {
+                if (at < size && at > s.marks.back().offset) s.marks.push_back({at, before + feeds});
+            };
+            mark(c.begin, 0);
+            for (const LineMark& m : c.marks) mark(m.offset, m.line_feeds);
+            before += c.lines;
+        }
+    }
     if (types) s.first_type = types == 1u ? Program::contract : Program::staff;
     return s;
 }
@@ -271,7 +286,7 @@ PlainScan scan_plain_file(const std::filesystem::path& path, const PlainScanOpti
                     c.stopped = c.begin;
                 }
             }
-            if (c.plain) scan_chunk(fd, std::max<std::size_t>(options.block, 2), c, stop);
+            if (c.plain) scan_chunk(fd, std::max<std::size_t>(options.block, 2), options.marks, c, stop);
         } catch (...) {
             c.plain = false;
             failures[k] = std::current_exception();
@@ -290,7 +305,7 @@ PlainScan scan_plain_file(const std::filesystem::path& path, const PlainScanOpti
     for (std::thread& t : helpers) t.join();
     for (const std::exception_ptr& e : failures)
         if (e) std::rethrow_exception(e);
-    return merge(chunks, size, bom);
+    return merge(chunks, size, bom, options.marks);
 }
 
 }  // namespace vr

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "line_scan.hpp"
 
@@ -22,12 +24,19 @@ struct PlainScan {
     std::optional<Program> first_type;
     std::uintmax_t bytes = 0;
     std::size_t bom_bytes = 0;  // a UTF-8 byte-order mark, which the lines start after
+    // Taken, when asked for: line starts about a block apart from the file's
+    // start on, ascending, each before the end of the file.
+    std::vector<LineMark> marks;
 };
 
 struct PlainScanOptions {
     unsigned threads = 0;                       // 0: the machine's cores, up to 8
     std::size_t block = 1 << 20;                // each thread's read
     std::uintmax_t bytes_per_thread = 8 << 20;  // less is not worth a thread
+    bool marks = false;                         // keep the line starts the blocks reach
+    // Called by precheck_file as soon as the block scan is over, with its
+    // marks (none when it did not take the whole file).
+    std::function<void(std::vector<LineMark>)> marked = {};
 };
 
 // The data file opened for reading, without waiting on a FIFO put in its place.

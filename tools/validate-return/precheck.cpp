@@ -310,7 +310,8 @@ Precheck precheck_file(const std::filesystem::path& path, std::istream& in, std:
 
 Precheck precheck_file(const std::filesystem::path& path, std::istream& in, std::optional<Program> program,
                        std::optional<Layout> layout, const PlainScanOptions& options) {
-    const PlainScan plain = scan_plain_file(path, options);
+    PlainScan plain = scan_plain_file(path, options);
+    if (options.marked) options.marked(std::move(plain.marks));
     Precheck r;
     if (plain.outcome == PlainScan::Outcome::left) return precheck(in, program, layout);
     if (plain.outcome == PlainScan::Outcome::unreadable) {

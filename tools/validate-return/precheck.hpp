@@ -27,6 +27,12 @@ struct Problem {
     unsigned long column = 1;    // where on the line, for editors
 };
 
+// A line start in a file, and the line feeds before it.
+struct LineMark {
+    std::uint64_t offset = 0;
+    std::uint64_t line_feeds = 0;
+};
+
 struct Precheck {
     std::optional<Program> program;  // from the first record's type
     std::optional<Layout> layout;    // from the first record's separator

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include "line_reader.hpp"
 #include "locate.hpp"
 #include "output.hpp"
+#include "plain_scan.hpp"
 #include "front_end_file.hpp"
 #include "in_order.hpp"
 #include "report_page.hpp"
@@ -331,12 +333,13 @@ constexpr bool kBeside = true;
 // error file alone will say what is shown: no line of column titles or
 // explained lines to leave out, no limit that a count of them sets.
 std::optional<SpoolSetup> follow_setup(const FileResult& r, const RunSetup& setup, const fs::path& data,
-                                       const Precheck& seen, const fs::path& run_dir, const std::string& code) {
+                                       const Precheck& seen, const fs::path& run_dir, const std::string& code,
+                                       const std::shared_future<std::vector<LineMark>>& marks) {
     if (!kBeside || !setup.follow || !setup.keep_breaches || setup.max_errors || seen.header_line ||
         !seen.explained_lines.empty() || !seen.program || !seen.layout)
         return std::nullopt;
     return SpoolSetup{*setup.follow, r.file, run_dir / (code + ".err"), run_dir / "breaches",
-                      DataRead{data, *seen.program, *seen.layout}, setup.refs};
+                      DataRead{data, *seen.program, *seen.layout}, setup.refs, marks};
 }
 
 // Whether the page's line data can be spooled while the program runs: only
@@ -454,13 +457,13 @@ const std::optional<fs::path>& program_path_of(const RunSetup& setup, Program pr
 // or why either failed.
 std::string run_on(Interrupt& interrupt, std::vector<std::string>& argv, const fs::path& data, const Precheck& seen,
                    const fs::path& run_dir, const fs::path& console, FileProgress& progress, const RunSetup& setup,
-                   FileResult& r) {
+                   FileResult& r, const std::shared_future<std::vector<LineMark>>& marks = {}) {
     const std::string code = program_code(*seen.program);
     if (std::string why = add_title_errors(interrupt, argv, data, seen, run_dir, code, setup.max_errors);
         !why.empty())
         return why;
     return run_program(interrupt, argv, run_dir, console, progress, code,
-                       follow_setup(r, setup, data, seen, run_dir, code), r, follow_page(r, seen, setup),
+                       follow_setup(r, setup, data, seen, run_dir, code, marks), r, follow_page(r, seen, setup),
                        setup.follow_progress);
 }
 
@@ -494,13 +497,30 @@ std::optional<std::string> run_beside_precheck(const fs::path& path, std::istrea
     }
     std::optional<std::string> ran;
     std::exception_ptr whole_failed, run_failed;
+    // The check's line starts go to the text's columns as soon as its block
+    // scan is over; always given, if only as none, so that nothing waits on them.
+    std::promise<std::vector<LineMark>> marked;
+    const std::shared_future<std::vector<LineMark>> marks = marked.get_future().share();
+    bool given = false;
+    const auto give = [&](std::vector<LineMark> m) {
+        if (given) return;
+        marked.set_value(std::move(m));
+        given = true;
+    };
     const auto check_whole = [&] {
         try {
-            seen = precheck_file(path, in, setup.program, setup.layout);
+            PlainScanOptions options;
+            options.marks = true;
+            options.marked = give;
+            seen = precheck_file(path, in, setup.program, setup.layout, options);
             progress.bytes = seen.bytes;
             progress.lines = seen.lines;
         } catch (...) {
             whole_failed = std::current_exception();
+        }
+        try {
+            give({});
+        } catch (...) {
         }
     };
     class Joined {
@@ -524,7 +544,7 @@ std::optional<std::string> run_beside_precheck(const fs::path& path, std::istrea
     }
     try {
         argv = program_arguments(*program_path_of(setup, *start->program), path, setup.max_errors, *start->layout);
-        ran = run_on(interrupt, argv, path, *start, run_dir, console, progress, setup, r);
+        ran = run_on(interrupt, argv, path, *start, run_dir, console, progress, setup, r, marks);
     } catch (...) {
         run_failed = std::current_exception();
     }

@@ -152,6 +152,13 @@ void read_comma_piece(LineSource source, const Piece& piece, LineVisitor& visito
     if (contract) *contract = source.contract;
 }
 
+void read_layout(LineSource& source, const Piece& first) {
+    struct Nothing : LineVisitor {
+        void line(const ErrorLine&) override {}
+    } nothing;
+    read_comma_piece(source, first, nothing, &source.contract);
+}
+
 std::vector<Piece> cut_into_pieces(const std::string& path, std::size_t piece_bytes) {
     {
         // Fails as reading the file in one go would: only a regular file is read.

@@ -42,6 +42,8 @@ std::vector<Piece> cut_into_pieces(const std::string& path, std::size_t piece_by
 // first takes the layout (source.contract) from the caller. The first
 // piece sets *contract from its header.
 void read_comma_piece(LineSource source, const Piece& piece, LineVisitor& visitor, bool* contract);
+// The layout the file's header names (source.contract), from the first piece alone.
+void read_layout(LineSource& source, const Piece& first);
 
 class LineReader;
 

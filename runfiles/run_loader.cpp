@@ -142,14 +142,6 @@ private:
     LineCounts counts_;
 };
 
-// The layout of a comma-layout file, from its header alone.
-void read_layout(LineSource& source, const Piece& first) {
-    struct Nothing : LineVisitor {
-        void line(const ErrorLine&) override {}
-    } nothing;
-    read_comma_piece(source, {first.begin, first.end}, nothing, &source.contract);
-}
-
 // The first pass over a large error file, on every core. False, with
 // nothing counted, when the file is better read in one go: it is small, or
 // holds a data structure error or text that is no error line, whose

@@ -18,6 +18,7 @@
 
 #include "in_order.hpp"
 #include "run_loader.hpp"
+#include "write_all.hpp"
 
 namespace vr {
 
@@ -32,16 +33,6 @@ namespace {
 // Threads that format beside the program: it keeps few of its own busy
 // while it writes, and more would only take the cores it needs.
 constexpr unsigned kMostThreads = 8;
-
-bool write_all(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 // The pieces of one form (Piece, Carry as write_in_pieces takes them):
 // formatted on a few threads, each writing what it formats to its own
@@ -108,11 +99,8 @@ private:
         started_ = true;
         try {
             source_ = {setup_.error_file.string(), true, false};
-            struct Nothing : runfiles::LineVisitor {
-                void line(const runfiles::ErrorLine&) override {}
-            } nothing;
             if (first.begin != 0) return false;
-            runfiles::read_comma_piece(source_, first, nothing, &source_.contract);
+            runfiles::read_layout(source_, first);
             if constexpr (std::is_same_v<Piece, TextPiece>) lists_.emplace(setup_.refs, setup_.data.program);
             most_threads_ = std::min(kMostThreads, runfiles::piece_threads(kMostThreads));
             files_.reserve(most_threads_);
@@ -206,7 +194,7 @@ private:
             });
             if (!piece) piece.emplace(make(false));
             const SpoolSegment segment{thread, written_[thread], piece->text.size()};
-            const bool wrote = whole && write_all(fds_[thread], piece->text);
+            const bool wrote = whole && write_all(fds_[thread], piece->text.data(), piece->text.size());
             written_[thread] += segment.length;
             piece->text = std::string();
             std::lock_guard<std::mutex> lock(mutex_);

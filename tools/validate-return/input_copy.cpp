@@ -9,22 +9,13 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "write_all.hpp"
+
 namespace vr {
 namespace {
 
 std::string reason(const char* what) {
     return std::string(what) + ": " + std::strerror(errno);
-}
-
-bool write_all(int fd, const char* data, std::size_t size) {
-    while (size) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)

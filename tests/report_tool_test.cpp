@@ -598,8 +598,11 @@ TEST(ReportSpool, GivesThePageReadBack) {
         {"text that is no error line", "93042", kContractHeader + "stray text\n" + staff.substr(kStaffHeader.size()),
          1 << 20, 2, false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    // made: each stretch's elements made by a caller reading its lines, a
+    // thread a stretch, so that they are handed on in any order.
+    for (const Case& c : cases)
+    for (const bool made : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + (made ? ", made by the caller" : ""));
         ScratchDir dir;
         const fs::path err = dir / (c.code + ".err");
         dir.write(c.code + ".err", c.err);
@@ -607,10 +610,27 @@ TEST(ReportSpool, GivesThePageReadBack) {
                                              "Arg001=d.csv\nArg002=-e0\nnArgs=3"));
         std::optional<report::SpooledLines> spooled;
         {
-            report::LineSpool spool(err, dir / "lines.spool", c.threads);
+            report::LineSpool spool(err, dir / "lines.spool", made ? 0 : c.threads);
+            const std::vector<runfiles::Piece> pieces = runfiles::cut_into_pieces(err.string(), c.piece_bytes);
             bool taken = true;
-            for (const runfiles::Piece& piece : runfiles::cut_into_pieces(err.string(), c.piece_bytes))
-                if (!(taken = spool.take(piece))) break;
+            if (made) {
+                runfiles::LineSource source{err.string(), true, false};
+                runfiles::read_layout(source, pieces.front());
+                std::vector<std::thread> makers;
+                std::vector<char> took(pieces.size());
+                for (std::size_t i = pieces.size(); i-- > 0;)
+                    makers.emplace_back([&, i] {
+                        report::MadeStretch stretch;
+                        runfiles::read_comma_piece(source, pieces[i], stretch, nullptr);
+                        took[i] = spool.take_made(i, pieces[i], source.contract, std::move(stretch));
+                    });
+                for (std::thread& t : makers) t.join();
+                // Once refused, the later stretches may be refused or not.
+                taken = took.back();
+            } else {
+                for (const runfiles::Piece& piece : pieces)
+                    if (!(taken = spool.take(piece))) break;
+            }
             spooled = spool.finish();
             // A refusal may be known only once the stretches before it are read.
             if (c.spooled) {
@@ -648,6 +668,36 @@ TEST(ReportSpool, StretchesOutOfOrderAreRefused) {
     EXPECT_TRUE(gap.take(pieces[0]));
     EXPECT_FALSE(gap.take(pieces[2]));
     EXPECT_FALSE(gap.finish());
+
+    // Stretches made by the caller: one never made leaves the spool short,
+    // and once abandoned, those waiting for their turn are let go.
+    runfiles::LineSource source{(dir / "93042.err").string(), true, false};
+    runfiles::read_layout(source, pieces[0]);
+    const auto make = [&](std::size_t i) {
+        report::MadeStretch stretch;
+        runfiles::read_comma_piece(source, pieces[i], stretch, nullptr);
+        return stretch;
+    };
+    report::LineSpool short_of_one(dir / "93042.err", dir / "short.spool", 0);
+    EXPECT_TRUE(short_of_one.take_made(0, pieces[0], source.contract, make(0)));
+    EXPECT_TRUE(short_of_one.take_made(2, pieces[2], source.contract, make(2)));
+    EXPECT_FALSE(short_of_one.finish());
+    // More than wait at once, the first never made.
+    const std::vector<runfiles::Piece> small = runfiles::cut_into_pieces((dir / "93042.err").string(), 128);
+    ASSERT_GT(small.size(), 20u);
+    const auto make_small = [&](std::size_t i) {
+        report::MadeStretch stretch;
+        runfiles::read_comma_piece(source, small[i], stretch, nullptr);
+        return stretch;
+    };
+    report::LineSpool abandoned(dir / "93042.err", dir / "abandoned.spool", 0);
+    std::vector<std::thread> waiting;
+    for (std::size_t i = 1; i < small.size(); ++i)
+        waiting.emplace_back([&, i] { abandoned.take_made(i, small[i], source.contract, make_small(i)); });
+    abandoned.abandon();
+    for (std::thread& t : waiting) t.join();
+    EXPECT_FALSE(abandoned.take_made(0, small[0], source.contract, make_small(0)));
+    EXPECT_FALSE(abandoned.finish());
 }
 
 TEST(ReportPieces, TakenInOrderAndEndedByTheFirstFailure) {

@@ -170,6 +170,8 @@ TEST(FollowedBreaches, PageAsTheErrorFileReadAfterTheRun) {
     const std::string contract = sample("contract-sample.csv");
     std::string out_of_shape = contract;
     out_of_shape.insert(out_of_shape.find('\n') + 1, "93042,0011,A\n");
+    std::string odd = contract;  // bytes the programs refuse
+    odd.replace(odd.find(",X,08,"), 6, ",\x01,08,");
     // Over 10,000 breaches: the rows, then more than one data block.
     ASSERT_EQ(dir.run(DATAGEN_PROGRAM, {"datagen", "93042", "9000", "many.csv", "--breach-percent", "100", "--seed", "3"})
                   .status,
@@ -191,6 +193,7 @@ TEST(FollowedBreaches, PageAsTheErrorFileReadAfterTheRun) {
         {"crlf.csv", with_crlf(contract), true},
         {"titled.csv", "RECID,INSTID,CAMPID,STAFFID\n" + contract, false},
         {"structure.csv", out_of_shape, false},
+        {"odd-values.csv", odd, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

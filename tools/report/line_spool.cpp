@@ -38,6 +38,7 @@ constexpr char kPlaceStart = '\x01', kPlaceEnd = '\x02';
 using RuleKey = std::pair<unsigned long, bool>;  // rule, warning
 
 constexpr std::size_t kWaiting = 256;  // stretches handed on and not yet being read
+constexpr std::size_t kMadeWaiting = 16;  // made and not yet taken in, each held whole
 
 // One stretch of the error file, read.
 struct Stretch {
@@ -137,6 +138,19 @@ void stretch_blocks(std::string& text, int fd, const SpooledLines::Stretch& stre
 
 }  // namespace
 
+struct MadeStretch::Made {
+    Stretch s;
+    StretchReader reader{s};
+};
+
+MadeStretch::MadeStretch() : made_(std::make_unique<Made>()) {}
+MadeStretch::~MadeStretch() = default;
+MadeStretch::MadeStretch(MadeStretch&&) noexcept = default;
+MadeStretch& MadeStretch::operator=(MadeStretch&&) noexcept = default;
+void MadeStretch::line(const runfiles::ErrorLine& l) { made_->reader.line(l); }
+void MadeStretch::structure_error(runfiles::StructureError e) { made_->reader.structure_error(e); }
+void MadeStretch::note(const std::string& text) { made_->reader.note(text); }
+
 struct LineSpool::State {
     runfiles::LineSource source;
     fs::path path;
@@ -158,6 +172,13 @@ struct LineSpool::State {
     std::deque<std::pair<std::size_t, runfiles::Piece>> jobs;
     std::size_t written = 0;  // stretches taken in
     bool stop = false;
+    // Stretches made by callers, waiting for their turn; one caller at a time takes them in.
+    struct Waiting {
+        runfiles::Piece piece;
+        std::unique_ptr<MadeStretch::Made> made;
+    };
+    std::map<std::size_t, Waiting> made;
+    bool taking = false;
 #ifndef __EMSCRIPTEN__
     std::vector<std::thread> pool;
 #endif
@@ -306,9 +327,53 @@ bool LineSpool::take(const runfiles::Piece& piece) {
     return s.whole;
 }
 
+bool LineSpool::take_made(std::size_t number, const runfiles::Piece& piece, bool contract, MadeStretch stretch) {
+    State& s = *state_;
+    if (!s.whole || !stretch.made_) return false;
+    std::unique_lock<std::mutex> lock(s.mutex);
+    // The stretch due is never kept waiting, so that those after it are
+    // taken in; the others wait while too many are ahead of it.
+    s.room.wait(lock, [&] { return !s.whole || number == s.handed || s.made.size() < kMadeWaiting; });
+    if (!s.whole || number < s.handed) return false;
+    if (number == 0) s.source.contract = contract;
+    s.made.emplace(number, State::Waiting{piece, std::move(stretch.made_)});
+    if (s.taking) return true;
+    s.taking = true;
+    for (auto it = s.made.find(s.handed); it != s.made.end() && s.whole; it = s.made.find(s.handed)) {
+        State::Waiting due = std::move(it->second);
+        s.made.erase(it);
+        lock.unlock();
+        try {
+            if (due.piece.begin != s.next_begin || due.piece.end <= due.piece.begin) s.whole = false;
+            s.next_begin = due.piece.end;
+            s.take_in(due.made->s, due.piece);
+        } catch (...) {
+            s.whole = false;
+        }
+        lock.lock();
+        ++s.handed;
+        s.room.notify_all();
+    }
+    s.taking = false;
+    if (!s.whole) {
+        s.made.clear();
+        s.room.notify_all();
+    }
+    return s.whole;
+}
+
+void LineSpool::abandon() {
+    State& s = *state_;
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.whole = false;
+    if (!s.taking) s.made.clear();
+    s.room.notify_all();
+}
+
 std::optional<SpooledLines> LineSpool::finish() {
     State& s = *state_;
     s.stop_pool();
+    if (!s.made.empty()) s.whole = false;
     if (s.out && std::fclose(s.out) != 0) s.whole = false;
     s.out = nullptr;
     std::error_code ec;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "line_counts.hpp"
@@ -31,6 +32,26 @@ struct SpooledLines {
     std::vector<Stretch> stretches;
 };
 
+// One stretch's elements made by a caller that reads the stretch's lines
+// for its own ends as well, so that they are read once (LineSpool::take_made).
+class MadeStretch final : public runfiles::LineVisitor {
+public:
+    MadeStretch();
+    ~MadeStretch() override;
+    MadeStretch(MadeStretch&&) noexcept;
+    MadeStretch& operator=(MadeStretch&&) noexcept;
+
+    void line(const runfiles::ErrorLine& l) override;
+    void structure_error(runfiles::StructureError e) override;
+    void note(const std::string& text) override;
+
+    struct Made;
+
+private:
+    friend class LineSpool;
+    std::unique_ptr<Made> made_;
+};
+
 class LineSpool {
 public:
     // Reads the error file in the comma layout; writes spool. No threads
@@ -46,6 +67,13 @@ public:
     // is no error line, a rule whose lines differ in their text, a file
     // that cannot be read or written.
     bool take(const runfiles::Piece& piece);
+    // For a spool given no stretch by take: stretch number (0 the first,
+    // whose header said contract) made by the caller from piece, on any
+    // thread. It is taken in once those before it are, by whichever caller
+    // then has the turn: few wait. False once the spool cannot stand for the file.
+    bool take_made(std::size_t number, const runfiles::Piece& piece, bool contract, MadeStretch made);
+    // No more stretches are made: the spool no longer stands for the file.
+    void abandon();
     // What the spool holds once the whole file was taken, or nothing.
     std::optional<SpooledLines> finish();
 

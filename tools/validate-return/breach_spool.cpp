@@ -134,7 +134,7 @@ private:
 
     bool fail() {
         std::lock_guard<std::mutex> lock(mutex_);
-        failed_ = true;
+        set_failed();
         room_.notify_all();
         return false;
     }
@@ -168,7 +168,7 @@ private:
             work_on(thread);
         } catch (...) {
             std::lock_guard<std::mutex> lock(mutex_);
-            failed_ = true;
+            set_failed();
             room_.notify_all();
             work_.notify_all();
         }
@@ -185,21 +185,32 @@ private:
                 queue_.pop_front();
             }
             std::optional<Piece> piece;
-            const bool whole = runfiles::for_each_line_in(report_, source_, job.piece, [&](const runfiles::ErrorLine& b) {
+            const auto add = [&](const runfiles::ErrorLine& b) {
                 if (!piece) {
                     piece.emplace(make(true));
                     piece->text.reserve(runfiles::kPieceBytes + runfiles::kPieceBytes / 2);
                 }
                 piece->add(b);
-            });
+            };
+            std::optional<report::MadeStretch> page;
+            bool whole;
+            if (setup_.page) {
+                page.emplace();
+                whole = read_both(job.piece, add, *page);
+            } else {
+                whole = runfiles::for_each_line_in(report_, source_, job.piece, add);
+            }
             if (!piece) piece.emplace(make(false));
             const SpoolSegment segment{thread, written_[thread], piece->text.size()};
             const bool wrote = whole && write_all(fds_[thread], piece->text.data(), piece->text.size());
             written_[thread] += segment.length;
             piece->text = std::string();
+            // The page may refuse it and go on without it being noticed here:
+            // the text stands alone.
+            if (wrote && page) setup_.page->take_made(job.number, job.piece, source_.contract, std::move(*page));
             std::lock_guard<std::mutex> lock(mutex_);
             if (!wrote)
-                failed_ = true;
+                set_failed();
             else
                 done_.emplace(job.number, Done{std::move(*piece), segment});
             take_due();
@@ -208,12 +219,42 @@ private:
         }
     }
 
+    // A piece's lines for the text and the page both, read once, as
+    // for_each_line_in reads them for a run that leaves no line out.
+    template <class Add>
+    bool read_both(const runfiles::Piece& piece, const Add& add, report::MadeStretch& page) const {
+        struct Both final : runfiles::LineVisitor {
+            Both(const Add& a, report::MadeStretch& p) : add(a), page(p) {}
+            void line(const runfiles::ErrorLine& l) override {
+                add(l);
+                page.line(l);
+            }
+            void structure_error(runfiles::StructureError e) override {
+                structure = true;
+                page.structure_error(e);
+            }
+            void note(const std::string& text) override { page.note(text); }
+            const Add& add;
+            report::MadeStretch& page;
+            bool structure = false;
+        } both(add, page);
+        runfiles::read_comma_piece(source_, piece, both, nullptr);
+        return !both.structure;
+    }
+
+    // The lock held. Once this spool stops, no more of the page's stretches
+    // are made: those waiting for one are let go.
+    void set_failed() {
+        failed_ = true;
+        if (setup_.page) setup_.page->abandon();
+    }
+
     // The pieces now due, taken in order; the lock held.
     void take_due() {
         for (auto it = done_.find(next_out_); !failed_ && it != done_.end(); it = done_.find(next_out_)) {
             Done& d = it->second;
             if (!carry_.fits(d.piece)) {
-                failed_ = true;
+                set_failed();
                 break;
             }
             const bool first = !carry_.any;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "breach_lines.hpp"
+#include "line_spool.hpp"
 #include "line_sources.hpp"
 #include "run_model.hpp"
 
@@ -52,6 +53,9 @@ struct SpoolSetup {
     // The data file's line starts, when the pre-check finds them beside the
     // spool: what the text's columns start from in place of a scan of its own.
     std::shared_future<std::vector<LineMark>> marks;
+    // The page's line data, made from the lines as they are read here: a
+    // spool given no stretches of its own, which must outlive this one.
+    report::LineSpool* page = nullptr;
 };
 
 class BreachSpool {

@@ -357,25 +357,34 @@ std::string run_program(Interrupt& interrupt, const std::vector<std::string>& ar
                         const std::optional<SpoolSetup>& follow, FileResult& r, bool page, bool follow_progress) {
     r.followed.reset();
     r.page_lines.reset();
-    std::optional<BreachSpool> spool;
+    // The text's threads make the page's line data too when both are
+    // followed, so that each line is read once; the page's spool outlives them.
     std::optional<report::LineSpool> page_spool;
+    std::optional<BreachSpool> spool;
     std::optional<ErrorFollower> follower;
     bool text_open = false, page_open = false;  // still taking stretches
+    const bool shared = follow && page;
     if (follow || page) {
         try {
-            if (follow) spool.emplace(*follow);
-            if (page) page_spool.emplace(run_dir / (code + ".err"), run_dir / "page-lines.spool", kPageThreads);
+            if (page)
+                page_spool.emplace(run_dir / (code + ".err"), run_dir / "page-lines.spool", shared ? 0 : kPageThreads);
+            if (follow) {
+                SpoolSetup both = *follow;
+                if (shared) both.page = &*page_spool;
+                spool.emplace(both);
+            }
             text_open = spool.has_value();
             page_open = page_spool.has_value();
             follower.emplace(run_dir / (code + ".err"), runfiles::kPieceBytes, [&](const runfiles::Piece& piece) {
                 if (text_open) text_open = spool->take(piece);
-                if (page_open) page_open = page_spool->take(piece);
+                if (page_open) page_open = shared ? text_open : page_spool->take(piece);
                 return text_open || page_open;
             });
         } catch (const std::system_error&) {
             follower.reset();  // no thread to be had: read back after the run
             spool.reset();
             page_spool.reset();
+            text_open = page_open = false;
         }
     }
     ProgressRows rows(progress.lines_done);

@@ -390,6 +390,7 @@ std::string run_program(Interrupt& interrupt, const std::vector<std::string>& ar
     ProgressRows rows(progress.lines_done);
     const std::function<void(std::string_view)> on_rows = [&](std::string_view t) { rows.feed(t); };
     ChildResult child = run_child(interrupt, argv, run_dir, console, follow_progress ? on_rows : nullptr);
+    if (spool) spool->program_ended();
     std::string failure = run_failure(child, console, argv[0], code);
     if (follower) {
         const bool whole = follower->finish() && failure.empty();

@@ -261,6 +261,83 @@ TEST(FollowedBreaches, TheSameWhenTheProgramEndsPartWay) {
     interrupt.finished();
 }
 
+// The verdict alone, with the error file removed early or with the run's
+// folder; removed: whether it was early.
+std::string verdict_of(const fs::path& file, bool remove_unread, vr::Format form, bool& removed,
+                       const fs::path& program = CONTRACT_PROGRAM) {
+    vr::RunSetup setup;
+    setup.contract_program = program;
+    setup.staff_program = fs::path(STAFF_PROGRAM);
+    setup.refs = kData;
+    setup.keep_breaches = false;
+    setup.remove_unread = remove_unread;
+    vr::Interrupt interrupt;
+    vr::FileProgress progress;
+    const vr::FileResult r = vr::validate_file(file.string(), setup, {}, progress, interrupt);
+    removed = r.error_file_removed;
+    std::ostringstream out;
+    const vr::ReferenceData refs = vr::look_at_reference_data(kData);
+    vr::ResultWriter writer(out, form, true, refs);
+    writer.begin();
+    writer.file(r);
+    writer.end(1);
+    interrupt.finished();
+    return out.str();
+}
+
+TEST(UnreadErrorFile, VerdictAsWithTheFileKept) {
+    ScratchDir dir;
+    // Large enough for the program to run beside the pre-check.
+    ASSERT_EQ(dir.run(DATAGEN_PROGRAM, {"datagen", "93042", "20000", "many.csv", "--breach-percent", "100", "--seed", "5"})
+                  .status,
+              0);
+    const std::string many = dir.read("many.csv");
+    std::string out_of_shape = many;  // its lines wanted after the run: the program runs again
+    out_of_shape.insert(out_of_shape.find('\n', many.size() / 2) + 1, "93042,0011,A\n");
+    struct Case {
+        const char* name;
+        std::string bytes;  // empty: written above
+        bool removed;
+    } cases[] = {
+        {"many.csv", "", true},
+        {"structure.csv", out_of_shape, false},  // the information file asks for its lines
+        {"titled.csv", "RECID,INSTID,CAMPID,STAFFID\n" + many, false},  // the titles' errors are read
+        {"contract.csv", sample("contract-sample.csv"), false},  // small: checked whole first, its files left
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.bytes.empty()) dir.write(c.name, c.bytes);
+        for (vr::Format form : {vr::Format::text, vr::Format::json}) {
+            bool kept_removed = true, removed = false;
+            const std::string kept = verdict_of(dir / c.name, false, form, kept_removed);
+            const std::string verdict = verdict_of(dir / c.name, true, form, removed);
+            EXPECT_FALSE(kept_removed);
+            EXPECT_EQ(removed, c.removed);
+            EXPECT_EQ(verdict, kept);
+            EXPECT_NE(verdict.find(c.name), std::string::npos);
+        }
+    }
+}
+
+// An information file that asks for the lines only after the error file
+// was removed: the program runs again, and the verdict is the same.
+TEST(UnreadErrorFile, ProgramRunsAgainWhenTheLinesAreWantedLate) {
+    ScratchDir dir;
+    ASSERT_EQ(dir.run(DATAGEN_PROGRAM, {"datagen", "93042", "20000", "many.csv", "--breach-percent", "10", "--seed", "5"})
+                  .status,
+              0);
+    dir.write("late-flag", std::string("#!/bin/sh\n\"") + CONTRACT_PROGRAM +
+                               "\" \"$@\"\nstatus=$?\nsleep 0.2\nprintf '[Flags]\\nDataStructureError=1\\n' >> 93042.INF\n"
+                               "exit $status\n");
+    fs::permissions(dir / "late-flag", fs::perms::owner_all);
+    bool kept_removed = true, removed = false;
+    const std::string kept = verdict_of(dir / "many.csv", false, vr::Format::json, kept_removed, dir / "late-flag");
+    const std::string verdict = verdict_of(dir / "many.csv", true, vr::Format::json, removed, dir / "late-flag");
+    EXPECT_FALSE(kept_removed);
+    EXPECT_TRUE(removed);
+    EXPECT_EQ(verdict, kept);
+}
+
 // Breaches formatted for one form are not written in another.
 TEST(FollowedBreaches, OnlyForTheFormTheyWereMadeFor) {
     ScratchDir dir;

@@ -53,6 +53,7 @@ struct FileResult {
     bool page_wanted = false;                  // --html: the page's line data is spooled while the program runs
     std::optional<report::SpooledLines> page_lines;
     bool page_followed = false;  // the page was made from them
+    bool error_file_removed = false;  // while the program exited; the program ran again when its lines were wanted
 
     // Calls visit for each breach shown, in line order, from the error file.
     template <class Visit>

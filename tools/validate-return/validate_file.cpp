@@ -22,8 +22,10 @@
 #include "plain_scan.hpp"
 #include "front_end_file.hpp"
 #include "in_order.hpp"
+#include "info_reader.hpp"
 #include "report_page.hpp"
 #include "run_loader.hpp"
+#include "run_settled.hpp"
 #include "temp_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -349,14 +351,43 @@ bool follow_page(const FileResult& r, const Precheck& seen, const RunSetup& setu
            !setup.max_errors && !seen.needs_copy();
 }
 
+// Whether nothing is to read the error file's lines after the run, as far
+// as is known before it: only the verdicts are shown, no folder is kept or
+// page written, and no line of column titles or explained line is left
+// out. The information file may still ask for them.
+bool lines_unread(const RunSetup& setup, const FileOutputs& outputs, const Precheck& seen) {
+    return !setup.keep_breaches && !outputs.keep_dir && !outputs.html && !seen.header_line &&
+           seen.explained_lines.empty();
+}
+
+// Once the information file says the run is over, and unless it asks for
+// them, the error file whose lines are not to be read is removed: freeing
+// a large one's pages takes as long as the program's exit. True once it says so.
+bool remove_if_unread(const fs::path& info, const fs::path& err, const std::shared_future<bool>& unread,
+                      bool& removed) {
+    std::ifstream in(info, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const runfiles::InfoFile said = runfiles::InfoFile::parse(text.str());
+    if (!said.get("Main", "NumberOfRecords")) return false;
+    if (said.get("Flags", "DataStructureError") ||
+        unread.wait_for(std::chrono::seconds(0)) != std::future_status::ready || !unread.get())
+        return true;
+    std::error_code ec;
+    removed = fs::remove(err, ec);
+    return true;
+}
+
 // Threads that make the page's line data beside the program's own.
 constexpr unsigned kPageThreads = 6;
 
 std::string run_program(Interrupt& interrupt, const std::vector<std::string>& argv, const fs::path& run_dir,
                         const fs::path& console, FileProgress& progress, const std::string& code,
-                        const std::optional<SpoolSetup>& follow, FileResult& r, bool page, bool follow_progress) {
+                        const std::optional<SpoolSetup>& follow, FileResult& r, bool page, bool follow_progress,
+                        bool remove_unread, const std::shared_future<bool>& unread) {
     r.followed.reset();
     r.page_lines.reset();
+    r.error_file_removed = false;
     // The text's threads make the page's line data too when both are
     // followed, so that each line is read once; the page's spool outlives them.
     std::optional<report::LineSpool> page_spool;
@@ -387,10 +418,22 @@ std::string run_program(Interrupt& interrupt, const std::vector<std::string>& ar
             text_open = page_open = false;
         }
     }
+    std::optional<RunSettled> settled;
+    if (kBeside && remove_unread && unread.valid()) {
+        try {
+            settled.emplace(run_dir, code + ".INF", [&] {
+                return remove_if_unread(run_dir / (code + ".INF"), run_dir / (code + ".err"), unread,
+                                        r.error_file_removed);
+            });
+        } catch (const std::system_error&) {
+            // Removed with the run's folder.
+        }
+    }
     ProgressRows rows(progress.lines_done);
     const std::function<void(std::string_view)> on_rows = [&](std::string_view t) { rows.feed(t); };
     ChildResult child = run_child(interrupt, argv, run_dir, console, follow_progress ? on_rows : nullptr);
     if (spool) spool->program_ended();
+    if (settled) settled->finish();
     std::string failure = run_failure(child, console, argv[0], code);
     if (follower) {
         const bool whole = follower->finish() && failure.empty();
@@ -402,10 +445,11 @@ std::string run_program(Interrupt& interrupt, const std::vector<std::string>& ar
 
 // The run's files read back; incomplete when they cannot be read whole.
 // data_lines: those of the file the program read, when the pre-check or
-// the cleaned copy counted them.
-runfiles::RunReport read_run(const fs::path& run_dir, const std::string& code, const Precheck& seen, bool page,
-                             const std::optional<report::SpooledLines>& spooled,
-                             std::optional<unsigned long long> data_lines) {
+// the cleaned copy counted them. Nothing when the lines are wanted and
+// the error file was removed.
+std::optional<runfiles::RunReport> read_run(const fs::path& run_dir, const std::string& code, const Precheck& seen,
+                                            bool page, const std::optional<report::SpooledLines>& spooled,
+                                            std::optional<unsigned long long> data_lines, bool removed) {
     runfiles::RunReport run;
     try {
         if (spooled) {
@@ -420,6 +464,7 @@ runfiles::RunReport read_run(const fs::path& run_dir, const std::string& code, c
         run = runfiles::load_run(run_dir, load);
         if (seen.header_line || page || !seen.explained_lines.empty() ||
             run.info_value("Flags", "DataStructureError")) {
+            if (removed) return std::nullopt;
             load.read_lines = true;
             run = runfiles::load_run(run_dir, load);
         }
@@ -467,14 +512,15 @@ const std::optional<fs::path>& program_path_of(const RunSetup& setup, Program pr
 // or why either failed.
 std::string run_on(Interrupt& interrupt, std::vector<std::string>& argv, const fs::path& data, const Precheck& seen,
                    const fs::path& run_dir, const fs::path& console, FileProgress& progress, const RunSetup& setup,
-                   FileResult& r, const std::shared_future<std::vector<LineMark>>& marks = {}) {
+                   FileResult& r, const std::shared_future<std::vector<LineMark>>& marks = {},
+                   const std::shared_future<bool>& unread = {}) {
     const std::string code = program_code(*seen.program);
     if (std::string why = add_title_errors(interrupt, argv, data, seen, run_dir, code, setup.max_errors);
         !why.empty())
         return why;
     return run_program(interrupt, argv, run_dir, console, progress, code,
                        follow_setup(r, setup, data, seen, run_dir, code, marks), r, follow_page(r, seen, setup),
-                       setup.follow_progress);
+                       setup.follow_progress, setup.remove_unread, unread);
 }
 
 // When the first and last lines tell how the program is to run, it runs at
@@ -482,8 +528,9 @@ std::string run_on(Interrupt& interrupt, std::vector<std::string>& argv, const f
 // agrees, and is undone when not. Fills in seen; gives the run's outcome
 // (as run_on) when it stands, else nothing.
 std::optional<std::string> run_beside_precheck(const fs::path& path, std::istream& in, const RunSetup& setup,
-                                               const fs::path& run_dir, const fs::path& console,
-                                               FileProgress& progress, Interrupt& interrupt, Precheck& seen,
+                                               const FileOutputs& outputs, const fs::path& run_dir,
+                                               const fs::path& console, FileProgress& progress,
+                                               Interrupt& interrupt, Precheck& seen,
                                                std::optional<std::string>& linked, std::vector<std::string>& argv,
                                                FileResult& r) {
     const std::optional<Precheck> start = kBeside ? precheck_start(path, setup.program, setup.layout) : std::nullopt;
@@ -517,6 +564,15 @@ std::optional<std::string> run_beside_precheck(const fs::path& path, std::istrea
         marked.set_value(std::move(m));
         given = true;
     };
+    // Whether the error file's lines go unread, once the whole check knows.
+    std::promise<bool> unread_known;
+    const std::shared_future<bool> unread = unread_known.get_future().share();
+    bool told = false;
+    const auto tell = [&](bool value) {
+        if (told) return;
+        unread_known.set_value(value);
+        told = true;
+    };
     const auto check_whole = [&] {
         try {
             PlainScanOptions options;
@@ -525,11 +581,13 @@ std::optional<std::string> run_beside_precheck(const fs::path& path, std::istrea
             seen = precheck_file(path, in, setup.program, setup.layout, options);
             progress.bytes = seen.bytes;
             progress.lines = seen.lines;
+            tell(lines_unread(setup, outputs, seen));
         } catch (...) {
             whole_failed = std::current_exception();
         }
         try {
             give({});
+            tell(false);
         } catch (...) {
         }
     };
@@ -554,7 +612,7 @@ std::optional<std::string> run_beside_precheck(const fs::path& path, std::istrea
     }
     try {
         argv = program_arguments(*program_path_of(setup, *start->program), path, setup.max_errors, *start->layout);
-        ran = run_on(interrupt, argv, path, *start, run_dir, console, progress, setup, r, marks);
+        ran = run_on(interrupt, argv, path, *start, run_dir, console, progress, setup, r, marks, unread);
     } catch (...) {
         run_failed = std::current_exception();
     }
@@ -570,6 +628,7 @@ std::optional<std::string> run_beside_precheck(const fs::path& path, std::istrea
     for (const char* suffix : {".err", ".INF"}) fs::remove(run_dir / (code + suffix), ec);
     r.followed.reset();
     r.page_lines.reset();
+    r.error_file_removed = false;
     unlink_other();
     return std::nullopt;
 }
@@ -592,8 +651,8 @@ FileResult check_file(const std::string& file, const RunSetup& setup, const File
         std::optional<std::string> linked;  // why the reference files could not be linked, once tried
         std::vector<std::string> argv;
         const fs::path console = run_dir / "console.txt";
-        std::optional<std::string> ran = run_beside_precheck(path, in, setup, run_dir, console, progress, interrupt,
-                                                             seen, linked, argv, r);
+        std::optional<std::string> ran = run_beside_precheck(path, in, setup, outputs, run_dir, console, progress,
+                                                             interrupt, seen, linked, argv, r);
         if (in.bad() || seen.unreadable) return not_run(r, "cannot read it to the end");
         take_precheck(r, seen, progress);
         if (seen.meaningless || !seen.program || !seen.layout) {
@@ -621,7 +680,20 @@ FileResult check_file(const std::string& file, const RunSetup& setup, const File
         std::optional<report::SpooledLines> spooled = std::move(r.page_lines);
         r.page_lines.reset();
         r.page_followed = spooled.has_value();
-        runfiles::RunReport run = read_run(run_dir, code, seen, outputs.html.has_value(), spooled, data_lines);
+        std::optional<runfiles::RunReport> read =
+            read_run(run_dir, code, seen, outputs.html.has_value(), spooled, data_lines, r.error_file_removed);
+        if (!read) {
+            // The information file asks for the lines of an error file
+            // removed early: the program runs again and keeps it.
+            std::error_code ec;
+            for (const char* suffix : {".err", ".INF"}) fs::remove(run_dir / (code + suffix), ec);
+            if (std::string why = run_on(interrupt, argv, data, seen, run_dir, console, progress, setup, r);
+                !why.empty())
+                return not_run(r, why);
+            r.error_file_removed = true;
+            read = read_run(run_dir, code, seen, outputs.html.has_value(), spooled, data_lines, false);
+        }
+        runfiles::RunReport run = std::move(*read);
         if (!run.complete()) {
             std::string why = console_reason(console, argv[0]);
             return not_run(r, "the " + code + " run failed" + (why.empty() ? "" : ": " + why));

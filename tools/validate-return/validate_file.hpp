@@ -28,6 +28,9 @@ struct RunSetup {
     std::optional<Format> follow;
     bool follow_progress = true;  // false when nothing shows how far a run has gone
     bool follow_page = true;      // false: the page's lines are read back after the run
+    // The error file of a run whose lines are not to be read is removed
+    // while the program exits; false: with the run's folder.
+    bool remove_unread = true;
     std::vector<std::string> command;  // the user's command line
     // Makes `to` read as the cleaned copy of `from` without writing one, where
     // the platform can (the page, whose files are all in memory); false: the

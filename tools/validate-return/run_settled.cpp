@@ -1,0 +1,84 @@
+#include "run_settled.hpp"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <system_error>
+
+namespace vr {
+
+RunSettled::RunSettled(const std::filesystem::path& dir, const std::string& info, std::function<bool()> settle)
+    : info_(info), settle_(std::move(settle)) {
+    // Watched before the program starts, so that no change is missed.
+    notify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    stop_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (notify_ < 0 || stop_ < 0 || ::inotify_add_watch(notify_, dir.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO) < 0) {
+        const int e = errno;
+        if (notify_ >= 0) ::close(notify_);
+        if (stop_ >= 0) ::close(stop_);
+        throw std::system_error(e, std::generic_category(), "cannot watch the run's folder");
+    }
+    try {
+        thread_ = std::thread([this] { watch(); });
+    } catch (...) {
+        ::close(notify_);
+        ::close(stop_);
+        throw;
+    }
+}
+
+RunSettled::~RunSettled() {
+    finish();
+    ::close(notify_);
+    ::close(stop_);
+}
+
+void RunSettled::finish() {
+    if (!thread_.joinable()) return;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t w = ::write(stop_, &one, sizeof one);
+    thread_.join();
+    // Changes the thread did not see before it stopped.
+    if (!settled_) take_events();
+}
+
+void RunSettled::watch() {
+    for (;;) {
+        pollfd fds[2] = {{notify_, POLLIN, 0}, {stop_, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (fds[1].revents) return;
+        if (take_events()) return;
+    }
+}
+
+bool RunSettled::take_events() {
+    alignas(inotify_event) char buf[4096];
+    bool changed = false;
+    for (;;) {
+        const ssize_t n = ::read(notify_, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+            // A lost change may be the one looked for.
+            if ((e->mask & IN_Q_OVERFLOW) || (e->len && info_ == e->name)) changed = true;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        }
+    }
+    try {
+        if (changed && settle_()) settled_ = true;
+    } catch (...) {
+        settled_ = true;  // nothing more is tried; the run is read as before
+    }
+    return settled_;
+}
+
+}  // namespace vr

@@ -1,0 +1,39 @@
+// Watches a run's folder for the program's information file put in place
+// for good: the program takes a few milliseconds more to exit, in which
+// what needs only its files can be done.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace vr {
+
+class RunSettled {
+public:
+    // settle is called on the watch's thread each time the file named
+    // info in dir is written or put in place, until it returns true: the
+    // file says the run is over and what it allows is done.
+    RunSettled(const std::filesystem::path& dir, const std::string& info, std::function<bool()> settle);
+    ~RunSettled();
+    RunSettled(const RunSettled&) = delete;
+    RunSettled& operator=(const RunSettled&) = delete;
+
+    // Once the program has exited: settle has been called for every change
+    // of the file, and is called no more.
+    void finish();
+
+private:
+    void watch();
+    bool take_events();  // true: settled
+
+    std::string info_;
+    std::function<bool()> settle_;
+    int notify_ = -1;
+    int stop_ = -1;  // an event descriptor that ends the watch
+    bool settled_ = false;
+    std::thread thread_;
+};
+
+}  // namespace vr

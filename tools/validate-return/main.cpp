@@ -225,6 +225,8 @@ int validate_all(const Options& o, const vr::RunSetup& setup, const vr::Referenc
     Workers workers(handover.abandon);
     const unsigned jobs = o.jobs ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
     workers.start(std::min<std::size_t>(jobs, o.files.size()), [&] { validate_files(handover, o, setup, interrupt); });
+    // The folders of runs that were killed are removed while the first file's run starts.
+    vr::remove_orphaned_temp_dirs();
 
     vr::ResultWriter writer(std::cout, o.format, o.quiet, refdata, STDOUT_FILENO);
     writer.begin();
@@ -371,7 +373,6 @@ int start(int argc, char** argv) {
     if (!outputs_apart(o)) return kExitUsage;
     try {
         vr::Interrupt interrupt;
-        vr::remove_orphaned_temp_dirs();
         const int status = run(o, interrupt);
         interrupt.finished();
         return status;

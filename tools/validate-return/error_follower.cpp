@@ -76,22 +76,28 @@ bool ErrorFollower::finish() {
 }
 
 void ErrorFollower::follow() {
-    // Often enough that a stretch waits little, seldom enough to cost nothing.
+    // Often enough that a stretch waits little, seldom enough to cost nothing;
+    // less often while the file does not grow, as in a run without breaches,
+    // whose program then has the machine to itself.
     constexpr auto kPoll = std::chrono::microseconds(500);
+    constexpr auto kIdlePoll = std::chrono::milliseconds(4);
+    auto poll = kPoll;
     for (;;) {
         bool at_end;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait_for(lock, kPoll, [&] { return ended_ || stop_; });
+            wake_.wait_for(lock, poll, [&] { return ended_ || stop_; });
             if (stop_) return;
             at_end = ended_;
         }
         bool handed = false;
+        const std::uint64_t before = seen_;
         try {
             handed = hand_on(at_end);
         } catch (...) {
             // Out of memory in the consumer, say: the file is read back after the run.
         }
+        poll = seen_ != before ? kPoll : std::min<std::chrono::microseconds>(2 * poll, kIdlePoll);
         if (!handed) {
             whole_ = false;
             return;
@@ -108,6 +114,7 @@ bool ErrorFollower::hand_on(bool at_end) {
     struct stat st;
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return false;
     const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+    seen_ = size;
     if (size < offset_) return false;  // written over from the start
     while (offset_ < size) {
         {

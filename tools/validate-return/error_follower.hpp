@@ -40,6 +40,7 @@ private:
     const Consumer consume_;
     int fd_ = -1;
     std::uint64_t offset_ = 0;  // handed on up to here
+    std::uint64_t seen_ = 0;    // the file's size at the last look
     bool whole_ = true;         // nothing refused, nothing lost
     std::mutex mutex_;
     std::condition_variable wake_;

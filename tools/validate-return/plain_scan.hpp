@@ -31,7 +31,9 @@ struct PlainScan {
 
 struct PlainScanOptions {
     unsigned threads = 0;                       // 0: the machine's cores, up to 8
-    std::size_t block = 1 << 20;                // each thread's read
+    // Each thread's read: small enough to stay in the core's cache while it
+    // is scanned, so that the file passes through memory once.
+    std::size_t block = 256 << 10;
     std::uintmax_t bytes_per_thread = 8 << 20;  // less is not worth a thread
     bool marks = false;                         // keep the line starts the blocks reach
     // Called by precheck_file as soon as the block scan is over, with its

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "word_scan.hpp"
+
 namespace runfiles {
 namespace {
 
@@ -106,11 +108,11 @@ bool parse_comma_line(std::string_view line, bool contract, ErrorLine& out) {
         // The explanation is the program's own text, the data is not: the
         // last separator is the real one.
         if (line.size() < m.data_start + 4 || line.back() != '"') return false;
-        std::size_t sep = line.size() - 4;
-        while (!(line[sep] == '>' && line[sep + 1] == '"' && line[sep + 2] == ',' && line[sep + 3] == '"')) {
-            if (sep == m.data_start) return false;
-            --sep;
-        }
+        const std::size_t none = line.size() - 3;
+        const std::size_t sep = words::last_of(line, m.data_start, none, '>', [&](std::size_t at) {
+            return line[at + 1] == '"' && line[at + 2] == ',' && line[at + 3] == '"';
+        });
+        if (sep == none) return false;
         out.line = number;
         out.staff_id.assign(staff);
         if (contract) {

@@ -168,6 +168,9 @@ TEST(ReportParse, CommaLines) {
         {"00000004,\"S\",\"1\",C,2,009,CONFTE,031560,0099,\"<a>\",\"b,009,X,000001,0099,\"<\">\",\"T\"", true, true,
          "S", "\"1\",C,2", 31560, "a>\",\"b,009,X,000001,0099,\"<\"", "T"},
         {"00000005,\"S\",C,009,CONFTE,031560,0099,\"<>\",\"\"", true, true, "S", "C", 31560, "", ""},
+        // Separators in the data, several within a word of the line; the last is the real one.
+        {"00000006,\"S\",C,009,CONFTE,031560,0099,\"<a>\",\"b>\",\"c>>\",\"A text of more than > eight bytes\"", true,
+         true, "S", "C", 31560, "a>\",\"b>\",\"c>", "A text of more than > eight bytes"},
         {"Record,ID,Contract ID,Fld,Abbrev,Error,Sev.,Data,English Text of Rule", true, false},
         {"0000005,\"S\",C,009,CONFTE,031560,0099,\"<x>\",\"T\"", true, false},
         {"00000005,\"S\",C,009,CONFTE,031560,0099,\"<x>\",\"T", true, false},

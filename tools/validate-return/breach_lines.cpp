@@ -2,19 +2,70 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "text_escape.hpp"
+#include "word_scan.hpp"
 
 namespace vr {
 namespace {
 
+namespace words = runfiles::words;
+
+std::uint64_t control_bytes(std::uint64_t w) {
+    return words::below_space(w) | words::equal(w, 127);
+}
+
+std::uint64_t json_escapes(std::uint64_t w) {
+    return words::below_space(w) | words::equal(w, '"') | words::equal(w, '\\');
+}
+
 // Bytes as a JSON string, made UTF-8 as the report tool makes them (other
 // bytes read as Latin-1).
 void json_text(std::string& out, std::string_view raw) {
-    if (std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    if (!words::any(raw, [](std::uint64_t w) { return w & words::kHigh; }))
         json_string(out, raw);
     else
         json_string(out, report::valid_utf8(raw));
+}
+
+// What write puts at the pointer it is given, at most `most` bytes, added
+// to out: a line is made in place rather than by many appends.
+template <class Write>
+void write_at_end(std::string& out, std::size_t most, Write write) {
+    const std::size_t old = out.size();
+    out.resize(old + most);
+    char* const begin = out.data() + old;
+    out.resize(old + static_cast<std::size_t>(write(begin) - begin));
+}
+
+char* put(char* p, std::string_view s) {
+    if (!s.empty()) std::memcpy(p, s.data(), s.size());
+    return p + s.size();
+}
+
+constexpr std::size_t kMostDigits = 20;
+
+char* put_number(char* p, unsigned long long n) {
+    return std::to_chars(p, p + kMostDigits, n).ptr;
+}
+
+// At most four bytes for each of s.
+char* put_visible_at(char* p, std::string_view s) {
+    if (!words::any(s, control_bytes)) return put(p, s);
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (const char ch : s) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c >= 32 && c != 127) {
+            *p++ = ch;
+            continue;
+        }
+        *p++ = '\\';
+        *p++ = 'x';
+        *p++ = kHex[c >> 4];
+        *p++ = kHex[c & 15];
+    }
+    return p;
 }
 
 }  // namespace
@@ -27,9 +78,8 @@ void put_csv_field(std::string& out, std::string_view s) {
 }
 
 void append_number(std::string& out, unsigned long long n) {
-    char buf[24];
-    const auto end = std::to_chars(buf, buf + sizeof buf, n).ptr;
-    out.append(buf, static_cast<std::size_t>(end - buf));
+    char buf[kMostDigits];
+    out.append(buf, static_cast<std::size_t>(put_number(buf, n) - buf));
 }
 
 void append_two_digits(std::string& out, unsigned n) {
@@ -38,16 +88,7 @@ void append_two_digits(std::string& out, unsigned n) {
 }
 
 void put_visible(std::string& out, std::string_view s) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::size_t from = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c >= 32 && c != 127) continue;
-        const char escaped[4] = {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
-        out.append(s.data() + from, i - from).append(escaped, 4);
-        from = i + 1;
-    }
-    out.append(s.data() + from, s.size() - from);
+    write_at_end(out, 4 * s.size(), [&](char* p) { return put_visible_at(p, s); });
 }
 
 void RuleCounts::add(const runfiles::ErrorLine& b) {
@@ -78,19 +119,28 @@ std::vector<runfiles::RuleHit> RuleCounts::largest() const {
 
 void text_breach(std::string& line, const std::string& name, const runfiles::ErrorLine& b, unsigned long column,
                  const CodeLists* lists) {
-    line.append(name).append(1, ':');
-    append_number(line, b.line);
-    line.append(1, ':');
-    append_number(line, column);
-    line.append(b.warning() ? ": warning: " : ": error: ").append(b.field_name).append(" (");
-    append_two_digits(line, b.field);
-    line.append(") rule ");
-    append_number(line, b.rule);
-    line.append(": ");
-    put_visible(line, b.text);
-    line.append(" [");
-    put_visible(line, b.data);
-    line.append(1, ']');
+    const std::size_t most = name.size() + b.field_name.size() + 4 * (b.text.size() + b.data.size()) +
+                             4 * kMostDigits + 32;
+    write_at_end(line, most, [&](char* p) {
+        p = put(p, name);
+        *p++ = ':';
+        p = put_number(p, b.line);
+        *p++ = ':';
+        p = put_number(p, column);
+        p = put(p, b.warning() ? ": warning: " : ": error: ");
+        p = put(p, b.field_name);
+        p = put(p, " (");
+        if (b.field < 10) *p++ = '0';
+        p = put_number(p, b.field);
+        p = put(p, ") rule ");
+        p = put_number(p, b.rule);
+        p = put(p, ": ");
+        p = put_visible_at(p, b.text);
+        p = put(p, " [");
+        p = put_visible_at(p, b.data);
+        *p++ = ']';
+        return p;
+    });
     if (lists) lists->append_missing(line, b.field_name, b.data, b.text);
     line.append(1, '\n');
 }
@@ -114,6 +164,10 @@ void csv_breach(std::string& row, const std::string& file, const runfiles::Error
 
 void json_string(std::string& out, std::string_view s) {
     out += '"';
+    if (!words::any(s, json_escapes)) {
+        out.append(s).append(1, '"');
+        return;
+    }
     std::size_t from = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];

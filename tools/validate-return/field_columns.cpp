@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "in_order.hpp"
+#include "word_scan.hpp"
 
 #include "contract_record.hpp"
 #include "staff_record.hpp"
@@ -54,9 +55,7 @@ void comma_starts(std::string_view line, std::vector<std::size_t>& starts) {
     starts.clear();
     starts.push_back(0);
     if (line.find('"') == std::string_view::npos) {
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            if (line[i] == ',') starts.push_back(i + 1);
-        }
+        runfiles::words::each_equal(line, ',', [&](std::size_t at) { starts.push_back(at + 1); });
         return;
     }
     bool quoted = false;

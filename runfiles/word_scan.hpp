@@ -1,6 +1,11 @@
-// Bytes tested eight at a time. Each breach line is looked at byte by byte
+// Bytes tested many at a time. Each breach line is looked at byte by byte
 // several times over (its parse, its escapes, the data line's commas), and
 // in most of them there is nothing to find.
+//
+// A test marks bytes in an eight-byte word (the high bit of each marked
+// byte) and, where the target has the instructions, in a sixteen-byte
+// block (one bit a byte); a text is taken a block at a time, its tail a
+// word at a time.
 #pragma once
 
 #include <bit>
@@ -8,10 +13,10 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#define RUNFILES_WORD_BLOCKS 1
 #endif
 
 namespace runfiles::words {
@@ -45,51 +50,97 @@ inline std::uint64_t below_space(std::uint64_t w) {
     return ~((w & ~kHigh) + kOnes * 0x60) & ~w & kHigh;
 }
 
-// Whether any byte of s gives test a high bit.
-template <class Test>
-bool any(std::string_view s, Test test) {
-    const char* p = s.data();
-    std::size_t n = s.size();
-    for (; n >= 8; p += 8, n -= 8)
-        if (test(load(p))) return true;
-    return n && test(load_short(p, n));
+#ifdef RUNFILES_WORD_BLOCKS
+using Block = __m128i;
+
+inline Block load_block(const char* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
-// Each word of s in turn, with where it starts.
-template <class Take>
-void each_word(std::string_view s, Take take) {
+inline Block equal(Block b, char c) {
+    return _mm_cmpeq_epi8(b, _mm_set1_epi8(c));
+}
+
+inline Block below_space(Block b) {
+    return _mm_cmpeq_epi8(_mm_min_epu8(b, _mm_set1_epi8(0x1f)), b);
+}
+
+inline unsigned marks(Block b) {
+    return static_cast<unsigned>(_mm_movemask_epi8(b));
+}
+#endif
+
+// A byte equal to c.
+struct Equal {
+    char c;
+    std::uint64_t operator()(std::uint64_t w) const { return equal(w, c); }
+#ifdef RUNFILES_WORD_BLOCKS
+    unsigned operator()(Block b) const { return marks(equal(b, c)); }
+#endif
+};
+
+// A control character: below 0x20, and 0x7f.
+struct Control {
+    std::uint64_t operator()(std::uint64_t w) const { return below_space(w) | equal(w, 0x7f); }
+#ifdef RUNFILES_WORD_BLOCKS
+    unsigned operator()(Block b) const { return marks(_mm_or_si128(below_space(b), equal(b, 0x7f))); }
+#endif
+};
+
+// A byte of 0x80 or over.
+struct High {
+    std::uint64_t operator()(std::uint64_t w) const { return w & kHigh; }
+#ifdef RUNFILES_WORD_BLOCKS
+    unsigned operator()(Block b) const { return marks(b); }
+#endif
+};
+
+// A byte a JSON string must escape, or one of 0x80 or over.
+struct JsonEscapeOrHigh {
+    std::uint64_t operator()(std::uint64_t w) const {
+        return (w & kHigh) | below_space(w) | equal(w, '"') | equal(w, '\\');
+    }
+#ifdef RUNFILES_WORD_BLOCKS
+    unsigned operator()(Block b) const {
+        return marks(_mm_or_si128(_mm_or_si128(b, below_space(b)), _mm_or_si128(equal(b, '"'), equal(b, '\\'))));
+    }
+#endif
+};
+
+// Each block, then each word of s in turn, with where it starts: take(bits
+// or word, place, bytes of one mark).
+template <class Test, class Take>
+void each_piece(std::string_view s, Test test, Take take) {
     const char* const p = s.data();
     const std::size_t n = s.size();
-    for (std::size_t at = 0; at < n; at += 8) {
-        if constexpr (std::is_invocable_v<Take, std::uint64_t, std::size_t>)
-            take(n - at >= 8 ? load(p + at) : load_short(p + at, n - at), at);
-        else
-            take(n - at >= 8 ? load(p + at) : load_short(p + at, n - at));
-    }
+    std::size_t at = 0;
+#ifdef RUNFILES_WORD_BLOCKS
+    for (; n - at >= 16; at += 16) take(std::uint64_t{test(load_block(p + at))}, at, 1u);
+#endif
+    for (; at < n; at += 8) take(test(n - at >= 8 ? load(p + at) : load_short(p + at, n - at)), at, 8u);
+}
+
+// Whether test marks any byte of s.
+template <class Test>
+bool any(std::string_view s, Test test) {
+    const char* const p = s.data();
+    const std::size_t n = s.size();
+    std::size_t at = 0;
+#ifdef RUNFILES_WORD_BLOCKS
+    for (; n - at >= 16; at += 16)
+        if (test(load_block(p + at))) return true;
+#endif
+    for (; n - at >= 8; at += 8)
+        if (test(load(p + at))) return true;
+    return at < n && test(load_short(p + at, n - at));
 }
 
 // The place of each byte of s that test marks, first to last.
 template <class Test, class Found>
 void each(std::string_view s, Test test, Found found) {
-    each_word(s, [&](std::uint64_t w, std::size_t at) {
-        for (std::uint64_t m = test(w); m; m &= m - 1) found(at + static_cast<std::size_t>(std::countr_zero(m)) / 8);
+    each_piece(s, test, [&](std::uint64_t m, std::size_t at, unsigned width) {
+        for (; m; m &= m - 1) found(at + static_cast<std::size_t>(std::countr_zero(m)) / width);
     });
-}
-
-// The place of each byte of s equal to c, first to last: sixteen at a time
-// where the target has the instructions, the rest (or all) eight at a time.
-template <class Found>
-void each_equal(std::string_view s, char c, Found found) {
-    std::size_t at = 0;
-#if defined(__SSE2__)
-    const __m128i want = _mm_set1_epi8(c);
-    for (; s.size() - at >= 16; at += 16) {
-        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at));
-        for (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(w, want))); m; m &= m - 1)
-            found(at + static_cast<std::size_t>(std::countr_zero(m)));
-    }
-#endif
-    each(s.substr(at), [c](std::uint64_t w) { return equal(w, c); }, [&](std::size_t i) { found(at + i); });
 }
 
 // The last place in [from, to) of a byte equal to c at which fits(place)
@@ -97,14 +148,25 @@ void each_equal(std::string_view s, char c, Found found) {
 template <class Fits>
 std::size_t last_of(std::string_view s, std::size_t from, std::size_t to, char c, Fits fits) {
     std::size_t end = to;
-    for (; end - from >= 8; end -= 8) {
-        for (std::uint64_t m = equal(load(s.data() + end - 8), c); m;) {
+    // Marks from the top down: width bytes to a mark, `top` the highest bit.
+    const auto last_in = [&](std::uint64_t m, std::size_t begin, unsigned width, std::size_t& found) {
+        for (; m;) {
             const unsigned top = 63 - static_cast<unsigned>(std::countl_zero(m));
-            const std::size_t at = end - 8 + top / 8;
-            if (fits(at)) return at;
+            if (fits(begin + top / width)) {
+                found = begin + top / width;
+                return true;
+            }
             m &= ~(std::uint64_t{1} << top);
         }
-    }
+        return false;
+    };
+    std::size_t found = to;
+#ifdef RUNFILES_WORD_BLOCKS
+    for (; end - from >= 16; end -= 16)
+        if (last_in(Equal{c}(load_block(s.data() + end - 16)), end - 16, 1, found)) return found;
+#endif
+    for (; end - from >= 8; end -= 8)
+        if (last_in(equal(load(s.data() + end - 8), c), end - 8, 8, found)) return found;
     while (end > from) {
         --end;
         if (s[end] == c && fits(end)) return end;

@@ -44,17 +44,13 @@ TEST(WordScan, MarksTheBytesALoopWould) {
     const auto comma = [](unsigned char c) { return c == ','; };
     each_text([&](const std::string& s) {
         SCOPED_TRACE(testing::PrintToString(s));
-        EXPECT_EQ(words::any(s, [](std::uint64_t w) { return words::below_space(w) | words::equal(w, 0x7f); }),
-                  !places(s, control).empty());
-        EXPECT_EQ(words::any(s, [](std::uint64_t w) { return w & words::kHigh; }),
-                  !places(s, [](unsigned char c) { return c >= 0x80; }).empty());
-
-        std::vector<std::size_t> by_words, by_blocks;
-        words::each(s, [](std::uint64_t w) { return words::equal(w, ','); },
-                    [&](std::size_t at) { by_words.push_back(at); });
-        words::each_equal(s, ',', [&](std::size_t at) { by_blocks.push_back(at); });
-        EXPECT_EQ(by_words, places(s, comma));
-        EXPECT_EQ(by_blocks, places(s, comma));
+        EXPECT_EQ(words::any(s, words::Control{}), !places(s, control).empty());
+        EXPECT_EQ(words::any(s, words::High{}), !places(s, [](unsigned char c) { return c >= 0x80; }).empty());
+        EXPECT_EQ(words::any(s, words::JsonEscapeOrHigh{}),
+                  !places(s, [](unsigned char c) { return c < 0x20 || c >= 0x80 || c == '"' || c == '\\'; }).empty());
+        std::vector<std::size_t> found;
+        words::each(s, words::Equal{','}, [&](std::size_t at) { found.push_back(at); });
+        EXPECT_EQ(found, places(s, comma));
     });
 }
 

@@ -12,18 +12,12 @@ namespace {
 
 namespace words = runfiles::words;
 
-std::uint64_t control_bytes(std::uint64_t w) {
-    return words::below_space(w) | words::equal(w, 127);
-}
-
-std::uint64_t json_escapes(std::uint64_t w) {
-    return words::below_space(w) | words::equal(w, '"') | words::equal(w, '\\');
-}
-
 // Bytes as a JSON string, made UTF-8 as the report tool makes them (other
 // bytes read as Latin-1).
 void json_text(std::string& out, std::string_view raw) {
-    if (!words::any(raw, [](std::uint64_t w) { return w & words::kHigh; }))
+    if (!words::any(raw, words::JsonEscapeOrHigh{}))
+        out.append(1, '"').append(raw).append(1, '"');
+    else if (!words::any(raw, words::High{}))
         json_string(out, raw);
     else
         json_string(out, report::valid_utf8(raw));
@@ -52,7 +46,7 @@ char* put_number(char* p, unsigned long long n) {
 
 // At most four bytes for each of s.
 char* put_visible_at(char* p, std::string_view s) {
-    if (!words::any(s, control_bytes)) return put(p, s);
+    if (!words::any(s, words::Control{})) return put(p, s);
     static constexpr char kHex[] = "0123456789ABCDEF";
     for (const char ch : s) {
         const unsigned char c = static_cast<unsigned char>(ch);
@@ -68,13 +62,46 @@ char* put_visible_at(char* p, std::string_view s) {
     return p;
 }
 
+// Quoted, its quotes doubled: at most two bytes for each of s, and two.
+char* put_csv_at(char* p, std::string_view s) {
+    *p++ = '"';
+    if (!words::any(s, words::Equal{'"'})) {
+        p = put(p, s);
+    } else {
+        for (const char c : s) {
+            if (c == '"') *p++ = '"';
+            *p++ = c;
+        }
+    }
+    *p++ = '"';
+    return p;
+}
+
+// A text as json_text writes it: one without escapes as it is, the others
+// escaped apart first.
+struct JsonPart {
+    std::string_view plain;
+    std::string escaped;
+    explicit JsonPart(std::string_view raw) {
+        if (words::any(raw, words::JsonEscapeOrHigh{}))
+            json_text(escaped, raw);
+        else
+            plain = raw;
+    }
+    std::size_t most() const { return escaped.empty() ? plain.size() + 2 : escaped.size(); }
+    char* put_at(char* p) const {
+        if (!escaped.empty()) return put(p, escaped);
+        *p++ = '"';
+        p = put(p, plain);
+        *p++ = '"';
+        return p;
+    }
+};
+
 }  // namespace
 
 void put_csv_field(std::string& out, std::string_view s) {
-    out += '"';
-    for (std::size_t at; (at = s.find('"')) != std::string_view::npos; s.remove_prefix(at + 1))
-        out.append(s.data(), at + 1).append(1, '"');
-    out.append(s).append(1, '"');
+    write_at_end(out, 2 * s.size() + 2, [&](char* p) { return put_csv_at(p, s); });
 }
 
 void append_number(std::string& out, unsigned long long n) {
@@ -146,28 +173,28 @@ void text_breach(std::string& line, const std::string& name, const runfiles::Err
 }
 
 void csv_breach(std::string& row, const std::string& file, const runfiles::ErrorLine& b) {
-    put_csv_field(row, file);
-    row.append(",\"");
-    append_number(row, b.line);
-    row.append("\",\"breach\",");
-    put_csv_field(row, b.field_name);
-    row.append(",\"");
-    append_number(row, b.field);
-    row.append("\",\"");
-    append_number(row, b.rule);
-    row.append(b.warning() ? "\",\"warning\"," : "\",\"error\",");
-    put_csv_field(row, b.text);
-    row += ',';
-    put_csv_field(row, b.data);
-    row.append("\r\n");
+    const std::size_t most =
+        2 * (file.size() + b.field_name.size() + b.text.size() + b.data.size()) + 3 * kMostDigits + 64;
+    write_at_end(row, most, [&](char* p) {
+        p = put_csv_at(p, file);
+        p = put(p, ",\"");
+        p = put_number(p, b.line);
+        p = put(p, "\",\"breach\",");
+        p = put_csv_at(p, b.field_name);
+        p = put(p, ",\"");
+        p = put_number(p, b.field);
+        p = put(p, "\",\"");
+        p = put_number(p, b.rule);
+        p = put(p, b.warning() ? "\",\"warning\"," : "\",\"error\",");
+        p = put_csv_at(p, b.text);
+        *p++ = ',';
+        p = put_csv_at(p, b.data);
+        return put(p, "\r\n");
+    });
 }
 
 void json_string(std::string& out, std::string_view s) {
     out += '"';
-    if (!words::any(s, json_escapes)) {
-        out.append(s).append(1, '"');
-        return;
-    }
     std::size_t from = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];
@@ -210,20 +237,23 @@ void json_string(std::string& out, std::string_view s) {
 
 
 void json_breach(std::string& text, const std::string&, const runfiles::ErrorLine& b) {
-    text.append(",\n        {\n          \"line\": ");
-    append_number(text, b.line);
-    text.append(",\n          \"field\": ");
-    json_text(text, b.field_name);
-    text.append(",\n          \"field_number\": ");
-    append_number(text, b.field);
-    text.append(",\n          \"rule\": ");
-    append_number(text, b.rule);
-    text.append(b.warning() ? ",\n          \"severity\": \"warning\"" : ",\n          \"severity\": \"error\"");
-    text.append(",\n          \"text\": ");
-    json_text(text, b.text);
-    text.append(",\n          \"value\": ");
-    json_text(text, b.data);
-    text.append("\n        }");
+    const JsonPart field(b.field_name), said(b.text), value(b.data);
+    write_at_end(text, field.most() + said.most() + value.most() + 3 * kMostDigits + 256, [&](char* p) {
+        p = put(p, ",\n        {\n          \"line\": ");
+        p = put_number(p, b.line);
+        p = put(p, ",\n          \"field\": ");
+        p = field.put_at(p);
+        p = put(p, ",\n          \"field_number\": ");
+        p = put_number(p, b.field);
+        p = put(p, ",\n          \"rule\": ");
+        p = put_number(p, b.rule);
+        p = put(p, b.warning() ? ",\n          \"severity\": \"warning\"" : ",\n          \"severity\": \"error\"");
+        p = put(p, ",\n          \"text\": ");
+        p = said.put_at(p);
+        p = put(p, ",\n          \"value\": ");
+        p = value.put_at(p);
+        return put(p, "\n        }");
+    });
 }
 
 }  // namespace vr

@@ -55,7 +55,7 @@ void comma_starts(std::string_view line, std::vector<std::size_t>& starts) {
     starts.clear();
     starts.push_back(0);
     if (line.find('"') == std::string_view::npos) {
-        runfiles::words::each_equal(line, ',', [&](std::size_t at) { starts.push_back(at + 1); });
+        runfiles::words::each(line, runfiles::words::Equal{','}, [&](std::size_t at) { starts.push_back(at + 1); });
         return;
     }
     bool quoted = false;

@@ -135,6 +135,23 @@ bool LineReader::next(std::string_view& line) {
     }
 }
 
+bool LineReader::skip(std::uint64_t n) {
+    cut_ = false;
+    while (n) {
+        const char* p = buf_.get() + begin_;
+        const char* const end = buf_.get() + end_;
+        while (n && p < end) {
+            const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+            // The rest of a line goes: only its end is looked for.
+            p = nl ? static_cast<const char*>(nl) + 1 : end;
+            if (nl) --n;
+        }
+        begin_ = static_cast<std::size_t>(p - buf_.get());
+        if (n && !fill()) return false;
+    }
+    return true;
+}
+
 bool LineReader::next(std::string& line) {
     std::string_view view;
     if (!next(view)) {

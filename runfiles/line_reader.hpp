@@ -30,6 +30,10 @@ public:
     // The same as a view, valid until the next call.
     bool next(std::string_view& line);
     bool was_cut() const { return cut_; }
+    // Passes the next n line ends, as n calls of next would, without making
+    // the lines; false when the file ends (or a read fails: ask failed())
+    // first, after which no line is left that next could give.
+    bool skip(std::uint64_t n);
     // Reads from byte begin up to byte end alone, from then on; false when
     // the file cannot be positioned there.
     bool range(std::uint64_t begin, std::uint64_t end);

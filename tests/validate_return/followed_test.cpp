@@ -12,6 +12,7 @@
 
 #include "breach_spool.hpp"
 #include "error_follower.hpp"
+#include "field_columns.hpp"
 #include "output.hpp"
 #include "reference_data.hpp"
 #include "test_support.hpp"
@@ -124,6 +125,43 @@ TEST(FollowedBreaches, ReadAsTheErrorFileReadAfterTheRun) {
             EXPECT_EQ(followed.out, before.out);
             EXPECT_EQ(through_fd.out, before.out);
             EXPECT_NE(before.out.find(c.name), std::string::npos);
+        }
+    }
+}
+
+// The columns of lines asked for with lines between them, which are passed
+// without being made, against those of every line asked for in turn.
+TEST(FieldColumns, LinesPassedCountAsLinesRead) {
+    ScratchDir dir;
+    std::string bytes = "a,b,c\n\nx,,y\r\n";
+    bytes += "p,q," + std::string(300000, 'z') + "\n";  // more than a reader's block, and cut
+    bytes += "1,22,333\n";
+    for (int i = 6; i < 3000; ++i) bytes += "k," + std::to_string(i) + ",v\n";
+    bytes += "end,of,file";  // the last line, without a line end
+    dir.write("data.csv", bytes);
+    const fs::path data = dir / "data.csv";
+    const unsigned long last = 3000, past = last + 1;
+
+    std::vector<std::pair<unsigned long, unsigned long>> each;  // columns of fields 2 and 3
+    vr::FieldColumns in_turn(data, vr::Program::contract, vr::Layout::comma);
+    for (unsigned long line = 1; line <= past; ++line) {
+        const unsigned long second = in_turn.column(line, 2);
+        each.push_back({second, in_turn.column(line, 3)});
+    }
+    EXPECT_EQ(each[0], std::make_pair(3ul, 5ul));
+    EXPECT_EQ(each[2], std::make_pair(3ul, 4ul));
+    EXPECT_EQ(each[last - 1], std::make_pair(5ul, 8ul));
+    EXPECT_EQ(each[past - 1], std::make_pair(1ul, 1ul));
+
+    const std::vector<std::vector<unsigned long>> asked = {
+        {2, 4, 5}, {5}, {3, last}, {4, 1000, 1000, 2999}, {last - 1, past}, {past},
+    };
+    for (const std::vector<unsigned long>& lines : asked) {
+        SCOPED_TRACE(testing::PrintToString(lines));
+        vr::FieldColumns columns(data, vr::Program::contract, vr::Layout::comma);
+        for (unsigned long line : lines) {
+            const unsigned long second = columns.column(line, 2);
+            EXPECT_EQ(std::make_pair(second, columns.column(line, 3)), each[line - 1]) << "line " << line;
         }
     }
 }

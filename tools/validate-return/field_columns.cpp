@@ -199,6 +199,15 @@ std::optional<std::uint64_t> LineStarts::find(unsigned long n) const {
 unsigned long FieldColumns::column(unsigned long line, unsigned field) {
     if (layout_ == Layout::fixed) return fixed_column(program_, field);
     if (line < at_ || !in_ || field == 0) return 1;
+    // The lines between are passed without being made.
+    if (line > at_ + 1) {
+        if (!in_->skip(line - 1 - at_)) {
+            if (in_->failed()) throw std::runtime_error("cannot read the file again for the columns: " + in_->failure());
+            in_.reset();
+            return 1;
+        }
+        at_ = line - 1;
+    }
     std::string_view text;
     while (at_ < line) {
         if (!in_->next(text)) {

@@ -6,8 +6,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "breach_spool.hpp"
@@ -15,6 +17,7 @@
 #include "field_columns.hpp"
 #include "output.hpp"
 #include "reference_data.hpp"
+#include "side_removal.hpp"
 #include "test_support.hpp"
 #include "validate_file.hpp"
 
@@ -30,9 +33,36 @@ struct Written {
     bool followed = false;
 };
 
+enum class Through { stream, file, pipe };
+
+// What a descriptor is sent, read on a thread of its own: a pipe's reader
+// keeps up only as it can.
+class PipeReader {
+public:
+    PipeReader() {
+        EXPECT_EQ(::pipe(ends_), 0);
+        thread_ = std::thread([this] {
+            char buf[4096];
+            for (ssize_t n; (n = ::read(ends_[0], buf, sizeof buf)) > 0;) text_.append(buf, static_cast<std::size_t>(n));
+        });
+    }
+    int fd() const { return ends_[1]; }
+    std::string close_and_read() {
+        ::close(ends_[1]);
+        thread_.join();
+        ::close(ends_[0]);
+        return text_;
+    }
+
+private:
+    int ends_[2] = {-1, -1};
+    std::string text_;
+    std::thread thread_;
+};
+
 // One file validated and written as the command line writes it, to a
 // stream or through a descriptor.
-Written validate(const fs::path& file, std::optional<vr::Format> follow, vr::Format form, bool through_fd,
+Written validate(const fs::path& file, std::optional<vr::Format> follow, vr::Format form, Through through,
                  const fs::path& scratch) {
     vr::RunSetup setup;
     setup.contract_program = fs::path(CONTRACT_PROGRAM);
@@ -45,7 +75,7 @@ Written validate(const fs::path& file, std::optional<vr::Format> follow, vr::For
     const vr::ReferenceData refs = vr::look_at_reference_data(kData);
     Written w;
     w.followed = r.followed.has_value();
-    if (!through_fd) {
+    if (through == Through::stream) {
         std::ostringstream out;
         vr::ResultWriter writer(out, form, false, refs);
         writer.begin();
@@ -54,7 +84,9 @@ Written validate(const fs::path& file, std::optional<vr::Format> follow, vr::For
         w.out = out.str();
     } else {
         const fs::path path = scratch / "out.txt";
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::optional<PipeReader> pipe;
+        if (through == Through::pipe) pipe.emplace();
+        const int fd = pipe ? ::dup(pipe->fd()) : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         EXPECT_GE(fd, 0);
         {
             __gnu_cxx::stdio_filebuf<char> buf(fd, std::ios::out);
@@ -64,7 +96,7 @@ Written validate(const fs::path& file, std::optional<vr::Format> follow, vr::For
             writer.file(r);
             writer.end(1);
         }
-        w.out = testsupport::read_file(path);
+        w.out = pipe ? pipe->close_and_read() : testsupport::read_file(path);
     }
     interrupt.finished();
     return w;
@@ -117,13 +149,15 @@ TEST(FollowedBreaches, ReadAsTheErrorFileReadAfterTheRun) {
         if (!c.bytes.empty()) dir.write(c.name, c.bytes);
         for (vr::Format form : {vr::Format::text, vr::Format::json, vr::Format::csv}) {
             SCOPED_TRACE(std::string(c.name) + " in form " + std::to_string(static_cast<int>(form)));
-            const Written before = validate(dir / c.name, std::nullopt, form, false, dir.path());
-            const Written followed = validate(dir / c.name, form, form, false, dir.path());
-            const Written through_fd = validate(dir / c.name, form, form, true, dir.path());
+            const Written before = validate(dir / c.name, std::nullopt, form, Through::stream, dir.path());
+            const Written followed = validate(dir / c.name, form, form, Through::stream, dir.path());
+            const Written through_fd = validate(dir / c.name, form, form, Through::file, dir.path());
+            const Written through_pipe = validate(dir / c.name, form, form, Through::pipe, dir.path());
             EXPECT_FALSE(before.followed);
             EXPECT_EQ(followed.followed, c.followed);
             EXPECT_EQ(followed.out, before.out);
             EXPECT_EQ(through_fd.out, before.out);
+            EXPECT_EQ(through_pipe.out, before.out);
             EXPECT_NE(before.out.find(c.name), std::string::npos);
         }
     }
@@ -271,7 +305,7 @@ TEST(FollowedBreaches, TheSameWhenTheProgramEndsPartWay) {
     const vr::FileResult run = vr::validate_file(file.string(), setup, {}, progress, interrupt);
     ASSERT_TRUE(run.run_dir && run.program && run.layout);
     for (vr::Format form : {vr::Format::text, vr::Format::json, vr::Format::csv}) {
-        const std::string read_back = validate(file, std::nullopt, form, false, dir.path()).out;
+        const std::string read_back = validate(file, std::nullopt, form, Through::stream, dir.path()).out;
         // After the header's stretch, part way, or only once every stretch was handed on.
         for (std::size_t ended_after : {std::size_t{1}, std::size_t{20}, SIZE_MAX}) {
             SCOPED_TRACE("form " + std::to_string(static_cast<int>(form)) + ", ended after " +
@@ -376,12 +410,40 @@ TEST(UnreadErrorFile, ProgramRunsAgainWhenTheLinesAreWantedLate) {
     EXPECT_EQ(verdict, kept);
 }
 
+// Pages freed behind a reader never reach what it has still to read, however
+// far ahead of the freeing it is.
+TEST(FollowedBreaches, PagesFreedBehindTheCopyLeaveTheRestWhole) {
+    ScratchDir dir;
+    const fs::path path = dir / "spool.0";
+    std::string bytes(40 << 20, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 23);
+    dir.write("spool.0", bytes);
+    const int fd = ::open(path.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    {
+        vr::FreedBehind behind({fd});
+        std::string got(1 << 20, '\0');
+        // Reads that end part way into a page, as the spool's segments do.
+        for (std::uint64_t at = 0; at < bytes.size();) {
+            const std::size_t want = std::min<std::uint64_t>(got.size() - 7, bytes.size() - at);
+            ASSERT_EQ(::pread(fd, got.data(), want, static_cast<off_t>(at)), static_cast<ssize_t>(want));
+            ASSERT_EQ(got.compare(0, want, bytes, at, want), 0) << at;
+            at += want;
+            behind.read_to(0, at);
+            // Time for the freeing to catch up before the next read.
+            if (at % (8 << 20) < want) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    EXPECT_EQ(fs::file_size(path), bytes.size());
+    ::close(fd);
+}
+
 // Breaches formatted for one form are not written in another.
 TEST(FollowedBreaches, OnlyForTheFormTheyWereMadeFor) {
     ScratchDir dir;
     dir.write("contract.csv", sample("contract-sample.csv"));
-    const Written text = validate(dir / "contract.csv", std::nullopt, vr::Format::text, false, dir.path());
-    const Written other = validate(dir / "contract.csv", vr::Format::csv, vr::Format::text, false, dir.path());
+    const Written text = validate(dir / "contract.csv", std::nullopt, vr::Format::text, Through::stream, dir.path());
+    const Written other = validate(dir / "contract.csv", vr::Format::csv, vr::Format::text, Through::stream, dir.path());
     EXPECT_TRUE(other.followed);
     EXPECT_EQ(other.out, text.out);
 }

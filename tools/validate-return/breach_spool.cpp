@@ -20,6 +20,7 @@
 
 #include "in_order.hpp"
 #include "run_loader.hpp"
+#include "side_removal.hpp"
 #include "write_all.hpp"
 
 namespace vr {
@@ -382,35 +383,13 @@ BreachSpool::~BreachSpool() = default;
 
 namespace {
 
-// Freeing a large file's cached pages takes a while; the files' pages are
-// freed faster side by side than one file after another. Small files go in
-// batches, so that a thread always has enough to free to be worth it.
-void remove_side_by_side(const std::vector<std::filesystem::path>& files) {
-    constexpr off_t kBatch = 8 << 20;
-    std::vector<std::vector<const std::filesystem::path*>> batches(1);
-    off_t in_batch = 0;
-    for (const std::filesystem::path& f : files) {
-        if (in_batch >= kBatch) {
-            batches.emplace_back();
-            in_batch = 0;
-        }
-        batches.back().push_back(&f);
-        struct stat st;
-        if (::stat(f.c_str(), &st) == 0) in_batch += st.st_size;
-    }
-    const auto remove = [](const std::vector<const std::filesystem::path*>& batch) {
-        for (const std::filesystem::path* f : batch) ::unlink(f->c_str());
-    };
-    std::vector<std::thread> removing;
-    for (std::size_t i = 0; i + 1 < batches.size(); ++i) {
-        try {
-            removing.emplace_back(remove, std::cref(batches[i]));
-        } catch (const std::exception&) {
-            remove(batches[i]);  // no thread to be had; the folder's removal would do it too
-        }
-    }
-    remove(batches.back());  // this thread's share
-    for (std::thread& t : removing) t.join();
+// A pipe or a socket is sent the file's own pages, which stay in it until
+// read; a file, a terminal or /dev/null takes a copy, or nothing, at once.
+// Without a descriptor the stream takes a copy.
+bool copies_what_it_is_sent(int fd) {
+    struct stat st;
+    if (fd < 0) return true;
+    return ::fstat(fd, &st) == 0 && !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode);
 }
 
 }  // namespace
@@ -421,12 +400,26 @@ bool copy_spool(std::ostream& out, int out_fd, const FollowedBreaches& spool) {
         for (int fd : fds) ::close(fd);
     };
     for (const std::filesystem::path& f : spool.files) {
-        const int fd = ::open(f.c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = ::open(f.c_str(), O_RDWR | O_CLOEXEC);
         if (fd < 0) {
             close_all();
             return false;
         }
         fds.push_back(fd);
+    }
+    // Once the spool's files are open, the error file and those spent are
+    // not read again: their pages are freed while the breaches are copied out.
+    // So are the spool's, behind the copy, unless the output holds on to
+    // the pages it was sent: freeing part of a large page clears it first.
+    std::optional<SideRemoval> freeing;
+    std::optional<FreedBehind> behind;
+    try {
+        std::vector<std::filesystem::path> spent = spool.spent;
+        spent.push_back(spool.error_file);
+        freeing.emplace(std::move(spent));
+        if (copies_what_it_is_sent(out_fd)) behind.emplace(fds);
+    } catch (const std::bad_alloc&) {
+        // they go with the run's folder
     }
     std::size_t next = 0;  // the segment to copy
 #ifndef __EMSCRIPTEN__
@@ -442,7 +435,10 @@ bool copy_spool(std::ostream& out, int out_fd, const FollowedBreaches& spool) {
                 if (n <= 0) break;
                 sent = true;
             }
-            if (at == end) continue;
+            if (at == end) {
+                if (behind) behind->read_to(s.file, s.offset + s.length);
+                continue;
+            }
             // Nothing sent yet: the stream may do better (a descriptor sendfile cannot write to).
             if (!sent) break;
             out.setstate(std::ios::badbit);
@@ -467,13 +463,12 @@ bool copy_spool(std::ostream& out, int out_fd, const FollowedBreaches& spool) {
             out.write(block.data(), n);
             at += static_cast<std::uint64_t>(n);
         }
+        if (behind && out) behind->read_to(s.file, s.offset + s.length);
     }
+    behind.reset();
     close_all();
-    // Neither is read again, and the run's folder goes once its breaches are written.
-    std::vector<std::filesystem::path> done = spool.files;
-    done.push_back(spool.error_file);
-    done.insert(done.end(), spool.spent.begin(), spool.spent.end());
-    remove_side_by_side(done);
+    // The run's folder goes once its breaches are written.
+    remove_side_by_side(spool.files);
     return true;
 }
 

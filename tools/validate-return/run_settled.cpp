@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 namespace vr {
 
@@ -33,18 +34,23 @@ RunSettled::RunSettled(const std::filesystem::path& dir, const std::string& info
 }
 
 RunSettled::~RunSettled() {
-    finish();
+    stop();
     ::close(notify_);
     ::close(stop_);
 }
 
-void RunSettled::finish() {
+void RunSettled::stop() {
     if (!thread_.joinable()) return;
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t w = ::write(stop_, &one, sizeof one);
     thread_.join();
+}
+
+void RunSettled::finish() {
+    stop();
     // Changes the thread did not see before it stopped.
     if (!settled_) take_events();
+    if (failed_) std::rethrow_exception(std::exchange(failed_, nullptr));
 }
 
 void RunSettled::watch() {
@@ -76,7 +82,8 @@ bool RunSettled::take_events() {
     try {
         if (changed && settle_()) settled_ = true;
     } catch (...) {
-        settled_ = true;  // nothing more is tried; the run is read as before
+        failed_ = std::current_exception();  // for finish to throw, as if it had been done there
+        settled_ = true;
     }
     return settled_;
 }

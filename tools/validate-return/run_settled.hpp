@@ -3,6 +3,7 @@
 // what needs only its files can be done.
 #pragma once
 
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -21,10 +22,11 @@ public:
     RunSettled& operator=(const RunSettled&) = delete;
 
     // Once the program has exited: settle has been called for every change
-    // of the file, and is called no more.
+    // of the file, and is called no more; what it threw is thrown here.
     void finish();
 
 private:
+    void stop();
     void watch();
     bool take_events();  // true: settled
 
@@ -33,6 +35,7 @@ private:
     int notify_ = -1;
     int stop_ = -1;  // an event descriptor that ends the watch
     bool settled_ = false;
+    std::exception_ptr failed_;
     std::thread thread_;
 };
 

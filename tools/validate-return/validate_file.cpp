@@ -360,22 +360,26 @@ bool lines_unread(const RunSetup& setup, const FileOutputs& outputs, const Prech
            seen.explained_lines.empty();
 }
 
-// Once the information file says the run is over, and unless it asks for
-// them, the error file whose lines are not to be read is removed: freeing
-// a large one's pages takes as long as the program's exit. True once it says so.
-bool remove_if_unread(const fs::path& info, const fs::path& err, const std::shared_future<bool>& unread,
-                      bool& removed) {
+// The program's information file, once it says the run is over.
+std::optional<runfiles::InfoFile> final_info(const fs::path& info) {
     std::ifstream in(info, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
-    const runfiles::InfoFile said = runfiles::InfoFile::parse(text.str());
-    if (!said.get("Main", "NumberOfRecords")) return false;
+    runfiles::InfoFile said = runfiles::InfoFile::parse(text.str());
+    if (!said.get("Main", "NumberOfRecords")) return std::nullopt;
+    return said;
+}
+
+// Unless the information file asks for them, the error file whose lines
+// are not to be read is removed: freeing a large one's pages takes as long
+// as the program's exit.
+void remove_if_unread(const runfiles::InfoFile& said, const fs::path& err, const std::shared_future<bool>& unread,
+                      bool& removed) {
     if (said.get("Flags", "DataStructureError") ||
         unread.wait_for(std::chrono::seconds(0)) != std::future_status::ready || !unread.get())
-        return true;
+        return;
     std::error_code ec;
     removed = fs::remove(err, ec);
-    return true;
 }
 
 // Threads that make the page's line data beside the program's own.
@@ -418,24 +422,48 @@ std::string run_program(Interrupt& interrupt, const std::vector<std::string>& ar
             text_open = page_open = false;
         }
     }
+    // Once the information file says the run is over, what needs only the
+    // run's files is done while the program exits: the followed breaches
+    // are finished, and an error file whose lines are not to be read goes.
+    std::optional<std::optional<FollowedBreaches>> early_text;  // set when finished early
+    std::optional<report::SpooledLines> early_page;
+    bool early_whole = false;
+    const auto finish_early = [&] {
+        if (spool) spool->program_ended();
+        early_whole = follower->finish();
+        std::optional<FollowedBreaches> text;
+        if (spool) text = spool->finish(early_whole && text_open);
+        if (page_spool && early_whole && page_open) early_page = page_spool->finish();
+        early_text = std::move(text);
+    };
+    const bool removing = remove_unread && unread.valid();
     std::optional<RunSettled> settled;
-    if (kBeside && remove_unread && unread.valid()) {
+    if (kBeside && (follower || removing)) {
         try {
             settled.emplace(run_dir, code + ".INF", [&] {
-                return remove_if_unread(run_dir / (code + ".INF"), run_dir / (code + ".err"), unread,
-                                        r.error_file_removed);
+                const std::optional<runfiles::InfoFile> said = final_info(run_dir / (code + ".INF"));
+                if (!said) return false;
+                if (follower) finish_early();
+                if (removing) remove_if_unread(*said, run_dir / (code + ".err"), unread, r.error_file_removed);
+                return true;
             });
         } catch (const std::system_error&) {
-            // Removed with the run's folder.
+            // All is done after the program's exit.
         }
     }
     ProgressRows rows(progress.lines_done);
     const std::function<void(std::string_view)> on_rows = [&](std::string_view t) { rows.feed(t); };
     ChildResult child = run_child(interrupt, argv, run_dir, console, follow_progress ? on_rows : nullptr);
-    if (spool) spool->program_ended();
     if (settled) settled->finish();
     std::string failure = run_failure(child, console, argv[0], code);
-    if (follower) {
+    if (follower && early_text) {
+        // Taken only if the error file is still the one finished, and no longer.
+        if (early_whole && follower->finish() && failure.empty()) {
+            r.followed = std::move(*early_text);
+            r.page_lines = std::move(early_page);
+        }
+    } else if (follower) {
+        if (spool) spool->program_ended();
         const bool whole = follower->finish() && failure.empty();
         if (spool) r.followed = spool->finish(whole && text_open);
         if (page_spool && whole && page_open) r.page_lines = page_spool->finish();

@@ -223,6 +223,9 @@ private:
     }
 
     void work_on(std::size_t thread, bool background) {
+        // Each stretch's text is made in the same memory: a new block each
+        // time would be faulted in page by page and handed back.
+        std::string room;
         for (;;) {
             Job job;
             {
@@ -240,6 +243,8 @@ private:
             const auto add = [&](const runfiles::ErrorLine& b) {
                 if (!piece) {
                     piece.emplace(make(true));
+                    piece->text = std::move(room);
+                    piece->text.clear();
                     piece->text.reserve(runfiles::kPieceBytes + runfiles::kPieceBytes / 2);
                 }
                 piece->add(b);
@@ -256,6 +261,7 @@ private:
             const SpoolSegment segment{thread, written_[thread], piece->text.size()};
             const bool wrote = whole && write_all(fds_[thread], piece->text.data(), piece->text.size());
             written_[thread] += segment.length;
+            room = std::move(piece->text);
             piece->text = std::string();
             // The page may refuse it and go on without it being noticed here:
             // the text stands alone.

@@ -201,19 +201,22 @@ TEST(FieldColumns, LinesPassedCountAsLinesRead) {
 }
 
 // A file's page, less the lines that carry the clock; with follow_text,
-// its breaches written as text too, after the page, as the command line does.
+// its breaches written as text too, after the page or while it is written
+// (beside), as the command line does.
 std::string page_of(const fs::path& file, bool follow_page, const fs::path& page, bool& followed,
-                    bool follow_text = false, std::string* text = nullptr) {
+                    bool follow_text = false, std::string* text = nullptr, bool beside = false) {
     vr::RunSetup setup;
     setup.contract_program = fs::path(CONTRACT_PROGRAM);
     setup.staff_program = fs::path(STAFF_PROGRAM);
     setup.refs = kData;
     setup.follow_page = follow_page;
+    setup.page_beside = beside;
     if (follow_text) setup.follow = vr::Format::text;
     vr::Interrupt interrupt;
     vr::FileProgress progress;
     const vr::FileResult r = vr::validate_file(file.string(), setup, {std::nullopt, page}, progress, interrupt);
     followed = r.page_followed;
+    EXPECT_EQ(r.page_beside != nullptr, beside && r.page_followed && r.followed);
     if (text) {
         std::ostringstream out;
         const vr::ReferenceData refs = vr::look_at_reference_data(kData);
@@ -222,11 +225,16 @@ std::string page_of(const fs::path& file, bool follow_page, const fs::path& page
         writer.file(r);
         writer.end(1);
         *text = out.str();
-        // Once written, nothing of the run is read again: its spent files are gone.
+        // Once written, nothing of the run is read again: its spent files
+        // are gone, or go with the page written beside.
         if (r.followed) {
-            EXPECT_EQ(r.followed->spent.empty(), !r.page_followed);
+            EXPECT_EQ(r.followed->spent.empty(), !r.page_followed || r.page_beside);
             for (const fs::path& f : r.followed->spent) EXPECT_FALSE(fs::exists(f)) << f;
         }
+    }
+    if (r.page_beside) {
+        r.page_beside->wait();
+        EXPECT_EQ(r.page_beside->failure, "");
     }
     interrupt.finished();
     std::istringstream in(testsupport::read_file(page));
@@ -276,14 +284,22 @@ TEST(FollowedBreaches, PageAsTheErrorFileReadAfterTheRun) {
         std::string text_before, text_both;
         const std::string before = page_of(dir / c.name, false, dir / "before.html", read_back, false, &text_before);
         const std::string page = page_of(dir / c.name, true, dir / "page.html", followed);
-        // The page's lines and the text's breaches followed in the same run.
+        // The page's lines and the text's breaches followed in the same run,
+        // the page written after the text or beside it.
         const std::string page_both = page_of(dir / c.name, true, dir / "both.html", both, true, &text_both);
+        bool beside_followed = false;
+        std::string text_beside;
+        const std::string page_beside =
+            page_of(dir / c.name, true, dir / "beside.html", beside_followed, true, &text_beside, true);
         EXPECT_FALSE(read_back);
         EXPECT_EQ(followed, c.followed);
         EXPECT_EQ(both, c.followed);
+        EXPECT_EQ(beside_followed, c.followed);
         EXPECT_TRUE(page == before);
         EXPECT_TRUE(page_both == before);
+        EXPECT_TRUE(page_beside == before);
         EXPECT_EQ(text_both, text_before);
+        EXPECT_EQ(text_beside, text_before);
         EXPECT_NE(page.find(c.name), std::string::npos);
     }
 }
@@ -436,6 +452,38 @@ TEST(FollowedBreaches, PagesFreedBehindTheCopyLeaveTheRestWhole) {
     }
     EXPECT_EQ(fs::file_size(path), bytes.size());
     ::close(fd);
+}
+
+// A page that cannot be written says why, whether written beside the
+// breaches or before them.
+TEST(FollowedBreaches, APageWrittenBesideFailsAsOneWrittenFirst) {
+    ScratchDir dir;
+    dir.write("contract.csv", sample("contract-sample.csv"));
+    std::string why[2];
+    for (const bool beside : {false, true}) {
+        vr::RunSetup setup;
+        setup.contract_program = fs::path(CONTRACT_PROGRAM);
+        setup.staff_program = fs::path(STAFF_PROGRAM);
+        setup.refs = kData;
+        setup.follow = vr::Format::text;
+        setup.page_beside = beside;
+        vr::Interrupt interrupt;
+        vr::FileProgress progress;
+        const vr::FileResult r = vr::validate_file((dir / "contract.csv").string(), setup,
+                                                   {std::nullopt, dir / "no-folder" / "page.html"}, progress, interrupt);
+        ASSERT_EQ(r.page_beside != nullptr, beside);
+        if (beside) {
+            EXPECT_TRUE(r.output_failures.empty());
+            r.page_beside->wait();
+            why[1] = r.page_beside->failure;
+        } else {
+            ASSERT_EQ(r.output_failures.size(), 1u);
+            why[0] = r.output_failures.front();
+        }
+        interrupt.finished();
+    }
+    EXPECT_EQ(why[1], why[0]);
+    EXPECT_EQ(why[0].rfind("--html: ", 0), 0u);
 }
 
 // Breaches formatted for one form are not written in another.

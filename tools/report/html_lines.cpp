@@ -264,6 +264,7 @@ void write_spooled_lines_section(std::ostream& out, const runfiles::RunReport& r
                                    [&](const runfiles::ErrorLine& l) { writer.row(l); });
     }
     writer.end_rows();
+    if (spooled.rows_read) spooled.rows_read();
     write_spooled_blocks(out, r, spooled, runfiles::piece_threads(spooled.stretches.size()));
 }
 

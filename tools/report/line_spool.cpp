@@ -384,7 +384,7 @@ std::optional<SpooledLines> LineSpool::finish() {
     auto counted = std::make_shared<runfiles::CountedLines>();
     counted->counts = std::move(s.counts);
     counted->contract = s.source.contract;
-    return SpooledLines{s.path, std::move(counted), std::move(s.places)};
+    return SpooledLines{s.path, std::move(counted), std::move(s.places), {}};
 }
 
 void write_spooled_blocks(std::ostream& out, const runfiles::RunReport& r, const SpooledLines& spooled,

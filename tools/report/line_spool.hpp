@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -30,6 +31,8 @@ struct SpooledLines {
         runfiles::Piece read;                     // the bytes of the error file they were made from
     };
     std::vector<Stretch> stretches;
+    // When set, called once the page reads no more of the error file.
+    std::function<void()> rows_read;
 };
 
 // One stretch's elements made by a caller that reads the stretch's lines

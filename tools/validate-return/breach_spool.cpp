@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -91,7 +92,7 @@ public:
             return std::nullopt;
         }
         FollowedBreaches f{setup_.form, files_, std::move(segments_), setup_.error_file, setup_.data.path, carry_.any,
-                           {}, {}};
+                           {}, {}, {}};
         if constexpr (std::is_same_v<Carry, TextCarry>) f.rules = carry_.rules.largest();
         return f;
     }
@@ -419,9 +420,12 @@ bool copy_spool(std::ostream& out, int out_fd, const FollowedBreaches& spool) {
     // the pages it was sent: freeing part of a large page clears it first.
     std::optional<SideRemoval> freeing;
     std::optional<FreedBehind> behind;
+    // A page written beside may not have read its first rows from the error file yet.
+    const bool page_reads = spool.page_rows.valid() &&
+                            spool.page_rows.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
     try {
         std::vector<std::filesystem::path> spent = spool.spent;
-        spent.push_back(spool.error_file);
+        if (!page_reads) spent.push_back(spool.error_file);
         freeing.emplace(std::move(spent));
         if (copies_what_it_is_sent(out_fd)) behind.emplace(fds);
     } catch (const std::bad_alloc&) {
@@ -473,7 +477,17 @@ bool copy_spool(std::ostream& out, int out_fd, const FollowedBreaches& spool) {
     }
     behind.reset();
     close_all();
-    // The run's folder goes once its breaches are written.
+    // The run's folder goes once its breaches are written, and the error
+    // file once a page written beside has read from it what it reads.
+    std::optional<SideRemoval> error_file;
+    if (page_reads) {
+        spool.page_rows.wait();
+        try {
+            error_file.emplace(std::vector<std::filesystem::path>{spool.error_file});
+        } catch (const std::bad_alloc&) {
+            // it goes with the run's folder
+        }
+    }
     remove_side_by_side(spool.files);
     return true;
 }

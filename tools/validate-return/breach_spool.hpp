@@ -41,6 +41,8 @@ struct FollowedBreaches {
     std::vector<runfiles::RuleHit> rules;  // the text's: each rule's count, largest first
     // Other files of the run no longer read, removed beside the spool's own.
     std::vector<std::filesystem::path> spent;
+    // When valid, a page written beside still reads the error file until this is ready.
+    std::shared_future<void> page_rows;
 };
 
 struct SpoolSetup {

@@ -1,10 +1,12 @@
 // What validating one file found.
 #pragma once
 
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "breach_spool.hpp"
@@ -22,6 +24,22 @@ struct StructureFault {
 };
 
 enum class Outcome { passed, failed, not_run };
+
+// A page written on a thread of its own while the file's breaches are
+// written out: where what reaches standard error after them cannot be seen
+// out of its place.
+struct PageBeside {
+    std::thread thread;
+    std::string failure;       // why it was not written (as output_failures has it), once waited for
+    std::exception_ptr fatal;  // memory ran out
+    PageBeside() = default;
+    PageBeside(const PageBeside&) = delete;
+    PageBeside& operator=(const PageBeside&) = delete;
+    ~PageBeside() { wait(); }
+    void wait() {
+        if (thread.joinable()) thread.join();
+    }
+};
 
 struct FileResult {
     std::string file;  // as the user named it
@@ -54,6 +72,7 @@ struct FileResult {
     std::optional<report::SpooledLines> page_lines;
     bool page_followed = false;  // the page was made from them
     bool error_file_removed = false;  // while the program exited; the program ran again when its lines were wanted
+    std::shared_ptr<PageBeside> page_beside;  // the page, when still being written
 
     // Calls visit for each breach shown, in line order, from the error file.
     template <class Visit>

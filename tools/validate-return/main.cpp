@@ -15,6 +15,8 @@
 #include <thread>
 
 #include <poll.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "interrupt.hpp"
@@ -72,6 +74,19 @@ bool reader_gone() {
     return ::poll(&out, 1, 0) == 1 && (out.revents & POLLERR);
 }
 
+// Whether what reaches standard output and standard error can be seen in
+// the order it was written: both go to one file, pipe or terminal. Nothing
+// written to /dev/null is seen at all.
+bool outputs_meet() {
+    struct stat out {}, err {};
+    if (::fstat(STDOUT_FILENO, &out) != 0 || ::fstat(STDERR_FILENO, &err) != 0) return true;
+    const auto unseen = [](const struct stat& st) {
+        return S_ISCHR(st.st_mode) && major(st.st_rdev) == 1 && minor(st.st_rdev) == 3;
+    };
+    if (unseen(out) || unseen(err)) return false;
+    return out.st_dev == err.st_dev && out.st_ino == err.st_ino;
+}
+
 vr::RunSetup run_setup(const Options& o, const vr::Programs& programs, const fs::path& refs,
                        const vr::ReferenceData& refdata) {
     vr::RunSetup setup;
@@ -87,6 +102,8 @@ vr::RunSetup run_setup(const Options& o, const vr::Programs& programs, const fs:
     setup.follow = o.format;
     setup.follow_progress = vr::ProgressBar::wanted();
     setup.command = o.command;
+    // A page that fails says so after the breaches written beside it.
+    setup.page_beside = !outputs_meet();
     return setup;
 }
 
@@ -166,6 +183,11 @@ private:
     std::vector<std::thread> threads_;
 };
 
+int output_failed(const vr::FileResult& r, const std::string& why) {
+    std::fprintf(stderr, "validate-return: %s: %s\n", vr::visible(r.file).c_str(), vr::visible(why).c_str());
+    return kExitNotRun;
+}
+
 // The exit status once this file's verdict is taken in. A file not checked
 // says why once, in its verdict on standard output.
 int take_verdict(int status, const vr::FileResult& r) {
@@ -174,10 +196,7 @@ int take_verdict(int status, const vr::FileResult& r) {
     } else if (r.outcome == vr::Outcome::failed && status == kExitPassed) {
         status = kExitFailed;
     }
-    for (const std::string& why : r.output_failures) {
-        std::fprintf(stderr, "validate-return: %s: %s\n", vr::visible(r.file).c_str(), vr::visible(why).c_str());
-        status = kExitNotRun;
-    }
+    for (const std::string& why : r.output_failures) status = output_failed(r, why);
     return status;
 }
 
@@ -195,6 +214,11 @@ int write_results(Handover& h, vr::ResultWriter& writer, vr::ProgressBar& bar, s
         bar.clear();
         status = take_verdict(status, r);
         writer.file(r);
+        if (r.page_beside) {
+            r.page_beside->wait();
+            if (r.page_beside->fatal) std::rethrow_exception(r.page_beside->fatal);
+            if (!r.page_beside->failure.empty()) status = output_failed(r, r.page_beside->failure);
+        }
         h.results[i] = {};  // written: its breaches need no memory now
         // A reader that stopped early (| head) ends the run quietly, as for other tools.
         if (!std::cout && reader_gone()) interrupt.request(SIGPIPE);

@@ -87,6 +87,11 @@ void write_report_page(const std::filesystem::path& page, const FileResult& resu
         write_page(page, run, cancel_fd);
         return;
     }
+    write_page(page, page_report(result, data_file, refs_note, command), cancel_fd, spooled, keep_replaced);
+}
+
+runfiles::RunReport page_report(const FileResult& result, const std::filesystem::path& data_file,
+                                const std::string& refs_note, const std::vector<std::string>& command) {
     runfiles::RunReport run = *result.report;
     // The run's own files and names lived in a directory that is gone.
     run.files.clear();
@@ -105,6 +110,11 @@ void write_report_page(const std::filesystem::path& page, const FileResult& resu
     run.info["Main/NumberOfErrors"] = std::to_string(result.errors);
     run.info["Main/NumberOfWarnings"] = std::to_string(result.warnings);
     run.verdict = page_verdict(result);
+    return run;
+}
+
+void write_page_of(const std::filesystem::path& page, const runfiles::RunReport& run, int cancel_fd,
+                   const report::SpooledLines* spooled, const std::filesystem::path& keep_replaced) {
     write_page(page, run, cancel_fd, spooled, keep_replaced);
 }
 

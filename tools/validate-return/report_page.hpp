@@ -21,6 +21,13 @@ void write_report_page(const std::filesystem::path& page, const FileResult& resu
                        const report::SpooledLines* spooled = nullptr,
                        const std::filesystem::path& keep_replaced = {});
 
+// The two halves of write_report_page for a validated file: the page's
+// report, which needs the result, and the page written from it, which does not.
+runfiles::RunReport page_report(const FileResult& result, const std::filesystem::path& data_file,
+                                const std::string& refs_note, const std::vector<std::string>& command);
+void write_page_of(const std::filesystem::path& page, const runfiles::RunReport& run, int cancel_fd,
+                   const report::SpooledLines* spooled, const std::filesystem::path& keep_replaced);
+
 // What the page and a kept folder's report say beyond the program's files:
 // the user's command and file, the row of column titles, the named problems.
 runfiles::FrontEnd front_end_facts(const FileResult& result, const std::string& data_file,

@@ -25,6 +25,7 @@
 #include "info_reader.hpp"
 #include "report_page.hpp"
 #include "run_loader.hpp"
+#include "side_removal.hpp"
 #include "run_settled.hpp"
 #include "temp_dir.hpp"
 
@@ -505,11 +506,53 @@ std::optional<runfiles::RunReport> read_run(const fs::path& run_dir, const std::
 // In the run's folder, the page that --html replaced, while it is freed.
 constexpr const char* kReplacedPage = "replaced-page";
 
+// The page made from its spooled lines on a thread of its own, which then
+// removes the files only the page read; the run's folder stays until then.
+// The error file is read for the page's first rows: rows_read is ready once
+// it is read no more (or the page failed before).
+std::shared_ptr<PageBeside> page_beside(runfiles::RunReport run, const fs::path& page, int cancel_fd,
+                                        report::SpooledLines spooled, const fs::path& replaced,
+                                        std::shared_ptr<TempDir> dir, std::shared_future<void>& rows_read) {
+    auto beside = std::make_shared<PageBeside>();
+    auto rows = std::make_shared<std::promise<void>>();
+    rows_read = rows->get_future().share();
+    beside->thread = std::thread([b = beside.get(), run = std::move(run), page, cancel_fd,
+                                  spooled = std::move(spooled), replaced, dir = std::move(dir), rows]() mutable {
+        bool told = false;
+        const auto tell = [&] {
+            if (!told) rows->set_value();
+            told = true;
+        };
+        try {
+            spooled.rows_read = tell;
+            write_page_of(page, run, cancel_fd, &spooled, replaced);
+        } catch (const std::bad_alloc&) {
+            b->fatal = std::current_exception();
+        } catch (const std::exception& e) {
+            try {
+                b->failure = std::string("--html: ") + e.what();
+            } catch (...) {
+                b->fatal = std::current_exception();
+            }
+        }
+        tell();
+        try {
+            remove_side_by_side({spooled.file, replaced});
+        } catch (...) {
+            // memory: one after the other, as the folder would
+            std::error_code ec;
+            fs::remove(spooled.file, ec);
+            fs::remove(replaced, ec);
+        }
+    });
+    return beside;
+}
+
 // The file was checked: a page or kept file that cannot be written does
 // not take its verdict away.
 void write_outputs(FileResult& r, const fs::path& run_dir, const std::string& file, const std::string& code,
                    const RunSetup& setup, const FileOutputs& outputs, Interrupt& interrupt,
-                   const std::optional<report::SpooledLines>& spooled) {
+                   std::optional<report::SpooledLines>& spooled, const std::shared_ptr<TempDir>& dir) {
     try {
         if (outputs.keep_dir) {
             // A report of the kept folder then says what this run says.
@@ -522,9 +565,22 @@ void write_outputs(FileResult& r, const fs::path& run_dir, const std::string& fi
         r.output_failures.push_back(std::string("--keep: ") + e.what());
     }
     try {
-        if (outputs.html)
+        if (outputs.html && setup.page_beside && spooled && r.followed) {
+            runfiles::RunReport run = page_report(r, file, setup.refs_note, setup.command);
+            try {
+                r.page_beside = page_beside(std::move(run), *outputs.html, interrupt.wake_fd(), *spooled,
+                                            run_dir / kReplacedPage, dir, r.followed->page_rows);
+            } catch (const std::system_error&) {
+                r.page_beside.reset();  // no thread to be had
+                r.followed->page_rows = {};
+            }
+            if (r.page_beside) return;
+            run = page_report(r, file, setup.refs_note, setup.command);
+            write_page_of(*outputs.html, run, interrupt.wake_fd(), &*spooled, run_dir / kReplacedPage);
+        } else if (outputs.html) {
             write_report_page(*outputs.html, r, file, setup.refs_note, setup.command, interrupt.wake_fd(),
                               spooled ? &*spooled : nullptr, run_dir / kReplacedPage);
+        }
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& e) {
@@ -732,10 +788,10 @@ FileResult check_file(const std::string& file, const RunSetup& setup, const File
         take_run(r, std::move(run), seen.header_line, setup.strict);
         r.explained_lines = seen.explained_lines;
         name_structure_mistakes(r, data);
-        write_outputs(r, run_dir, file, code, setup, outputs, interrupt, spooled);
+        write_outputs(r, run_dir, file, code, setup, outputs, interrupt, spooled, kept_dir);
         // The page is written: its line data, and the page it replaced,
         // would otherwise be freed one after the other, with the folder.
-        if (r.followed) {
+        if (r.followed && !r.page_beside) {
             if (spooled) r.followed->spent.push_back(spooled->file);
             std::error_code ec;
             if (outputs.html && fs::exists(run_dir / kReplacedPage, ec))

@@ -31,6 +31,9 @@ struct RunSetup {
     // The error file of a run whose lines are not to be read is removed
     // while the program exits; false: with the run's folder.
     bool remove_unread = true;
+    // A page made from followed lines may still be being written when the
+    // result is given (FileResult::page_beside).
+    bool page_beside = false;
     std::vector<std::string> command;  // the user's command line
     // Makes `to` read as the cleaned copy of `from` without writing one, where
     // the platform can (the page, whose files are all in memory); false: the

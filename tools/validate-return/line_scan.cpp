@@ -50,8 +50,8 @@ void look_for_dropped_zeros(std::string_view head, Program type, unsigned long l
     std::size_t from = 0;
     unsigned field = 1;
     // Up to the comma after STAFFID; the head may end inside a value, which is then not told.
-    for (std::size_t to = 0; to < head.size() && field <= ids.field[1]; ++to) {
-        if (head[to] != ',') continue;
+    // From comma to comma: every line of the file comes here.
+    for (std::size_t to; field <= ids.field[1] && (to = head.find(',', from)) != std::string_view::npos;) {
         const int which = field == ids.field[0] ? 0 : field == ids.field[1] ? 1 : -1;
         if (which >= 0) {
             std::string_view value = head.substr(from, to - from);

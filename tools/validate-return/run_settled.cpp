@@ -14,7 +14,7 @@
 namespace vr {
 
 RunSettled::RunSettled(const std::filesystem::path& dir, const std::string& info, std::function<bool()> settle)
-    : info_(info), settle_(std::move(settle)) {
+    : info_(info), settle_(std::move(settle)), shared_(std::make_shared<Shared>()) {
     // Watched before the program starts, so that no change is missed.
     notify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     stop_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -25,7 +25,13 @@ RunSettled::RunSettled(const std::filesystem::path& dir, const std::string& info
         throw std::system_error(e, std::generic_category(), "cannot watch the run's folder");
     }
     try {
-        thread_ = std::thread([this] { watch(); });
+        thread_ = std::thread([this, shared = shared_, notify = notify_, stop = stop_] {
+            watch(*shared);
+            // Closing a watch waits for the kernel to let go of it: the
+            // owner does not wait for that, only for the settling.
+            ::close(notify);
+            ::close(stop);
+        });
     } catch (...) {
         ::close(notify_);
         ::close(stop_);
@@ -33,36 +39,43 @@ RunSettled::RunSettled(const std::filesystem::path& dir, const std::string& info
     }
 }
 
-RunSettled::~RunSettled() {
-    stop();
-    ::close(notify_);
-    ::close(stop_);
-}
+RunSettled::~RunSettled() { stop(); }
 
 void RunSettled::stop() {
     if (!thread_.joinable()) return;
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t w = ::write(stop_, &one, sizeof one);
-    thread_.join();
+    std::unique_lock<std::mutex> lock(shared_->mutex);
+    if (!shared_->done) {
+        // Its descriptors are open until it is done.
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t w = ::write(stop_, &one, sizeof one);
+    }
+    shared_->done_cv.wait(lock, [&] { return shared_->done; });
+    lock.unlock();
+    thread_.detach();
 }
 
 void RunSettled::finish() {
     stop();
-    // Changes the thread did not see before it stopped.
-    if (!settled_) take_events();
-    if (failed_) std::rethrow_exception(std::exchange(failed_, nullptr));
+    if (shared_->failed) std::rethrow_exception(std::exchange(shared_->failed, nullptr));
 }
 
-void RunSettled::watch() {
-    for (;;) {
+void RunSettled::watch(Shared& shared) {
+    bool settled = false;
+    for (bool stopping = false; !settled && !stopping;) {
         pollfd fds[2] = {{notify_, POLLIN, 0}, {stop_, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            return;
+        if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
+        stopping = fds[1].revents != 0;
+        // Once stopped, the changes not yet seen are taken too.
+        try {
+            settled = take_events();
+        } catch (...) {
+            shared.failed = std::current_exception();  // for finish to throw, as if it had been done there
+            settled = true;
         }
-        if (fds[1].revents) return;
-        if (take_events()) return;
     }
+    const std::lock_guard<std::mutex> lock(shared.mutex);
+    shared.done = true;
+    shared.done_cv.notify_all();
 }
 
 bool RunSettled::take_events() {
@@ -79,13 +92,7 @@ bool RunSettled::take_events() {
             at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
         }
     }
-    try {
-        if (changed && settle_()) settled_ = true;
-    } catch (...) {
-        failed_ = std::current_exception();  // for finish to throw, as if it had been done there
-        settled_ = true;
-    }
-    return settled_;
+    return changed && settle_();
 }
 
 }  // namespace vr

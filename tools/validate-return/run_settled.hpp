@@ -3,9 +3,12 @@
 // what needs only its files can be done.
 #pragma once
 
+#include <condition_variable>
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -26,16 +29,24 @@ public:
     void finish();
 
 private:
+    // What the watch's thread shares with its owner; the thread keeps it
+    // while it closes its descriptors, which takes a while for a watch.
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable done_cv;
+        bool done = false;  // settle is called no more
+        std::exception_ptr failed;
+    };
+
     void stop();
-    void watch();
+    void watch(Shared& shared);
     bool take_events();  // true: settled
 
     std::string info_;
     std::function<bool()> settle_;
     int notify_ = -1;
     int stop_ = -1;  // an event descriptor that ends the watch
-    bool settled_ = false;
-    std::exception_ptr failed_;
+    std::shared_ptr<Shared> shared_;
     std::thread thread_;
 };
 

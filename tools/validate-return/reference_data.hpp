@@ -5,12 +5,12 @@
 
 #include <filesystem>
 #include <atomic>
-#include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "precheck.hpp"
@@ -52,7 +52,13 @@ private:
     std::string file_;
     mutable std::atomic<bool> read_{false};
     mutable std::mutex reading_;
-    mutable std::map<std::string, std::set<std::string, std::less<>>, std::less<>> lists_;
+    // Looked up for most breach lines of the text: hashed, not ordered.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    };
+    using Codes = std::unordered_set<std::string, TextHash, std::equal_to<>>;
+    mutable std::unordered_map<std::string, Codes, TextHash, std::equal_to<>> lists_;
 };
 
 }  // namespace vr

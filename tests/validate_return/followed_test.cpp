@@ -12,8 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "breach_spool.hpp"
-#include "error_follower.hpp"
 #include "field_columns.hpp"
 #include "output.hpp"
 #include "reference_data.hpp"
@@ -302,51 +300,6 @@ TEST(FollowedBreaches, PageAsTheErrorFileReadAfterTheRun) {
         EXPECT_EQ(text_beside, text_before);
         EXPECT_NE(page.find(c.name), std::string::npos);
     }
-}
-
-// The stretches handed on once the program has ended go to threads of
-// their own; the breaches read the same wherever that falls.
-TEST(FollowedBreaches, TheSameWhenTheProgramEndsPartWay) {
-    ScratchDir dir;
-    ASSERT_EQ(dir.run(DATAGEN_PROGRAM, {"datagen", "93042", "6000", "many.csv", "--breach-percent", "100", "--seed", "2"})
-                  .status,
-              0);
-    const fs::path file = dir / "many.csv";
-    vr::RunSetup setup;
-    setup.contract_program = fs::path(CONTRACT_PROGRAM);
-    setup.staff_program = fs::path(STAFF_PROGRAM);
-    setup.refs = kData;
-    vr::Interrupt interrupt;
-    vr::FileProgress progress;
-    const vr::FileResult run = vr::validate_file(file.string(), setup, {}, progress, interrupt);
-    ASSERT_TRUE(run.run_dir && run.program && run.layout);
-    for (vr::Format form : {vr::Format::text, vr::Format::json, vr::Format::csv}) {
-        const std::string read_back = validate(file, std::nullopt, form, Through::stream, dir.path()).out;
-        // After the header's stretch, part way, or only once every stretch was handed on.
-        for (std::size_t ended_after : {std::size_t{1}, std::size_t{20}, SIZE_MAX}) {
-            SCOPED_TRACE("form " + std::to_string(static_cast<int>(form)) + ", ended after " +
-                         std::to_string(ended_after));
-            const fs::path error_file = dir / "run.err";
-            fs::copy_file(run.run_dir->path() / "93042.err", error_file, fs::copy_options::overwrite_existing);
-            vr::BreachSpool spool({form, file.string(), error_file, dir / "spool",
-                                   vr::DataRead{run.data_read, *run.program, *run.layout}, kData, {}});
-            std::size_t handed = 0;
-            // Small stretches, so that the threads started after the end have many.
-            vr::ErrorFollower follower(error_file, 4096, [&](const runfiles::Piece& piece) {
-                if (++handed == ended_after) spool.program_ended();
-                return spool.take(piece);
-            });
-            ASSERT_TRUE(follower.finish());
-            ASSERT_GT(handed, 40u);
-            const std::optional<vr::FollowedBreaches> followed = spool.finish(true);
-            ASSERT_TRUE(followed);
-            std::ostringstream out;
-            ASSERT_TRUE(vr::copy_spool(out, -1, *followed));
-            EXPECT_GT(out.str().size(), 100000u);
-            EXPECT_NE(read_back.find(out.str()), std::string::npos);
-        }
-    }
-    interrupt.finished();
 }
 
 // The verdict alone, with the error file removed early or with the run's

@@ -4,11 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #ifndef __EMSCRIPTEN__
-#include <sched.h>
 #include <sys/sendfile.h>
 #endif
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -29,7 +27,6 @@ namespace vr {
 struct BreachSpool::Engine {
     virtual ~Engine() = default;
     virtual bool take(const runfiles::Piece& piece) = 0;
-    virtual void program_ended() = 0;
     virtual std::optional<FollowedBreaches> finish(bool whole) = 0;
 };
 
@@ -38,18 +35,6 @@ namespace {
 // Threads that format beside the program: it keeps few of its own busy
 // while it writes, and more would only take the cores it needs.
 constexpr unsigned kMostThreads = 8;
-
-// While the program runs, a formatting thread gives way to it at once: the
-// program's threads wake often, and one that waits for a core slows it
-// more than the formatting gains. A thread cannot take its share back
-// without the right to raise its priority, so the stretches left once the
-// program ends go to new threads of the ordinary kind.
-void give_way() {
-#ifndef __EMSCRIPTEN__
-    sched_param none{};
-    ::sched_setscheduler(0, SCHED_IDLE, &none);
-#endif
-}
 
 // The pieces of one form (Piece, Carry as write_in_pieces takes them):
 // formatted on a few threads, each writing what it formats to its own
@@ -66,22 +51,17 @@ public:
 
     bool take(const runfiles::Piece& piece) override {
         if (!started_ && !start(piece)) return fail();
-        if (!ended_ && ending_.load(std::memory_order_relaxed)) take_over();
         std::unique_lock<std::mutex> lock(mutex_);
         room_.wait(lock, [&] { return failed_ || queue_.size() + done_.size() < kAhead; });
         if (failed_) return false;
         queue_.push_back({next_in_++, piece});
-        const std::size_t queued = queue_.size();
         lock.unlock();
         work_.notify_one();
-        if (ended_ ? after_threads_ < queued : fds_.size() < next_in_) add_thread();
+        if (fds_.size() < next_in_) add_thread();
         return true;
     }
 
-    void program_ended() override { ending_.store(true, std::memory_order_relaxed); }
-
     std::optional<FollowedBreaches> finish(bool whole) override {
-        if (!ended_) take_over();
         stop_threads();
         bool ok = whole && !failed_ && done_.empty() && next_out_ == next_in_ && !fds_.empty();
         for (int fd : fds_) ok = ::close(fd) == 0 && ok;
@@ -125,10 +105,9 @@ private:
             runfiles::read_layout(source_, first);
             if constexpr (std::is_same_v<Piece, TextPiece>) lists_.emplace(setup_.refs, setup_.data.program);
             most_threads_ = std::min(kMostThreads, runfiles::piece_threads(kMostThreads));
-            // Room for the threads that take over once the program ends.
-            files_.reserve(2 * most_threads_);
-            fds_.reserve(2 * most_threads_);
-            written_.reserve(2 * most_threads_);
+            files_.reserve(most_threads_);
+            fds_.reserve(most_threads_);
+            written_.reserve(most_threads_);
             add_thread();
         } catch (const std::exception&) {
             return false;
@@ -136,48 +115,23 @@ private:
         return !threads_.empty();
     }
 
-    // The program has ended: the stretches queued go to new threads, one
-    // for each, up to the most; once one has started, those that gave way
-    // to the program take no more.
-    void take_over() {
-        ended_ = true;
-        std::size_t queued;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            queued = queue_.size();
-        }
-        while (after_threads_ < queued && add_thread()) {
-        }
-    }
-
     // A thread and its file for each stretch taken, up to the most: a short
-    // error file (a clean run's holds its header alone) starts one. False
-    // when none was started.
-    bool add_thread() {
-        std::size_t& started = ended_ ? after_threads_ : before_threads_;
+    // error file (a clean run's holds its header alone) starts one.
+    void add_thread() {
         const std::size_t t = fds_.size();
-        if (started >= most_threads_ || t >= 2 * most_threads_) return false;
+        if (t >= most_threads_) return;
         std::filesystem::path name = setup_.spool.string() + "." + std::to_string(t);
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd < 0) return false;
+        if (fd < 0) return;
         // Within what was reserved: no entry a thread uses moves.
         files_.push_back(std::move(name));
         fds_.push_back(fd);
         written_.push_back(0);
-        ++started;  // tried, at least: a thread that cannot start now will not later
         try {
-            threads_.emplace_back([this, t, background = !ended_] { work(t, background); });
+            threads_.emplace_back([this, t] { work(t); });
         } catch (const std::system_error&) {
-            return false;  // those started go on alone; this file stays empty
+            // those started go on alone; this file stays empty
         }
-        if (ended_) {
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                relieved_ = true;
-            }
-            work_.notify_all();
-        }
-        return true;
     }
 
     bool fail() {
@@ -211,10 +165,9 @@ private:
     }
 
     // Whatever fails here (memory, say) leaves the file to be read back after the run.
-    void work(std::size_t thread, bool background) {
-        if (background) give_way();
+    void work(std::size_t thread) {
         try {
-            work_on(thread, background);
+            work_on(thread);
         } catch (...) {
             std::lock_guard<std::mutex> lock(mutex_);
             set_failed();
@@ -223,7 +176,7 @@ private:
         }
     }
 
-    void work_on(std::size_t thread, bool background) {
+    void work_on(std::size_t thread) {
         // Each stretch's text is made in the same memory: a new block each
         // time would be faulted in page by page and handed back.
         std::string room;
@@ -231,12 +184,8 @@ private:
             Job job;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                work_.wait(lock, [&] { return closing_ || failed_ || (background && relieved_) || !queue_.empty(); });
+                work_.wait(lock, [&] { return closing_ || failed_ || !queue_.empty(); });
                 if (failed_ || queue_.empty()) return;
-                if (background && relieved_) {
-                    work_.notify_one();  // a wake-up for a thread that takes the stretch
-                    return;
-                }
                 job = queue_.front();
                 queue_.pop_front();
             }
@@ -360,10 +309,6 @@ private:
     std::map<std::size_t, Done> done_;
     std::size_t next_in_ = 0, next_out_ = 0;
     bool closing_ = false, failed_ = false;
-    bool relieved_ = false;  // a thread started since the program ended takes the stretches
-    std::atomic<bool> ending_{false};  // said by the thread that waits for the program
-    bool ended_ = false;               // seen by the thread that hands on the stretches
-    std::size_t before_threads_ = 0, after_threads_ = 0;  // started while the program ran, after
     Carry carry_;
     std::vector<SpoolSegment> segments_;
     std::vector<std::thread> threads_;  // started and stopped by the thread that hands on the stretches
@@ -493,8 +438,6 @@ bool copy_spool(std::ostream& out, int out_fd, const FollowedBreaches& spool) {
 }
 
 bool BreachSpool::take(const runfiles::Piece& piece) { return engine_->take(piece); }
-
-void BreachSpool::program_ended() { engine_->program_ended(); }
 
 std::optional<FollowedBreaches> BreachSpool::finish(bool whole) { return engine_->finish(whole); }
 

@@ -71,9 +71,6 @@ public:
     // cannot stand for the file (a data structure error, lines out of
     // order, a file that cannot be read or written).
     bool take(const runfiles::Piece& piece);
-    // From any thread, once the program has ended: the stretches still to
-    // come need not give way to it.
-    void program_ended();
     // Once every stretch was taken (whole) or not: what the spool holds,
     // or nothing when the file must be read as it was before.
     std::optional<FollowedBreaches> finish(bool whole);

@@ -430,7 +430,6 @@ std::string run_program(Interrupt& interrupt, const std::vector<std::string>& ar
     std::optional<report::SpooledLines> early_page;
     bool early_whole = false;
     const auto finish_early = [&] {
-        if (spool) spool->program_ended();
         early_whole = follower->finish();
         std::optional<FollowedBreaches> text;
         if (spool) text = spool->finish(early_whole && text_open);
@@ -464,7 +463,6 @@ std::string run_program(Interrupt& interrupt, const std::vector<std::string>& ar
             r.page_lines = std::move(early_page);
         }
     } else if (follower) {
-        if (spool) spool->program_ended();
         const bool whole = follower->finish() && failure.empty();
         if (spool) r.followed = spool->finish(whole && text_open);
         if (page_spool && whole && page_open) r.page_lines = page_spool->finish();

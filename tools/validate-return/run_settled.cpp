@@ -13,7 +13,7 @@
 
 namespace vr {
 
-RunSettled::RunSettled(const std::filesystem::path& dir, const std::string& info, std::function<bool()> settle)
+RunSettled::RunSettled(const std::filesystem::path& dir, const std::string& info, Settle settle)
     : info_(info), settle_(std::move(settle)), shared_(std::make_shared<Shared>()) {
     // Watched before the program starts, so that no change is missed.
     notify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -26,7 +26,12 @@ RunSettled::RunSettled(const std::filesystem::path& dir, const std::string& info
     }
     try {
         thread_ = std::thread([this, shared = shared_, notify = notify_, stop = stop_] {
-            watch(*shared);
+            const std::function<void()> then = watch(*shared);
+            try {
+                if (then) then();
+            } catch (...) {
+                // Left to the owner's own clearing up.
+            }
             // Closing a watch waits for the kernel to let go of it: the
             // owner does not wait for that, only for the settling.
             ::close(notify);
@@ -59,7 +64,8 @@ void RunSettled::finish() {
     if (shared_->failed) std::rethrow_exception(std::exchange(shared_->failed, nullptr));
 }
 
-void RunSettled::watch(Shared& shared) {
+std::function<void()> RunSettled::watch(Shared& shared) {
+    std::function<void()> then;
     bool settled = false;
     for (bool stopping = false; !settled && !stopping;) {
         pollfd fds[2] = {{notify_, POLLIN, 0}, {stop_, POLLIN, 0}};
@@ -67,7 +73,7 @@ void RunSettled::watch(Shared& shared) {
         stopping = fds[1].revents != 0;
         // Once stopped, the changes not yet seen are taken too.
         try {
-            settled = take_events();
+            settled = take_events(then);
         } catch (...) {
             shared.failed = std::current_exception();  // for finish to throw, as if it had been done there
             settled = true;
@@ -76,9 +82,10 @@ void RunSettled::watch(Shared& shared) {
     const std::lock_guard<std::mutex> lock(shared.mutex);
     shared.done = true;
     shared.done_cv.notify_all();
+    return then;
 }
 
-bool RunSettled::take_events() {
+bool RunSettled::take_events(std::function<void()>& then) {
     alignas(inotify_event) char buf[4096];
     bool changed = false;
     for (;;) {
@@ -92,7 +99,7 @@ bool RunSettled::take_events() {
             at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
         }
     }
-    return changed && settle_();
+    return changed && settle_(then);
 }
 
 }  // namespace vr

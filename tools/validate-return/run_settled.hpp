@@ -18,8 +18,11 @@ class RunSettled {
 public:
     // settle is called on the watch's thread each time the file named
     // info in dir is written or put in place, until it returns true: the
-    // file says the run is over and what it allows is done.
-    RunSettled(const std::filesystem::path& dir, const std::string& info, std::function<bool()> settle);
+    // file says the run is over and what it allows is done, but for what it
+    // leaves in then, which runs once the owner no longer waits and may use
+    // nothing of the owner's.
+    using Settle = std::function<bool(std::function<void()>& then)>;
+    RunSettled(const std::filesystem::path& dir, const std::string& info, Settle settle);
     ~RunSettled();
     RunSettled(const RunSettled&) = delete;
     RunSettled& operator=(const RunSettled&) = delete;
@@ -39,11 +42,11 @@ private:
     };
 
     void stop();
-    void watch(Shared& shared);
-    bool take_events();  // true: settled
+    std::function<void()> watch(Shared& shared);  // what is left to run
+    bool take_events(std::function<void()>& then);  // true: settled
 
     std::string info_;
-    std::function<bool()> settle_;
+    Settle settle_;
     int notify_ = -1;
     int stop_ = -1;  // an event descriptor that ends the watch
     std::shared_ptr<Shared> shared_;

@@ -361,6 +361,9 @@ bool lines_unread(const RunSetup& setup, const FileOutputs& outputs, const Prech
            seen.explained_lines.empty();
 }
 
+// In the run's folder, an error file that nothing is to read, while it is freed.
+constexpr const char* kSpentErrorFile = "spent-error-file";
+
 // The program's information file, once it says the run is over.
 std::optional<runfiles::InfoFile> final_info(const fs::path& info) {
     std::ifstream in(info, std::ios::binary);
@@ -372,15 +375,22 @@ std::optional<runfiles::InfoFile> final_info(const fs::path& info) {
 }
 
 // Unless the information file asks for them, the error file whose lines
-// are not to be read is removed: freeing a large one's pages takes as long
-// as the program's exit.
-void remove_if_unread(const runfiles::InfoFile& said, const fs::path& err, const std::shared_future<bool>& unread,
-                      bool& removed) {
+// are not to be read goes: renamed at once, its pages freed by what is
+// given back, beside what is left of the run, since freeing a large file's
+// pages takes longer than the program's exit.
+std::function<void()> remove_if_unread(const runfiles::InfoFile& said, const fs::path& err, const fs::path& spent,
+                                       const std::shared_future<bool>& unread, bool& removed) {
     if (said.get("Flags", "DataStructureError") ||
         unread.wait_for(std::chrono::seconds(0)) != std::future_status::ready || !unread.get())
-        return;
+        return {};
     std::error_code ec;
-    removed = fs::remove(err, ec);
+    fs::rename(err, spent, ec);
+    if (ec) return {};
+    removed = true;
+    return [spent] {
+        std::error_code gone;
+        fs::remove(spent, gone);
+    };
 }
 
 // Threads that make the page's line data beside the program's own.
@@ -440,11 +450,13 @@ std::string run_program(Interrupt& interrupt, const std::vector<std::string>& ar
     std::optional<RunSettled> settled;
     if (kBeside && (follower || removing)) {
         try {
-            settled.emplace(run_dir, code + ".INF", [&] {
+            settled.emplace(run_dir, code + ".INF", [&](std::function<void()>& then) {
                 const std::optional<runfiles::InfoFile> said = final_info(run_dir / (code + ".INF"));
                 if (!said) return false;
                 if (follower) finish_early();
-                if (removing) remove_if_unread(*said, run_dir / (code + ".err"), unread, r.error_file_removed);
+                if (removing)
+                    then = remove_if_unread(*said, run_dir / (code + ".err"), run_dir / kSpentErrorFile, unread,
+                                            r.error_file_removed);
                 return true;
             });
         } catch (const std::system_error&) {

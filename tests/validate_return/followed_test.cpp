@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "breach_lines.hpp"
 #include "field_columns.hpp"
 #include "output.hpp"
 #include "reference_data.hpp"
@@ -158,6 +159,18 @@ TEST(FollowedBreaches, ReadAsTheErrorFileReadAfterTheRun) {
             EXPECT_EQ(through_pipe.out, before.out);
             EXPECT_NE(before.out.find(c.name), std::string::npos);
         }
+    }
+}
+
+// Figures as to_chars writes them, on each side of each change of width.
+TEST(BreachLines, FiguresAsToCharsWritesThem) {
+    std::vector<unsigned long long> figures = {0, ~0ull};
+    for (unsigned long long p = 10; p <= 10000000000ull; p *= 10) figures.insert(figures.end(), {p - 1, p, p + 1});
+    figures.insert(figures.end(), {12345678, 87654321, 100000000, 31594, 42});
+    for (unsigned long long n : figures) {
+        std::string out = "x";
+        vr::append_number(out, n);
+        EXPECT_EQ(out, "x" + std::to_string(n));
     }
 }
 

@@ -40,8 +40,28 @@ char* put(char* p, std::string_view s) {
 
 constexpr std::size_t kMostDigits = 20;
 
+// Each line has four figures, nearly always of fewer than nine digits:
+// those are written two digits at a time, the rest by to_chars.
 char* put_number(char* p, unsigned long long n) {
-    return std::to_chars(p, p + kMostDigits, n).ptr;
+    if (n >= 100000000) return std::to_chars(p, p + kMostDigits, n).ptr;
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    auto v = static_cast<unsigned>(n);
+    const std::size_t digits = v < 10 ? 1 : v < 100 ? 2 : v < 1000 ? 3 : v < 10000 ? 4 : v < 100000 ? 5
+                             : v < 1000000 ? 6 : v < 10000000 ? 7 : 8;
+    char* const end = p + digits;
+    char* at = end;
+    for (; v >= 100; v /= 100) {
+        at -= 2;
+        std::memcpy(at, kPairs + 2 * (v % 100), 2);
+    }
+    if (v >= 10)
+        std::memcpy(at - 2, kPairs + 2 * v, 2);
+    else
+        at[-1] = static_cast<char>('0' + v);
+    return end;
 }
 
 // At most four bytes for each of s.

@@ -32,3 +32,7 @@ target_link_libraries(validate_return_followed_test PRIVATE test_support validat
   GTest::gtest_main)
 add_dependencies(validate_return_followed_test contract_validator staff_validator datagen)
 gtest_discover_tests(validate_return_followed_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS threads)
+
+add_executable(validate_return_code_rules_test ${CMAKE_CURRENT_LIST_DIR}/code_rules_test.cpp)
+target_link_libraries(validate_return_code_rules_test PRIVATE validate_return_core GTest::gtest_main)
+gtest_discover_tests(validate_return_code_rules_test DISCOVERY_TIMEOUT 60)

@@ -165,7 +165,7 @@ std::vector<runfiles::RuleHit> RuleCounts::largest() const {
 }
 
 void text_breach(std::string& line, const std::string& name, const runfiles::ErrorLine& b, unsigned long column,
-                 const CodeLists* lists) {
+                 const CodeLists* lists, CodeRules& rules) {
     const std::size_t most = name.size() + b.field_name.size() + 4 * (b.text.size() + b.data.size()) +
                              4 * kMostDigits + 32;
     write_at_end(line, most, [&](char* p) {
@@ -188,7 +188,7 @@ void text_breach(std::string& line, const std::string& name, const runfiles::Err
         *p++ = ']';
         return p;
     });
-    if (lists) lists->append_missing(line, b.field_name, b.data, b.text);
+    if (lists && rules.asks(b.rule, b.text)) lists->append_missing(line, b.field_name, b.data);
     line.append(1, '\n');
 }
 

@@ -26,9 +26,10 @@ void put_visible(std::string& out, std::string_view s);
 // A UTF-8 text as a JSON string, escaped as the JSON library escapes it.
 void json_string(std::string& out, std::string_view s);
 
-// FILE:LINE:COL: error: ..., name already made visible.
+// FILE:LINE:COL: error: ..., name already made visible; rules says which
+// rules name the list a code is missing from.
 void text_breach(std::string& line, const std::string& name, const runfiles::ErrorLine& b, unsigned long column,
-                 const CodeLists* lists);
+                 const CodeLists* lists, CodeRules& rules);
 void csv_breach(std::string& row, const std::string& file, const runfiles::ErrorLine& b);
 // As if after another breach: the first of a list drops its comma.
 void json_breach(std::string& text, const std::string&, const runfiles::ErrorLine& b);
@@ -100,8 +101,9 @@ struct TextPiece {
     Columns columns;
     RuleCounts rules;
     bool any = false;
+    CodeRules code_rules;
     void add(const runfiles::ErrorLine& b) {
-        text_breach(text, *name, b, columns.column(b.line, b.field), lists);
+        text_breach(text, *name, b, columns.column(b.line, b.field), lists, code_rules);
         rules.add(b);
         any = true;
     }

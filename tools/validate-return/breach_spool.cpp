@@ -144,8 +144,8 @@ private:
     // A piece for breaches; with breaches false, one that holds none.
     Piece make(bool breaches) {
         if constexpr (std::is_same_v<Piece, TextPiece>) {
-            if (!breaches) return TextPiece{{}, true, &name_, nullptr, Columns(std::nullopt), {}, false};
-            return TextPiece{{}, true, &name_, &*lists_, Columns(setup_.data, starts(), 0), {}, false};
+            if (!breaches) return TextPiece{{}, true, &name_, nullptr, Columns(std::nullopt), {}, false, {}};
+            return TextPiece{{}, true, &name_, &*lists_, Columns(setup_.data, starts(), 0), {}, false, {}};
         } else {
             return PlainPiece{{}, true, setup_.form == Format::csv ? csv_breach : json_breach, &setup_.file, false};
         }
@@ -180,6 +180,7 @@ private:
         // Each stretch's text is made in the same memory: a new block each
         // time would be faulted in page by page and handed back.
         std::string room;
+        CodeRules code_rules;  // and what the text's rules ask, from stretch to stretch
         for (;;) {
             Job job;
             {
@@ -196,6 +197,7 @@ private:
                     piece->text = std::move(room);
                     piece->text.clear();
                     piece->text.reserve(runfiles::kPieceBytes + runfiles::kPieceBytes / 2);
+                    if constexpr (std::is_same_v<Piece, TextPiece>) piece->code_rules = std::move(code_rules);
                 }
                 piece->add(b);
             };
@@ -213,6 +215,9 @@ private:
             written_[thread] += segment.length;
             room = std::move(piece->text);
             piece->text = std::string();
+            if constexpr (std::is_same_v<Piece, TextPiece>) {
+                if (piece->any) code_rules = std::move(piece->code_rules);  // a piece without breaches had none
+            }
             // The page may refuse it and go on without it being noticed here:
             // the text stands alone.
             if (wrote && page) setup_.page->take_made(job.number, job.piece, source_.contract, std::move(*page));

@@ -207,11 +207,12 @@ void write_text(std::ostream& out, int out_fd, const FileResult& r, bool quiet, 
         };
         auto make = [&](const TextCarry* from) {
             return TextPiece{{}, true, &name, lists, Columns(*data, starts ? &*starts : nullptr, from ? from->most : 0),
-                             {}, false};
+                             {}, false, {}};
         };
         if (!data || !write_in_pieces<TextPiece>(out, r, carry, prepare, make)) {
             Blocks blocks(out);
             std::string& line = blocks.text();
+            CodeRules code_rules;
             each_finding(r, true, [&](const Problem* p, const StructureFault* s, const runfiles::ErrorLine* b) {
                 carry.any = true;
                 if (p) {
@@ -230,7 +231,7 @@ void write_text(std::ostream& out, int out_fd, const FileResult& r, bool quiet, 
                     line.append(1, '\n');
                 }
                 if (b) {
-                    text_breach(line, name, *b, columns.column(b->line, b->field), lists);
+                    text_breach(line, name, *b, columns.column(b->line, b->field), lists, code_rules);
                     carry.rules.add(*b);
                 }
                 blocks.piece_done();

@@ -73,10 +73,12 @@ void CodeLists::read() const {
     }
 }
 
-void CodeLists::append_missing(std::string& out, std::string_view field, std::string_view value,
-                               std::string_view rule_text) const {
+bool CodeLists::asks_for_code(std::string_view rule_text) {
     // Only a rule about membership is a breach of the list.
-    if (rule_text.find("valid") == std::string_view::npos || rule_text.find("date") != std::string_view::npos) return;
+    return rule_text.find("valid") != std::string_view::npos && rule_text.find("date") == std::string_view::npos;
+}
+
+void CodeLists::append_missing(std::string& out, std::string_view field, std::string_view value) const {
     if (!read_.load(std::memory_order_acquire)) {
         // Not std::call_once: a read that runs out of memory must throw through it.
         const std::lock_guard<std::mutex> lock(reading_);
@@ -89,6 +91,20 @@ void CodeLists::append_missing(std::string& out, std::string_view field, std::st
     if (it == lists_.end() || it->second.find(value) != it->second.end()) return;
     out.append(" (not in the ").append(field).append(" list of ").append(file_).append(", ");
     out.append(std::to_string(it->second.size())).append(" codes)");
+}
+
+bool CodeRules::remember(unsigned long rule, std::string_view text) {
+    const bool asks = CodeLists::asks_for_code(text);
+    // Bounded whatever the file holds: a rule past these is asked again each time.
+    constexpr std::size_t kMostRules = 1024, kLongestText = 256;
+    if (text.size() > kLongestText) return asks;
+    const auto it = seen_.find(rule);
+    if (it != seen_.end()) {
+        it->second.text.assign(text);
+        it->second.asks = asks;
+    } else if (seen_.size() < kMostRules)
+        seen_.emplace(rule, Seen{std::string(text), asks});
+    return asks;
 }
 
 }  // namespace vr

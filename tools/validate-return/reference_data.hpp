@@ -40,10 +40,11 @@ ReferenceData look_at_reference_data(const std::filesystem::path& folder);
 class CodeLists {
 public:
     CodeLists(const std::filesystem::path& folder, Program program);
-    // Appends " (not in the FIELD list of FILE, N codes)" when the rule asks
-    // for a valid code and the field has a list without the value.
-    void append_missing(std::string& out, std::string_view field, std::string_view value,
-                        std::string_view rule_text) const;
+    // Whether a rule of this text asks for a valid code.
+    static bool asks_for_code(std::string_view rule_text);
+    // Appends " (not in the FIELD list of FILE, N codes)" when the field has
+    // a list without the value; for a rule that asks for a valid code.
+    void append_missing(std::string& out, std::string_view field, std::string_view value) const;
 
 private:
     void read() const;
@@ -59,6 +60,24 @@ private:
     };
     using Codes = std::unordered_set<std::string, TextHash, std::equal_to<>>;
     mutable std::unordered_map<std::string, Codes, TextHash, std::equal_to<>> lists_;
+};
+
+// CodeLists::asks_for_code remembered by rule: a long list names a few rules
+// many times, each with the same text. One for each thread that asks.
+class CodeRules {
+public:
+    bool asks(unsigned long rule, std::string_view text) {
+        if (const auto it = seen_.find(rule); it != seen_.end() && it->second.text == text) return it->second.asks;
+        return remember(rule, text);
+    }
+
+private:
+    bool remember(unsigned long rule, std::string_view text);
+    struct Seen {
+        std::string text;
+        bool asks = false;
+    };
+    std::unordered_map<unsigned long, Seen> seen_;
 };
 
 }  // namespace vr

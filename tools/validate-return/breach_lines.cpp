@@ -64,6 +64,12 @@ char* put_number(char* p, unsigned long long n) {
     return end;
 }
 
+// At least two digits, as a field's number is shown.
+char* put_two_digits(char* p, unsigned n) {
+    if (n < 10) *p++ = '0';
+    return put_number(p, n);
+}
+
 // At most four bytes for each of s.
 char* put_visible_at(char* p, std::string_view s) {
     if (!words::any(s, words::Control{})) return put(p, s);
@@ -130,8 +136,8 @@ void append_number(std::string& out, unsigned long long n) {
 }
 
 void append_two_digits(std::string& out, unsigned n) {
-    if (n < 10) out += '0';
-    append_number(out, n);
+    char buf[kMostDigits];
+    out.append(buf, static_cast<std::size_t>(put_two_digits(buf, n) - buf));
 }
 
 void put_visible(std::string& out, std::string_view s) {
@@ -177,8 +183,7 @@ void text_breach(std::string& line, const std::string& name, const runfiles::Err
         p = put(p, b.warning() ? ": warning: " : ": error: ");
         p = put(p, b.field_name);
         p = put(p, " (");
-        if (b.field < 10) *p++ = '0';
-        p = put_number(p, b.field);
+        p = put_two_digits(p, b.field);
         p = put(p, ") rule ");
         p = put_number(p, b.rule);
         p = put(p, ": ");

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <sstream>
 #include <string>
@@ -339,24 +340,52 @@ std::string verdict_of(const fs::path& file, bool remove_unread, vr::Format form
     return out.str();
 }
 
+// The contract program behind a script that notes each run in runs.log and
+// starts it once the pre-check is surely over, so that its error file is
+// written while nothing is to read it; then runs `after`.
+fs::path noted_program(const ScratchDir& dir, const std::string& name, const std::string& before = "",
+                       const std::string& after = "") {
+    dir.write(name, "#!/bin/sh\necho run >> \"" + (dir / "runs.log").string() + "\"\nsleep 0.2\n" + before + "\n\"" +
+                        CONTRACT_PROGRAM + "\" \"$@\"\nstatus=$?\n" + after + "\nexit $status\n");
+    fs::permissions(dir / name, fs::perms::owner_all);
+    return dir / name;
+}
+
+std::size_t runs_noted(const ScratchDir& dir) {
+    const std::string log = dir.exists("runs.log") ? dir.read("runs.log") : "";
+    fs::remove(dir / "runs.log");
+    return static_cast<std::size_t>(std::count(log.begin(), log.end(), '\n'));
+}
+
 TEST(UnreadErrorFile, VerdictAsWithTheFileKept) {
     ScratchDir dir;
-    // Large enough for the program to run beside the pre-check.
+    // Large enough for the program to run beside the pre-check, and for its
+    // error file to be freed as it is written.
     ASSERT_EQ(dir.run(DATAGEN_PROGRAM, {"datagen", "93042", "20000", "many.csv", "--breach-percent", "100", "--seed", "5"})
                   .status,
               0);
     const std::string many = dir.read("many.csv");
-    std::string out_of_shape = many;  // its lines wanted after the run: the program runs again
-    out_of_shape.insert(out_of_shape.find('\n', many.size() / 2) + 1, "93042,0011,A\n");
+    const std::size_t middle = many.find('\n', many.size() / 2) + 1;
+    std::string out_of_shape = many;
+    out_of_shape.insert(middle, "93042,0011,A\n");
+    std::string blank = many;
+    blank.insert(middle, "\n");
+    const fs::path noted = noted_program(dir, "noted");
     struct Case {
         const char* name;
         std::string bytes;  // empty: written above
         bool removed;
+        std::size_t runs;
     } cases[] = {
-        {"many.csv", "", true},
-        {"structure.csv", out_of_shape, false},  // the information file asks for its lines
-        {"titled.csv", "RECID,INSTID,CAMPID,STAFFID\n" + many, false},  // the titles' errors are read
-        {"contract.csv", sample("contract-sample.csv"), false},  // small: checked whole first, its files left
+        {"many.csv", "", true, 1},
+        // A shape the check does not see as wrong: the information file asks
+        // for the lines once they are freed, and the program runs again.
+        {"structure.csv", out_of_shape, true, 2},
+        // A blank line, which the check names: its error file is kept for
+        // the information file, which asks for the lines.
+        {"blank.csv", blank, false, 1},
+        {"titled.csv", "RECID,INSTID,CAMPID,STAFFID\n" + many, false, 1},  // the titles' errors are read
+        {"contract.csv", sample("contract-sample.csv"), false, 1},  // small: checked whole first, its files left
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -364,12 +393,47 @@ TEST(UnreadErrorFile, VerdictAsWithTheFileKept) {
         for (vr::Format form : {vr::Format::text, vr::Format::json}) {
             bool kept_removed = true, removed = false;
             const std::string kept = verdict_of(dir / c.name, false, form, kept_removed);
-            const std::string verdict = verdict_of(dir / c.name, true, form, removed);
+            const std::string verdict = verdict_of(dir / c.name, true, form, removed, noted);
             EXPECT_FALSE(kept_removed);
             EXPECT_EQ(removed, c.removed);
+            EXPECT_EQ(runs_noted(dir), c.runs);
             EXPECT_EQ(verdict, kept);
             EXPECT_NE(verdict.find(c.name), std::string::npos);
         }
+    }
+}
+
+// Whatever becomes of the program or its error file, the verdict is the one
+// given with the file kept, and only the program's own file is freed.
+TEST(UnreadErrorFile, VerdictAsWithTheFileKeptWhateverTheProgramDoes) {
+    ScratchDir dir;
+    ASSERT_EQ(dir.run(DATAGEN_PROGRAM, {"datagen", "93042", "20000", "many.csv", "--breach-percent", "100", "--seed", "5"})
+                  .status,
+              0);
+    const std::string elsewhere = (dir / "elsewhere.err").string();
+    dir.write("elsewhere.err", "");
+    struct Case {
+        const char* name;
+        std::string before, after;  // of the program's run
+    } cases[] = {
+        {"fails", "", "exit 3"},
+        {"killed", "", "kill -9 $$"},
+        // A file of other names too: what it holds is left whole.
+        {"linked", "ln \"" + elsewhere + "\" 93042.err", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path program = noted_program(dir, c.name, c.before, c.after);
+        bool kept_removed = true, removed = false;
+        const std::string kept = verdict_of(dir / "many.csv", false, vr::Format::text, kept_removed, program);
+        const std::string whole = dir.exists("elsewhere.err") ? dir.read("elsewhere.err") : "";
+        const std::string verdict = verdict_of(dir / "many.csv", true, vr::Format::text, removed, program);
+        EXPECT_EQ(runs_noted(dir), 2u);
+        EXPECT_TRUE(removed);
+        EXPECT_EQ(verdict, kept);
+        if (c.before.empty()) continue;
+        EXPECT_GT(whole.size(), 1u << 20);
+        EXPECT_TRUE(dir.read("elsewhere.err") == whole);
     }
 }
 

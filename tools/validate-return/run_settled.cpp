@@ -13,12 +13,18 @@
 
 namespace vr {
 
-RunSettled::RunSettled(const std::filesystem::path& dir, const std::string& info, Settle settle)
-    : info_(info), settle_(std::move(settle)), shared_(std::make_shared<Shared>()) {
+RunSettled::RunSettled(const std::filesystem::path& dir, const std::string& info, Settle settle,
+                       const std::string& grown, std::function<void()> written)
+    : info_(info),
+      settle_(std::move(settle)),
+      grown_(grown),
+      written_(std::move(written)),
+      shared_(std::make_shared<Shared>()) {
     // Watched before the program starts, so that no change is missed.
     notify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     stop_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (notify_ < 0 || stop_ < 0 || ::inotify_add_watch(notify_, dir.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO) < 0) {
+    const std::uint32_t mask = IN_CLOSE_WRITE | IN_MOVED_TO | (written_ ? IN_MODIFY : 0);
+    if (notify_ < 0 || stop_ < 0 || ::inotify_add_watch(notify_, dir.c_str(), mask) < 0) {
         const int e = errno;
         if (notify_ >= 0) ::close(notify_);
         if (stop_ >= 0) ::close(stop_);
@@ -87,7 +93,7 @@ std::function<void()> RunSettled::watch(Shared& shared) {
 
 bool RunSettled::take_events(std::function<void()>& then) {
     alignas(inotify_event) char buf[4096];
-    bool changed = false;
+    bool changed = false, grew = false;
     for (;;) {
         const ssize_t n = ::read(notify_, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
@@ -95,10 +101,14 @@ bool RunSettled::take_events(std::function<void()>& then) {
         for (ssize_t at = 0; at < n;) {
             const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
             // A lost change may be the one looked for.
-            if ((e->mask & IN_Q_OVERFLOW) || (e->len && info_ == e->name)) changed = true;
+            const bool lost = e->mask & IN_Q_OVERFLOW;
+            if (lost || (e->len && info_ == e->name)) changed = true;
+            if (lost || ((e->mask & IN_MODIFY) && e->len && grown_ == e->name)) grew = true;
             at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
         }
     }
+    // Once for all the writes seen at once.
+    if (grew && written_) written_();
     return changed && settle_(then);
 }
 

@@ -22,7 +22,10 @@ public:
     // leaves in then, which runs once the owner no longer waits and may use
     // nothing of the owner's.
     using Settle = std::function<bool(std::function<void()>& then)>;
-    RunSettled(const std::filesystem::path& dir, const std::string& info, Settle settle);
+    // written, when given, is called on the same thread each time the file
+    // named grown is written to, until the run settles.
+    RunSettled(const std::filesystem::path& dir, const std::string& info, Settle settle, const std::string& grown = {},
+               std::function<void()> written = {});
     ~RunSettled();
     RunSettled(const RunSettled&) = delete;
     RunSettled& operator=(const RunSettled&) = delete;
@@ -47,6 +50,8 @@ private:
 
     std::string info_;
     Settle settle_;
+    std::string grown_;
+    std::function<void()> written_;
     int notify_ = -1;
     int stop_ = -1;  // an event descriptor that ends the watch
     std::shared_ptr<Shared> shared_;

@@ -124,6 +124,41 @@ void FreedBehind::run() {
     }
 }
 
+void FreedAsWritten::written() noexcept {
+    if (left_alone_) return;
+    if (fd_ < 0) {
+        // Opened for fallocate; the writer's own descriptor is not to be had.
+        fd_ = ::open(file_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat st;
+        // A file of other names too holds more than the writer's lines.
+        if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+            close();
+            left_alone_ = true;
+            return;
+        }
+    }
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return;
+    // The page the writer is in is left to it.
+    const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    const std::uint64_t to = static_cast<std::uint64_t>(st.st_size) / page * page;
+    // A megabyte at least, so that each call is worth the file's locks.
+    constexpr std::uint64_t kLeast = 1 << 20;
+    if (to < freed_to_ + kLeast) return;
+    tried_ = true;
+    if (!free_pages(fd_, freed_to_, to)) {
+        close();
+        left_alone_ = true;
+        return;
+    }
+    freed_to_ = to;
+}
+
+void FreedAsWritten::close() noexcept {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
 void remove_side_by_side(const std::vector<std::filesystem::path>& files) {
     const std::vector<Batch> batches = batches_of(files);
     std::vector<std::thread> threads;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vr {
@@ -50,6 +51,35 @@ private:
     std::condition_variable wake_;
     bool stop_ = false;
     std::thread thread_;
+};
+
+// Frees the pages of a file that nothing is to read while its writer still
+// writes it: freeing a large file's cached pages takes about as long as
+// writing them, and done behind the writer it is not all left for the end.
+// Its lines are then gone: whoever wants them after all must write them
+// again.
+class FreedAsWritten {
+public:
+    explicit FreedAsWritten(std::filesystem::path file) : file_(std::move(file)) {}
+    ~FreedAsWritten() { close(); }
+    FreedAsWritten(const FreedAsWritten&) = delete;
+    FreedAsWritten& operator=(const FreedAsWritten&) = delete;
+
+    // The file was written to: what it holds, in whole pages, is freed. A
+    // file that is not a regular one of this one name, or cannot be freed
+    // in part, is left alone from then on.
+    void written() noexcept;
+    // Once the writer is done: the rest goes with the file's removal.
+    void close() noexcept;
+    // Whether any of its pages may be gone.
+    bool freed() const noexcept { return tried_; }
+
+private:
+    std::filesystem::path file_;
+    int fd_ = -1;
+    bool left_alone_ = false;
+    bool tried_ = false;
+    std::uint64_t freed_to_ = 0;
 };
 
 // Removes them side by side, the caller taking a share, and returns once

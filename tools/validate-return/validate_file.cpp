@@ -361,6 +361,26 @@ bool lines_unread(const RunSetup& setup, const FileOutputs& outputs, const Prech
            seen.explained_lines.empty();
 }
 
+// What the whole check tells of the error file's lines.
+enum class Unread {
+    no,          // they are read after the run
+    at_the_end,  // not, unless the information file asks: the file goes once it is final
+    as_written,  // nor is it likely to ask, the file raising no problem: its pages go as they are written
+};
+
+Unread unread_of(const RunSetup& setup, const FileOutputs& outputs, const Precheck& seen) {
+    if (!lines_unread(setup, outputs, seen)) return Unread::no;
+    // A problem the check finds is often a data structure error to the
+    // program, which asks for the lines; freed, they would take a second run.
+    return seen.problems.empty() ? Unread::as_written : Unread::at_the_end;
+}
+
+// What the whole check told, once it is over.
+std::optional<Unread> told(const std::shared_future<Unread>& unread) {
+    if (!unread.valid() || unread.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return std::nullopt;
+    return unread.get();
+}
+
 // In the run's folder, an error file that nothing is to read, while it is freed.
 constexpr const char* kSpentErrorFile = "spent-error-file";
 
@@ -379,10 +399,8 @@ std::optional<runfiles::InfoFile> final_info(const fs::path& info) {
 // given back, beside what is left of the run, since freeing a large file's
 // pages takes longer than the program's exit.
 std::function<void()> remove_if_unread(const runfiles::InfoFile& said, const fs::path& err, const fs::path& spent,
-                                       const std::shared_future<bool>& unread, bool& removed) {
-    if (said.get("Flags", "DataStructureError") ||
-        unread.wait_for(std::chrono::seconds(0)) != std::future_status::ready || !unread.get())
-        return {};
+                                       const std::shared_future<Unread>& unread, bool& removed) {
+    if (said.get("Flags", "DataStructureError") || told(unread).value_or(Unread::no) == Unread::no) return {};
     std::error_code ec;
     fs::rename(err, spent, ec);
     if (ec) return {};
@@ -399,7 +417,7 @@ constexpr unsigned kPageThreads = 6;
 std::string run_program(Interrupt& interrupt, const std::vector<std::string>& argv, const fs::path& run_dir,
                         const fs::path& console, FileProgress& progress, const std::string& code,
                         const std::optional<SpoolSetup>& follow, FileResult& r, bool page, bool follow_progress,
-                        bool remove_unread, const std::shared_future<bool>& unread) {
+                        bool remove_unread, const std::shared_future<Unread>& unread) {
     r.followed.reset();
     r.page_lines.reset();
     r.error_file_removed = false;
@@ -447,18 +465,30 @@ std::string run_program(Interrupt& interrupt, const std::vector<std::string>& ar
         early_text = std::move(text);
     };
     const bool removing = remove_unread && unread.valid();
+    // Declared before the watch that uses it.
+    std::optional<FreedAsWritten> freeing;
+    if (removing) freeing.emplace(run_dir / (code + ".err"));
+    const auto written = [&] {
+        if (told(unread) == Unread::as_written) freeing->written();
+    };
     std::optional<RunSettled> settled;
     if (kBeside && (follower || removing)) {
         try {
-            settled.emplace(run_dir, code + ".INF", [&](std::function<void()>& then) {
-                const std::optional<runfiles::InfoFile> said = final_info(run_dir / (code + ".INF"));
-                if (!said) return false;
-                if (follower) finish_early();
-                if (removing)
-                    then = remove_if_unread(*said, run_dir / (code + ".err"), run_dir / kSpentErrorFile, unread,
-                                            r.error_file_removed);
-                return true;
-            });
+            settled.emplace(
+                run_dir, code + ".INF",
+                [&](std::function<void()>& then) {
+                    const std::optional<runfiles::InfoFile> said = final_info(run_dir / (code + ".INF"));
+                    if (!said) return false;
+                    if (follower) finish_early();
+                    if (removing) {
+                        // Closed first, so that the removal frees what is left.
+                        freeing->close();
+                        then = remove_if_unread(*said, run_dir / (code + ".err"), run_dir / kSpentErrorFile, unread,
+                                                r.error_file_removed);
+                    }
+                    return true;
+                },
+                code + ".err", removing ? std::function<void()>(written) : nullptr);
         } catch (const std::system_error&) {
             // All is done after the program's exit.
         }
@@ -467,6 +497,11 @@ std::string run_program(Interrupt& interrupt, const std::vector<std::string>& ar
     const std::function<void(std::string_view)> on_rows = [&](std::string_view t) { rows.feed(t); };
     ChildResult child = run_child(interrupt, argv, run_dir, console, follow_progress ? on_rows : nullptr);
     if (settled) settled->finish();
+    if (freeing) {
+        freeing->close();
+        // Its lines are gone: should they be wanted, the program runs again.
+        if (freeing->freed()) r.error_file_removed = true;
+    }
     std::string failure = run_failure(child, console, argv[0], code);
     if (follower && early_text) {
         // Taken only if the error file is still the one finished, and no longer.
@@ -607,7 +642,7 @@ const std::optional<fs::path>& program_path_of(const RunSetup& setup, Program pr
 std::string run_on(Interrupt& interrupt, std::vector<std::string>& argv, const fs::path& data, const Precheck& seen,
                    const fs::path& run_dir, const fs::path& console, FileProgress& progress, const RunSetup& setup,
                    FileResult& r, const std::shared_future<std::vector<LineMark>>& marks = {},
-                   const std::shared_future<bool>& unread = {}) {
+                   const std::shared_future<Unread>& unread = {}) {
     const std::string code = program_code(*seen.program);
     if (std::string why = add_title_errors(interrupt, argv, data, seen, run_dir, code, setup.max_errors);
         !why.empty())
@@ -659,13 +694,13 @@ std::optional<std::string> run_beside_precheck(const fs::path& path, std::istrea
         given = true;
     };
     // Whether the error file's lines go unread, once the whole check knows.
-    std::promise<bool> unread_known;
-    const std::shared_future<bool> unread = unread_known.get_future().share();
-    bool told = false;
-    const auto tell = [&](bool value) {
-        if (told) return;
+    std::promise<Unread> unread_known;
+    const std::shared_future<Unread> unread = unread_known.get_future().share();
+    bool unread_told = false;
+    const auto tell = [&](Unread value) {
+        if (unread_told) return;
         unread_known.set_value(value);
-        told = true;
+        unread_told = true;
     };
     const auto check_whole = [&] {
         try {
@@ -675,13 +710,13 @@ std::optional<std::string> run_beside_precheck(const fs::path& path, std::istrea
             seen = precheck_file(path, in, setup.program, setup.layout, options);
             progress.bytes = seen.bytes;
             progress.lines = seen.lines;
-            tell(lines_unread(setup, outputs, seen));
+            tell(unread_of(setup, outputs, seen));
         } catch (...) {
             whole_failed = std::current_exception();
         }
         try {
             give({});
-            tell(false);
+            tell(Unread::no);
         } catch (...) {
         }
     };

@@ -28,8 +28,9 @@ struct RunSetup {
     std::optional<Format> follow;
     bool follow_progress = true;  // false when nothing shows how far a run has gone
     bool follow_page = true;      // false: the page's lines are read back after the run
-    // The error file of a run whose lines are not to be read is removed
-    // while the program exits; false: with the run's folder.
+    // The error file of a run whose lines are not to be read is freed as
+    // the program writes it, or removed while the program exits; false:
+    // with the run's folder.
     bool remove_unread = true;
     // A page made from followed lines may still be being written when the
     // result is given (FileResult::page_beside).

@@ -74,6 +74,11 @@ sed "${late}s/,A,/,\"A,/" "$big" >"$in/large-cut-record-far-in.csv"
 sed "${half}s/\$/\r\r/" "$big" >"$in/large-carriage-return-far-in.csv"
 sed "${half}s/^.*\$//" "$big" >"$in/large-blank-line-far-in.csv"
 sed 's/[^,]*/"&"/g' "$big" >"$in/large-quoted.csv"
+# Every record in breach: an error file of many megabytes, which --quiet
+# frees as it is written; a line of too few fields far in, which the
+# pre-check does not name, asks for its lines after all.
+"$datagen" 93042 $((records / 2)) "$in/large-breaches.csv" --seed 32 --breach-percent 100 >/dev/null
+sed "$((records / 4))s/\$/\n93042,0011,A/" "$in/large-breaches.csv" >"$in/large-breaches-short-line-far-in.csv"
 
 # run VALIDATE_RETURN TAG FILE WAY ARGS...: what one run gives, scrubbed, in $work/TAG
 run() {

@@ -66,13 +66,16 @@ ChildResult run_child(Interrupt& interrupt, const std::vector<std::string>& argv
 
     const char* dir = cwd.c_str();
     const pid_t parent = ::getpid();
-    pid_t pid = ::fork();
+    // The child borrows this process's memory until its exec, so none of
+    // it is copied; this thread waits until then.
+    pid_t pid = ::vfork();
     if (pid < 0) {
         result.failure = errno_text(("cannot start " + argv[0]).c_str());
         return result;
     }
     if (pid == 0) {
-        // Only async-signal-safe calls between fork and exec.
+        // Only system calls between vfork and exec: all else here is this
+        // process's own memory.
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);

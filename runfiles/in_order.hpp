@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -30,105 +31,143 @@ inline unsigned piece_threads(std::size_t count) {
 #endif
 }
 
-// Calls work(i) for i in [0, count) on up to `threads` threads, and
-// take(i, result) on the calling thread for each i in order. At most
-// `ahead` results wait to be taken, which bounds the memory they hold.
-// The first exception, from work or take, ends the run and is rethrown
-// once every thread has stopped; take may also return false to stop.
-template <class Result, class Work, class Take>
-void in_order(std::size_t count, unsigned threads, std::size_t ahead, Work work, Take take) {
+// Calls work(i) for i in [0, count) on up to `threads` threads, from the
+// moment it is made, and take(i, result) for each i in order on the thread
+// that calls take_all. At most `ahead` results wait to be taken, which
+// bounds the memory they hold. The first exception, from work or take,
+// ends the run and is rethrown by take_all once every thread has stopped;
+// take may also return false to stop. Made and never taken from, it stops
+// its threads when it goes.
+template <class Result>
+class InOrder {
+public:
+    InOrder(std::size_t count, unsigned threads, std::size_t ahead, std::function<Result(std::size_t)> work)
+        : count_(count), work_(std::move(work)) {
 #ifndef __EMSCRIPTEN__
-    if (threads > 1 && count > 1) {
-        std::mutex mutex;
-        // Apart, so that a finished piece wakes only the taker, and a taken
-        // one only the worker that may start the next: waking every thread
-        // each time cost the taker more than its own work.
-        std::condition_variable room, ready;
-        std::vector<std::optional<Result>> done(count);
-        std::vector<std::exception_ptr> failed(count);
-        std::size_t next = 0, taken = 0;
-        bool stop = false;
-        auto worker = [&] {
-            for (;;) {
-                std::size_t i;
-                {
-                    std::unique_lock<std::mutex> lock(mutex);
-                    room.wait(lock, [&] { return stop || next >= count || next < taken + ahead; });
-                    if (stop || next >= count) return;
-                    i = next++;
-                }
+        ahead_ = ahead;
+        if (threads < 2 || count < 2) return;
+        done_.resize(count);
+        failed_.resize(count);
+        try {
+            pool_.reserve(threads);
+            for (unsigned t = 0; t < threads; ++t) pool_.emplace_back([this] { worker(); });
+        } catch (const std::exception&) {
+            // Fewer threads than asked: those started go on, and with none
+            // the pieces are worked by take_all, one after another.
+        }
+#else
+        (void)threads;
+        (void)ahead;
+#endif
+    }
+    ~InOrder() { stop_pool(); }
+    InOrder(const InOrder&) = delete;
+    InOrder& operator=(const InOrder&) = delete;
+
+    template <class Take>
+    void take_all(Take take) {
+#ifndef __EMSCRIPTEN__
+        if (!pool_.empty()) {
+            std::exception_ptr error;
+            while (!stop_ && taken_ < count_) {
                 std::optional<Result> result;
-                std::exception_ptr error;
+                {
+                    std::unique_lock<std::mutex> lock(mutex_);
+                    ready_.wait(lock, [&] { return done_[taken_].has_value() || failed_[taken_]; });
+                    if (failed_[taken_]) {
+                        error = failed_[taken_];
+                        stop_ = true;
+                        break;
+                    }
+                    result = std::move(done_[taken_]);
+                    done_[taken_].reset();
+                }
+                bool go_on = false;
                 try {
-                    result.emplace(work(i));
+                    go_on = take(taken_, *result);
                 } catch (...) {
                     error = std::current_exception();
                 }
-                bool awaited;
                 {
-                    std::lock_guard<std::mutex> lock(mutex);
-                    done[i] = std::move(result);
-                    failed[i] = error;
-                    awaited = i == taken;
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    ++taken_;
+                    if (!go_on) stop_ = true;
                 }
-                if (awaited) ready.notify_one();
+                if (stop_)
+                    room_.notify_all();
+                else
+                    room_.notify_one();
             }
-        };
-        std::vector<std::thread> pool;
-        try {
-            pool.reserve(threads);
-            for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker);
-        } catch (const std::exception&) {
-            // Fewer threads than asked: those started go on, and with none
-            // the pieces are worked below, one after another.
+            stop_pool();
+            if (error) std::rethrow_exception(error);
+            return;
         }
-        std::exception_ptr error;
-        while (!pool.empty() && !stop && taken < count) {
-            std::optional<Result> result;
+#endif
+        for (std::size_t i = 0; i < count_; ++i) {
+            Result result = work_(i);
+            if (!take(i, result)) return;
+        }
+    }
+
+private:
+#ifndef __EMSCRIPTEN__
+    void worker() {
+        for (;;) {
+            std::size_t i;
             {
-                std::unique_lock<std::mutex> lock(mutex);
-                ready.wait(lock, [&] { return done[taken].has_value() || failed[taken]; });
-                if (failed[taken]) {
-                    error = failed[taken];
-                    stop = true;
-                    break;
-                }
-                result = std::move(done[taken]);
-                done[taken].reset();
+                std::unique_lock<std::mutex> lock(mutex_);
+                room_.wait(lock, [&] { return stop_ || next_ >= count_ || next_ < taken_ + ahead_; });
+                if (stop_ || next_ >= count_) return;
+                i = next_++;
             }
-            bool go_on = false;
+            std::optional<Result> result;
+            std::exception_ptr error;
             try {
-                go_on = take(taken, *result);
+                result.emplace(work_(i));
             } catch (...) {
                 error = std::current_exception();
             }
+            bool awaited;
             {
-                std::lock_guard<std::mutex> lock(mutex);
-                ++taken;
-                if (!go_on) stop = true;
+                std::lock_guard<std::mutex> lock(mutex_);
+                done_[i] = std::move(result);
+                failed_[i] = error;
+                awaited = i == taken_;
             }
-            if (stop)
-                room.notify_all();
-            else
-                room.notify_one();
+            if (awaited) ready_.notify_one();
         }
+    }
+
+    void stop_pool() {
         {
-            std::lock_guard<std::mutex> lock(mutex);
-            stop = true;
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
         }
-        room.notify_all();
-        for (std::thread& t : pool) t.join();
-        if (error) std::rethrow_exception(error);
-        if (!pool.empty()) return;
+        room_.notify_all();
+        for (std::thread& t : pool_) t.join();
+        pool_.clear();
     }
+
+    std::mutex mutex_;
+    // Apart, so that a finished piece wakes only the taker, and a taken
+    // one only the worker that may start the next: waking every thread
+    // each time cost the taker more than its own work.
+    std::condition_variable room_, ready_;
+    std::vector<std::optional<Result>> done_;
+    std::vector<std::exception_ptr> failed_;
+    std::size_t ahead_ = 0, next_ = 0, taken_ = 0;
+    bool stop_ = false;
+    std::vector<std::thread> pool_;
 #else
-    (void)threads;
-    (void)ahead;
+    void stop_pool() {}
 #endif
-    for (std::size_t i = 0; i < count; ++i) {
-        Result result = work(i);
-        if (!take(i, result)) return;
-    }
+    const std::size_t count_;
+    const std::function<Result(std::size_t)> work_;
+};
+
+template <class Result, class Work, class Take>
+void in_order(std::size_t count, unsigned threads, std::size_t ahead, Work work, Take take) {
+    InOrder<Result>(count, threads, ahead, std::move(work)).take_all(take);
 }
 
 }  // namespace runfiles

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -738,6 +739,16 @@ TEST(ReportPieces, TakenInOrderAndEndedByTheFirstFailure) {
             return i < 9;
         });
     EXPECT_EQ(taken.size(), 10u);
+
+    // Work started and never taken (what was to come before it failed): its threads stop.
+    std::atomic<std::size_t> worked{0};
+    {
+        runfiles::InOrder<std::size_t> unused(200, threads, 4, [&](std::size_t i) {
+            ++worked;
+            return i;
+        });
+    }
+    EXPECT_LE(worked.load(), 4u + threads);
 }
 
 TEST(ReportTool, BadInputsFailWithAMessage) {

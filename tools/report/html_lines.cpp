@@ -249,8 +249,9 @@ void write_lines_section(std::ostream& out, const runfiles::RunReport& r) {
     writer.end();
 }
 
-void write_spooled_lines_section(std::ostream& out, const runfiles::RunReport& r, const SpooledLines& spooled) {
-    if (r.line_count == 0) {
+void write_spooled_lines_section(std::ostream& out, const runfiles::RunReport& r, const SpooledLines& spooled,
+                                 SpooledBlocks* blocks) {
+    if (r.line_count == 0 || !blocks) {
         write_lines_section(out, r);
         return;
     }
@@ -265,7 +266,7 @@ void write_spooled_lines_section(std::ostream& out, const runfiles::RunReport& r
     }
     writer.end_rows();
     if (spooled.rows_read) spooled.rows_read();
-    write_spooled_blocks(out, r, spooled, runfiles::piece_threads(spooled.stretches.size()));
+    blocks->write(out);
 }
 
 }  // namespace report

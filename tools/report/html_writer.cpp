@@ -1,6 +1,7 @@
 // The HTML page: title block and verdict first, then the run's figures, the
 // rules and fields hit (always whole) and the error lines (paged).
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "html_values.hpp"
@@ -194,6 +195,9 @@ void write_problems(std::ostream& out, const runfiles::RunReport& r) {
 }
 
 void write_page(std::ostream& out, const runfiles::RunReport& r, const SpooledLines* spooled) {
+    // The line data is made while the page's first parts are written.
+    std::optional<SpooledBlocks> blocks;
+    if (spooled && r.line_count) blocks.emplace(r, *spooled);
     std::string title = "Validation report";
     if (!r.record_code.empty()) title += " " + r.record_code;
     if (r.batch_number) title += ", batch " + std::to_string(*r.batch_number);
@@ -206,7 +210,7 @@ void write_page(std::ostream& out, const runfiles::RunReport& r, const SpooledLi
     write_chart(out, r);
     write_problems(out, r);
     if (spooled)
-        write_spooled_lines_section(out, r, *spooled);
+        write_spooled_lines_section(out, r, *spooled, blocks ? &*blocks : nullptr);
     else
         write_lines_section(out, r);
     out << "</main>\n" << kPageScript << "</body>\n</html>\n";

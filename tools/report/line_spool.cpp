@@ -13,7 +13,9 @@
 #include <deque>
 #include <exception>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -91,8 +93,8 @@ Stretch read_stretch(const runfiles::LineSource& source, const runfiles::Piece& 
     throw std::runtime_error("the page's line data is not as it was written");
 }
 
-std::string read_range(int fd, std::uint64_t begin, std::uint64_t end) {
-    std::string text(static_cast<std::size_t>(end - begin), '\0');
+void read_range(std::string& text, int fd, std::uint64_t begin, std::uint64_t end) {
+    text.resize(static_cast<std::size_t>(end - begin));
     std::size_t got = 0;
     while (got < text.size()) {
         const ssize_t n = ::pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(begin + got));
@@ -100,40 +102,117 @@ std::string read_range(int fd, std::uint64_t begin, std::uint64_t end) {
         if (n <= 0) spool_fault();
         got += static_cast<std::size_t>(n);
     }
-    return text;
 }
 
-// One stretch's elements as the page's data blocks have them: each line's
-// place filled in, and the blocks opened and closed every kBlockLines
-// elements of the whole run.
-void stretch_blocks(std::string& text, int fd, const SpooledLines::Stretch& stretch, const runfiles::RunReport& r,
-                    unsigned long long total) {
-    if (stretch.first + stretch.count > total) spool_fault();
-    const std::string spool = read_range(fd, stretch.begin, stretch.end);
-    text.reserve(text.size() + spool.size() + spool.size() / 16);
-    unsigned long long number = stretch.first;
-    std::size_t from = 0;
-    while (from < spool.size()) {
-        const std::size_t line_end = spool.find('\n', from);
-        if (line_end == std::string::npos || number >= stretch.first + stretch.count) spool_fault();
-        const std::string_view element(spool.data() + from, line_end - from);
-        const std::size_t at = element.find(kPlaceStart);
-        const std::size_t end = element.find(kPlaceEnd, at);
-        if (at == std::string_view::npos || end == std::string_view::npos || end < at + 3) spool_fault();
+// Each rule's place in the table as digits, as r.rule_index finds it, found
+// for every line without a search of the table's map.
+class Places {
+public:
+    explicit Places(const runfiles::RunReport& r) {
+        std::size_t size = 16;
+        while (size < 2 * 2 * r.rule_lookup.size()) size *= 2;
+        slots_.resize(size);
+        mask_ = size - 1;
+        for (const auto& [key, index] : r.rule_lookup) {
+            add(key.first, key.second, index);
+            // A line's own figure may differ from its rule's severity.
+            if (!r.rule_lookup.count({key.first, !key.second}))
+                add(key.first, !key.second, r.rule_index(key.first, !key.second));
+        }
+    }
+
+    struct Slot {
         unsigned long rule = 0;
-        if (std::from_chars(element.data() + at + 2, element.data() + end, rule).ptr != element.data() + end)
-            spool_fault();
-        const long index = r.rule_index(rule, element[at + 1] == 'w');
-        if (index < 0) spool_fault();
-        text += number % kBlockLines ? ",\n" : "<script type=\"application/json\" class=\"line-data\">[";
-        text.append(element.substr(0, at));
-        char digits[24];
-        text.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, index).ptr - digits));
-        text.append(element.substr(end + 1));
-        if (++number % kBlockLines == 0) text += "]</script>\n";
-        from = line_end + 1;
+        bool warning = false, used = false;
+        unsigned char length = 0;
+        char digits[23] = {};
+    };
+
+    // Nothing for a rule that is not in the table.
+    const Slot* find(unsigned long rule, bool warning) const {
+        for (std::size_t i = hash(rule, warning);; i = (i + 1) & mask_) {
+            const Slot& s = slots_[i];
+            if (!s.used) return nullptr;
+            if (s.rule == rule && s.warning == warning) return &s;
+        }
+    }
+
+    std::size_t longest() const { return longest_; }
+
+private:
+    std::size_t hash(unsigned long rule, bool warning) const {
+        return static_cast<std::size_t>(((rule * 2 + warning) * 0x9E3779B97F4A7C15ull) >> 40) & mask_;
+    }
+    void add(unsigned long rule, bool warning, long index) {
+        if (index < 0) return;
+        std::size_t i = hash(rule, warning);
+        while (slots_[i].used) i = (i + 1) & mask_;
+        Slot& s = slots_[i];
+        s.rule = rule;
+        s.warning = warning;
+        s.used = true;
+        s.length =
+            static_cast<unsigned char>(std::to_chars(s.digits, s.digits + sizeof s.digits, index).ptr - s.digits);
+        longest_ = std::max<std::size_t>(longest_, s.length);
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0, longest_ = 0;
+};
+
+constexpr std::string_view kBlockOpen = "<script type=\"application/json\" class=\"line-data\">[";
+constexpr std::string_view kBlockClose = "]</script>\n";
+
+// The most bytes a stretch's blocks take: each element's line end becomes
+// ",\n" and its mark (four bytes at least) its place's digits, and a block
+// may open and close in it.
+std::uint64_t most_bytes(const SpooledLines::Stretch& stretch, const Places& places) {
+    const std::uint64_t bytes = stretch.end - stretch.begin, count = stretch.count;
+    constexpr std::uint64_t kLimit = std::uint64_t{1} << 48;
+    if (stretch.end < stretch.begin || bytes > kLimit || count > kLimit) spool_fault();
+    return bytes + count * (1 + places.longest()) +
+           (count / kBlockLines + 1) * (kBlockOpen.size() + kBlockClose.size());
+}
+
+// One stretch's elements as the page's data blocks have them, written at
+// out: each line's place filled in, and the blocks opened and closed every
+// kBlockLines elements of the whole run. spool: room to read the stretch
+// into. Returns the end of what it wrote, at most most_bytes past out.
+char* stretch_blocks(char* out, int fd, const SpooledLines::Stretch& stretch, const Places& places,
+                     unsigned long long total, std::string& spool) {
+    if (stretch.first + stretch.count > total) spool_fault();
+    read_range(spool, fd, stretch.begin, stretch.end);
+    const auto put = [&out](const char* from, std::size_t n) {
+        std::memcpy(out, from, n);
+        out += n;
+    };
+    unsigned long long number = stretch.first;
+    const char* p = spool.data();
+    const char* const end = p + spool.size();
+    while (p < end) {
+        const char* line_end = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        if (!line_end || number >= stretch.first + stretch.count) spool_fault();
+        const char* at = static_cast<const char*>(std::memchr(p, kPlaceStart, static_cast<std::size_t>(line_end - p)));
+        if (!at) spool_fault();
+        const char* mark_end =
+            static_cast<const char*>(std::memchr(at, kPlaceEnd, static_cast<std::size_t>(line_end - at)));
+        if (!mark_end || mark_end < at + 3) spool_fault();
+        unsigned long rule = 0;
+        if (std::from_chars(at + 2, mark_end, rule).ptr != mark_end) spool_fault();
+        const Places::Slot* place = places.find(rule, at[1] == 'w');
+        if (!place) spool_fault();
+        if (number % kBlockLines)
+            put(",\n", 2);
+        else
+            put(kBlockOpen.data(), kBlockOpen.size());
+        put(p, static_cast<std::size_t>(at - p));
+        put(place->digits, place->length);
+        put(mark_end + 1, static_cast<std::size_t>(line_end - mark_end - 1));
+        if (++number % kBlockLines == 0) put(kBlockClose.data(), kBlockClose.size());
+        p = line_end + 1;
     }
     if (number != stretch.first + stretch.count) spool_fault();
+    return out;
 }
 
 }  // namespace
@@ -387,33 +466,124 @@ std::optional<SpooledLines> LineSpool::finish() {
     return SpooledLines{s.path, std::move(counted), std::move(s.places), {}};
 }
 
-void write_spooled_blocks(std::ostream& out, const runfiles::RunReport& r, const SpooledLines& spooled,
-                          unsigned threads) {
-    const int fd = ::open(spooled.file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw std::runtime_error("cannot read the page's line data: " + std::string(std::strerror(errno)));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    const unsigned long long total = r.line_count;
-    // A few stretches a time: fewer, larger writes of the page go faster.
-    constexpr std::size_t kTogether = 4;
+namespace {
+
+// Frees the spool's whole pages in [from, to), read and not to be read
+// again; what cannot be freed so goes with the file.
+void free_read(int fd, std::uint64_t from, std::uint64_t to) {
+#ifndef __EMSCRIPTEN__
+    static const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    from = (from + page - 1) / page * page;
+    to = to / page * page;
+    if (from < to)
+        [[maybe_unused]] int ignored = ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+                                                   static_cast<off_t>(from), static_cast<off_t>(to - from));
+#else
+    (void)fd, (void)from, (void)to;
+#endif
+}
+
+// A few stretches a time: fewer, larger writes of the page go faster.
+constexpr std::size_t kTogether = 4;
+
+// A group's blocks, made in room kept from group to group: memory new to
+// the process costs a fault for each of its pages, and the threads' faults
+// wait on one another.
+struct GroupBlocks {
+    std::unique_ptr<char[]> bytes;
+    std::size_t room = 0, size = 0;
+    std::string spool;  // room to read its stretches into
+};
+
+}  // namespace
+
+struct SpooledBlocks::State {
+    const runfiles::RunReport& r;
+    const SpooledLines& spooled;
+    int fd = -1;
+    std::exception_ptr unreadable;
+    const Places places;
+    std::mutex spare_mutex;
+    std::vector<GroupBlocks> spare;  // written, to be made again
+    std::optional<runfiles::InOrder<GroupBlocks>> makers;
+
+    State(const runfiles::RunReport& report, const SpooledLines& lines) : r(report), spooled(lines), places(report) {}
+    ~State() {
+        makers.reset();
+        if (fd >= 0) ::close(fd);
+    }
+
+    GroupBlocks spare_room(std::size_t most) {
+        GroupBlocks made;
+        {
+            std::lock_guard<std::mutex> lock(spare_mutex);
+            if (!spare.empty()) {
+                made = std::move(spare.back());
+                spare.pop_back();
+            }
+        }
+        if (made.room < most) {
+            made.bytes.reset();
+            made.bytes.reset(new char[most]);  // not cleared: written over
+            made.room = most;
+        }
+        return made;
+    }
+
+    void give_back(GroupBlocks& made) {
+        std::lock_guard<std::mutex> lock(spare_mutex);
+        spare.push_back(std::move(made));
+    }
+
+    GroupBlocks group(std::size_t g) {
+        const std::vector<SpooledLines::Stretch>& all = spooled.stretches;
+        const std::size_t from = g * kTogether, to = std::min(all.size(), from + kTogether);
+        std::uint64_t most = 0;
+        for (std::size_t i = from; i < to; ++i) most += most_bytes(all[i], places);
+        GroupBlocks made = spare_room(static_cast<std::size_t>(most));
+        char* out = made.bytes.get();
+        for (std::size_t i = from; i < to; ++i)
+            out = stretch_blocks(out, fd, all[i], places, r.line_count, made.spool);
+        made.size = static_cast<std::size_t>(out - made.bytes.get());
+        free_read(fd, all[from].begin, all[to - 1].end);
+        return made;
+    }
+};
+
+SpooledBlocks::SpooledBlocks(const runfiles::RunReport& r, const SpooledLines& spooled)
+    : state_(std::make_unique<State>(r, spooled)) {
+    State& s = *state_;
+    // Written to only to free what was read.
+    s.fd = ::open(spooled.file.c_str(), O_RDWR | O_CLOEXEC);
+    if (s.fd < 0) s.fd = ::open(spooled.file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (s.fd < 0) {
+        // Said when the blocks are due, as it was before they were made ahead.
+        s.unreadable = std::make_exception_ptr(
+            std::runtime_error("cannot read the page's line data: " + std::string(std::strerror(errno))));
+        return;
+    }
     const std::size_t groups = (spooled.stretches.size() + kTogether - 1) / kTogether;
-    runfiles::in_order<std::string>(
-        groups, threads, threads,
-        [&](std::size_t g) {
-            std::string text;
-            for (std::size_t i = g * kTogether; i < std::min(spooled.stretches.size(), (g + 1) * kTogether); ++i)
-                stretch_blocks(text, fd, spooled.stretches[i], r, total);
-            return text;
-        },
-        [&](std::size_t, std::string& text) {
-            out.write(text.data(), static_cast<std::streamsize>(text.size()));
-            return true;
-        });
-    const unsigned long long made = spooled.stretches.empty() ? 0 : spooled.stretches.back().first + spooled.stretches.back().count;
-    if (made != total) spool_fault();
-    if (total % kBlockLines) out << "]</script>\n";
+    // A few threads keep ahead of the one writing; each started costs the
+    // page's thread, and more ahead only wait on each other's memory.
+    constexpr unsigned kMakers = 8;
+    const unsigned threads = std::min(kMakers, runfiles::piece_threads(groups));
+    s.makers.emplace(groups, threads, 2 * threads, [&s](std::size_t g) { return s.group(g); });
+}
+
+SpooledBlocks::~SpooledBlocks() = default;
+
+void SpooledBlocks::write(std::ostream& out) {
+    State& s = *state_;
+    if (s.unreadable) std::rethrow_exception(s.unreadable);
+    s.makers->take_all([&](std::size_t, GroupBlocks& text) {
+        out.write(text.bytes.get(), static_cast<std::streamsize>(text.size));
+        s.give_back(text);
+        return true;
+    });
+    const std::vector<SpooledLines::Stretch>& all = s.spooled.stretches;
+    const unsigned long long made = all.empty() ? 0 : all.back().first + all.back().count;
+    if (made != s.r.line_count) spool_fault();
+    if (s.r.line_count % kBlockLines) out << "]</script>\n";
 }
 
 }  // namespace report

@@ -87,13 +87,30 @@ private:
 };
 
 // The spool's elements in the page's data blocks, each line's place in
-// r's rule table filled in, on up to threads threads. Throws
-// std::runtime_error when the spool cannot be read whole.
-void write_spooled_blocks(std::ostream& out, const runfiles::RunReport& r, const SpooledLines& spooled,
-                          unsigned threads);
+// r's rule table filled in: made ahead on threads of their own from the
+// moment this is made, so that they are ready once what comes before them
+// on the page is written. The spool is read once, and its pages freed
+// behind the reading.
+class SpooledBlocks {
+public:
+    SpooledBlocks(const runfiles::RunReport& r, const SpooledLines& spooled);
+    ~SpooledBlocks();
+    SpooledBlocks(const SpooledBlocks&) = delete;
+    SpooledBlocks& operator=(const SpooledBlocks&) = delete;
+
+    // Throws std::runtime_error when the spool cannot be read whole.
+    void write(std::ostream& out);
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+};
 
 // The error lines' section of the page from a spool of the run's file,
-// which gives the same section as write_lines_section.
-void write_spooled_lines_section(std::ostream& out, const runfiles::RunReport& r, const SpooledLines& spooled);
+// which gives the same section as write_lines_section; blocks made from
+// the same spool, or nothing when r has no lines.
+void write_spooled_lines_section(std::ostream& out, const runfiles::RunReport& r, const SpooledLines& spooled,
+                                 SpooledBlocks* blocks);
 
 }  // namespace report

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "field_columns.hpp"
 #include "output.hpp"
 #include "reference_data.hpp"
+#include "run_settled.hpp"
 #include "side_removal.hpp"
 #include "test_support.hpp"
 #include "validate_file.hpp"
@@ -524,6 +526,28 @@ TEST(FollowedBreaches, OnlyForTheFormTheyWereMadeFor) {
     const Written other = validate(dir / "contract.csv", vr::Format::csv, vr::Format::text, Through::stream, dir.path());
     EXPECT_TRUE(other.followed);
     EXPECT_EQ(other.out, text.out);
+}
+
+// The folder is watched only once it is worth it: what is written before
+// is not seen, what is written after is.
+TEST(RunSettled, WatchesOnlyOnceWorthIt) {
+    using namespace std::chrono_literals;
+    ScratchDir dir;
+    std::atomic<bool> worth{false};
+    std::atomic<int> seen{0};
+    vr::RunSettled settled(
+        dir.path(), "93042.INF", [&](std::function<void()>&) { return ++seen, false; }, {}, {},
+        [&] { return worth.load(); });
+    dir.write("93042.INF", "before");
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(seen.load(), 0);
+    worth = true;
+    for (auto end = std::chrono::steady_clock::now() + 10s; !seen && std::chrono::steady_clock::now() < end;) {
+        dir.write("93042.INF", "after");
+        std::this_thread::sleep_for(2ms);
+    }
+    settled.finish();
+    EXPECT_GT(seen.load(), 0);
 }
 
 }  // namespace

@@ -14,25 +14,27 @@
 namespace vr {
 
 RunSettled::RunSettled(const std::filesystem::path& dir, const std::string& info, Settle settle,
-                       const std::string& grown, std::function<void()> written)
+                       const std::string& grown, std::function<void()> written, std::function<bool()> worth)
     : info_(info),
       settle_(std::move(settle)),
       grown_(grown),
       written_(std::move(written)),
+      worth_(std::move(worth)),
       shared_(std::make_shared<Shared>()) {
-    // Watched before the program starts, so that no change is missed.
-    notify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     stop_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    const std::uint32_t mask = IN_CLOSE_WRITE | IN_MOVED_TO | (written_ ? IN_MODIFY : 0);
-    if (notify_ < 0 || stop_ < 0 || ::inotify_add_watch(notify_, dir.c_str(), mask) < 0) {
+    if (stop_ < 0) throw std::system_error(errno, std::generic_category(), "cannot watch the run's folder");
+    // Watched before the program starts, so that no change is missed,
+    // unless the watch waits to be worth it.
+    const int notify = worth_ ? -1 : start_watch(dir);
+    if (!worth_ && notify < 0) {
         const int e = errno;
-        if (notify_ >= 0) ::close(notify_);
-        if (stop_ >= 0) ::close(stop_);
+        ::close(stop_);
         throw std::system_error(e, std::generic_category(), "cannot watch the run's folder");
     }
     try {
-        thread_ = std::thread([this, shared = shared_, notify = notify_, stop = stop_] {
-            const std::function<void()> then = watch(*shared);
+        thread_ = std::thread([this, shared = shared_, notify, stop = stop_, dir] {
+            const int watching = notify >= 0 ? notify : start_watch(dir);
+            const std::function<void()> then = watch(*shared, watching);
             try {
                 if (then) then();
             } catch (...) {
@@ -40,11 +42,11 @@ RunSettled::RunSettled(const std::filesystem::path& dir, const std::string& info
             }
             // Closing a watch waits for the kernel to let go of it: the
             // owner does not wait for that, only for the settling.
-            ::close(notify);
+            if (watching >= 0) ::close(watching);
             ::close(stop);
         });
     } catch (...) {
-        ::close(notify_);
+        if (notify >= 0) ::close(notify);
         ::close(stop_);
         throw;
     }
@@ -70,16 +72,37 @@ void RunSettled::finish() {
     if (shared_->failed) std::rethrow_exception(std::exchange(shared_->failed, nullptr));
 }
 
-std::function<void()> RunSettled::watch(Shared& shared) {
+// With worth given, first waits, on the watch's thread, until it is worth
+// watching or the owner stops it.
+int RunSettled::start_watch(const std::filesystem::path& dir) {
+    for (bool worth = !worth_; !worth;) {
+        pollfd stopped{stop_, POLLIN, 0};
+        if (::poll(&stopped, 1, 1) > 0) return -1;
+        try {
+            worth = worth_();
+        } catch (...) {
+            return -1;  // all is done after the program's exit
+        }
+    }
+    const int notify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    const std::uint32_t mask = IN_CLOSE_WRITE | IN_MOVED_TO | (written_ ? IN_MODIFY : 0);
+    if (notify >= 0 && ::inotify_add_watch(notify, dir.c_str(), mask) >= 0) return notify;
+    const int e = errno;
+    if (notify >= 0) ::close(notify);
+    errno = e;
+    return -1;
+}
+
+std::function<void()> RunSettled::watch(Shared& shared, int notify) {
     std::function<void()> then;
     bool settled = false;
-    for (bool stopping = false; !settled && !stopping;) {
-        pollfd fds[2] = {{notify_, POLLIN, 0}, {stop_, POLLIN, 0}};
+    for (bool stopping = notify < 0; !settled && !stopping;) {
+        pollfd fds[2] = {{notify, POLLIN, 0}, {stop_, POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
         stopping = fds[1].revents != 0;
         // Once stopped, the changes not yet seen are taken too.
         try {
-            settled = take_events(then);
+            settled = take_events(notify, then);
         } catch (...) {
             shared.failed = std::current_exception();  // for finish to throw, as if it had been done there
             settled = true;
@@ -91,11 +114,11 @@ std::function<void()> RunSettled::watch(Shared& shared) {
     return then;
 }
 
-bool RunSettled::take_events(std::function<void()>& then) {
+bool RunSettled::take_events(int notify, std::function<void()>& then) {
     alignas(inotify_event) char buf[4096];
     bool changed = false, grew = false;
     for (;;) {
-        const ssize_t n = ::read(notify_, buf, sizeof buf);
+        const ssize_t n = ::read(notify, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         for (ssize_t at = 0; at < n;) {

@@ -23,9 +23,13 @@ public:
     // nothing of the owner's.
     using Settle = std::function<bool(std::function<void()>& then)>;
     // written, when given, is called on the same thread each time the file
-    // named grown is written to, until the run settles.
+    // named grown is written to, until the run settles. With worth given,
+    // the folder is watched only once worth(), asked every millisecond on
+    // that thread, says there is something to do early: the process's exit
+    // waits for the kernel to let go of a watch, at times for tens of
+    // milliseconds. Changes made before the watch are not seen.
     RunSettled(const std::filesystem::path& dir, const std::string& info, Settle settle, const std::string& grown = {},
-               std::function<void()> written = {});
+               std::function<void()> written = {}, std::function<bool()> worth = {});
     ~RunSettled();
     RunSettled(const RunSettled&) = delete;
     RunSettled& operator=(const RunSettled&) = delete;
@@ -45,14 +49,15 @@ private:
     };
 
     void stop();
-    std::function<void()> watch(Shared& shared);  // what is left to run
-    bool take_events(std::function<void()>& then);  // true: settled
+    int start_watch(const std::filesystem::path& dir);         // -1: stopped first, or no watch to be had
+    std::function<void()> watch(Shared& shared, int notify);  // what is left to run
+    bool take_events(int notify, std::function<void()>& then);  // true: settled
 
     std::string info_;
     Settle settle_;
     std::string grown_;
     std::function<void()> written_;
-    int notify_ = -1;
+    std::function<bool()> worth_;
     int stop_ = -1;  // an event descriptor that ends the watch
     std::shared_ptr<Shared> shared_;
     std::thread thread_;

@@ -10,6 +10,8 @@
 #include <system_error>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include "breach_spool.hpp"
 #include "child.hpp"
 #include "error_follower.hpp"
@@ -488,7 +490,11 @@ std::string run_program(Interrupt& interrupt, const std::vector<std::string>& ar
                     }
                     return true;
                 },
-                code + ".err", removing ? std::function<void()>(written) : nullptr);
+                code + ".err", removing ? std::function<void()>(written) : nullptr, [err = run_dir / (code + ".err")] {
+                    // Without breaches nothing is left to do early.
+                    struct stat st {};
+                    return ::stat(err.c_str(), &st) == 0 && st.st_size > 0;
+                });
         } catch (const std::system_error&) {
             // All is done after the program's exit.
         }

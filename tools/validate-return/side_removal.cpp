@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <functional>
 #include <system_error>
 
@@ -145,12 +146,14 @@ void FreedAsWritten::written() noexcept {
     // A megabyte at least, so that each call is worth the file's locks.
     constexpr std::uint64_t kLeast = 1 << 20;
     if (to < freed_to_ + kLeast) return;
-    tried_ = true;
     if (!free_pages(fd_, freed_to_, to)) {
+        // A file system that cannot free part of a file has freed nothing.
+        if (errno != EOPNOTSUPP && errno != ENOSYS) tried_ = true;
         close();
         left_alone_ = true;
         return;
     }
+    tried_ = true;
     freed_to_ = to;
 }
 

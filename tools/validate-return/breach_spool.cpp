@@ -63,6 +63,8 @@ public:
 
     std::optional<FollowedBreaches> finish(bool whole) override {
         stop_threads();
+        // Handed back here, often while the program exits, rather than after.
+        std::vector<std::string>().swap(rooms_);
         bool ok = whole && !failed_ && done_.empty() && next_out_ == next_in_ && !fds_.empty();
         for (int fd : fds_) ok = ::close(fd) == 0 && ok;
         fds_.clear();
@@ -108,6 +110,7 @@ private:
             files_.reserve(most_threads_);
             fds_.reserve(most_threads_);
             written_.reserve(most_threads_);
+            rooms_.reserve(most_threads_);
             add_thread();
         } catch (const std::exception&) {
             return false;
@@ -127,6 +130,7 @@ private:
         files_.push_back(std::move(name));
         fds_.push_back(fd);
         written_.push_back(0);
+        rooms_.emplace_back();
         try {
             threads_.emplace_back([this, t] { work(t); });
         } catch (const std::system_error&) {
@@ -178,8 +182,10 @@ private:
 
     void work_on(std::size_t thread) {
         // Each stretch's text is made in the same memory: a new block each
-        // time would be faulted in page by page and handed back.
-        std::string room;
+        // time would be faulted in page by page and handed back. It outlives
+        // the thread: threads that end together, each handing back its
+        // block, wait on one another for the process's memory map.
+        std::string& room = rooms_[thread];
         CodeRules code_rules;  // and what the text's rules ask, from stretch to stretch
         for (;;) {
             Job job;
@@ -306,6 +312,7 @@ private:
     std::vector<std::filesystem::path> files_;
     std::vector<int> fds_;                  // one a thread, each written by its thread alone
     std::vector<std::uint64_t> written_;    // bytes in each
+    std::vector<std::string> rooms_;        // the memory each formats in
     bool started_ = false;
 
     std::mutex mutex_;

@@ -486,6 +486,44 @@ TEST(FollowedBreaches, PagesFreedBehindTheCopyLeaveTheRestWhole) {
     ::close(fd);
 }
 
+// The same for files read in turn, a stretch of each at a time, as the copy
+// takes the spool's files: each is freed by one thread at a time, several side by side.
+TEST(FollowedBreaches, PagesFreedBehindACopyOfSeveralFilesLeaveTheRestWhole) {
+    ScratchDir dir;
+    constexpr std::size_t kFiles = 5;
+    std::vector<std::string> bytes(kFiles);
+    std::vector<int> fds;
+    for (std::size_t f = 0; f < kFiles; ++f) {
+        bytes[f].resize((6 << 20) + f * 4099);
+        for (std::size_t i = 0; i < bytes[f].size(); ++i) bytes[f][i] = static_cast<char>('a' + (i + f) % 23);
+        const std::string name = "spool." + std::to_string(f);
+        dir.write(name, bytes[f]);
+        fds.push_back(::open((dir / name).c_str(), O_RDWR));
+        ASSERT_GE(fds.back(), 0);
+    }
+    {
+        vr::FreedBehind behind(fds);
+        std::vector<std::uint64_t> at(kFiles, 0);
+        std::string got(300007, '\0');
+        for (bool more = true; more;) {
+            more = false;
+            for (std::size_t f = 0; f < kFiles; ++f) {
+                const std::size_t want = std::min<std::uint64_t>(got.size(), bytes[f].size() - at[f]);
+                if (want == 0) continue;
+                more = true;
+                ASSERT_EQ(::pread(fds[f], got.data(), want, static_cast<off_t>(at[f])), static_cast<ssize_t>(want));
+                ASSERT_EQ(got.compare(0, want, bytes[f], at[f], want), 0) << f << " at " << at[f];
+                at[f] += want;
+                behind.read_to(f, at[f]);
+            }
+        }
+    }
+    for (std::size_t f = 0; f < kFiles; ++f) {
+        EXPECT_EQ(fs::file_size(dir / ("spool." + std::to_string(f))), bytes[f].size());
+        ::close(fds[f]);
+    }
+}
+
 // A page that cannot be written says why, whether written beside the
 // breaches or before them.
 TEST(FollowedBreaches, APageWrittenBesideFailsAsOneWrittenFirst) {

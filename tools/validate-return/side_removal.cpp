@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <system_error>
@@ -57,13 +58,26 @@ SideRemoval::~SideRemoval() {
     for (std::thread& t : threads_) t.join();
 }
 
-FreedBehind::FreedBehind(std::vector<int> fds)
-    : fds_(std::move(fds)), read_(fds_.size(), 0), freed_(fds_.size(), 0) {
 #ifndef __EMSCRIPTEN__
+namespace {
+
+// Freeing pages takes longer than reading them out: one thread fell behind
+// the copy, and what it had left waited for the removal after it. More
+// than a few only wait on one another for the pages' locks.
+constexpr std::size_t kFreeingThreads = 3;
+
+}  // namespace
+#endif
+
+FreedBehind::FreedBehind(std::vector<int> fds)
+    : fds_(std::move(fds)), read_(fds_.size(), 0), freed_(fds_.size(), 0), busy_(fds_.size(), false) {
+#ifndef __EMSCRIPTEN__
+    const std::size_t threads = std::min(kFreeingThreads, fds_.size());
+    threads_.reserve(threads);
     try {
-        thread_ = std::thread([this] { run(); });
+        for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
     } catch (const std::system_error&) {
-        // all left to the removal
+        // those started free it all; with none, all is left to the removal
     }
 #endif
 }
@@ -74,13 +88,14 @@ FreedBehind::~FreedBehind() {
         stop_ = true;
     }
     wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
+    for (std::thread& t : threads_) t.join();
 }
 
 namespace {
 
-// Freed a few megabytes at a time: each call takes the file's locks.
-constexpr std::uint64_t kFreeStep = 8 << 20;
+// Freed half a megabyte at a time, close behind the reader: each call
+// takes the file's locks, and what is left when the copy ends is freed after it.
+constexpr std::uint64_t kFreeStep = 512 << 10;
 
 bool free_pages(int fd, std::uint64_t from, std::uint64_t to) {
 #ifndef __EMSCRIPTEN__
@@ -108,18 +123,21 @@ void FreedBehind::run() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         std::size_t file = fds_.size();
+        // A file is freed by one thread at a time, in order.
         wake_.wait(lock, [&] {
             for (file = 0; file < fds_.size(); ++file)
-                if (read_[file] >= freed_[file] + kFreeStep) return true;
+                if (!busy_[file] && read_[file] >= freed_[file] + kFreeStep) return true;
             return stop_;
         });
         if (stop_) return;
         // Whole pages only: the page the reader is in is not cleared.
         const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
         const std::uint64_t from = freed_[file], to = read_[file] / page * page;
+        busy_[file] = true;
         lock.unlock();
         const bool freed = free_pages(fds_[file], from, to);
         lock.lock();
+        busy_[file] = false;
         // A file that cannot be freed in part is not tried again.
         freed_[file] = freed ? to : UINT64_MAX - kFreeStep;
     }

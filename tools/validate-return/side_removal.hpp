@@ -28,7 +28,7 @@ private:
     std::vector<std::thread> threads_;
 };
 
-// Frees, on a thread of its own, the pages of files read front to back,
+// Frees, on a few threads of its own, the pages of files read front to back,
 // behind their reader: what was read is not read again, and the removal of
 // the files then has little left to free. A file system that cannot free
 // part of a file leaves it all to the removal.
@@ -47,10 +47,11 @@ private:
 
     const std::vector<int> fds_;
     std::vector<std::uint64_t> read_, freed_;  // read_ ahead of freed_ by the reader
+    std::vector<bool> busy_;                   // being freed
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stop_ = false;
-    std::thread thread_;
+    std::vector<std::thread> threads_;
 };
 
 // Frees the pages of a file that nothing is to read while its writer still

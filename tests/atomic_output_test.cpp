@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -150,6 +151,57 @@ TEST(AtomicOutput, UntilCommittedTheTargetIsAsItWas) {
     }
     EXPECT_EQ(d.read("out"), "old");
     EXPECT_EQ(entries(d.path()), std::vector<std::string>{"out"});
+}
+
+// Large enough that the disk writes are started while it is written: whole
+// once committed, and nothing of it left when it is not.
+TEST(AtomicOutput, ALargeOutputIsWholeOrNotThere) {
+    std::string bytes;
+    for (int i = 0; bytes.size() < (7u << 20); ++i) bytes += std::to_string(i) + "\n";
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "committed" : "not committed");
+        ScratchDir d;
+        d.write("out", "old");
+        {
+            AtomicOutput out(d / "out");
+            for (std::size_t at = 0; at < bytes.size(); at += 100000) out.stream() << bytes.substr(at, 100000);
+            if (commit) out.commit();
+        }
+        EXPECT_TRUE(d.read("out") == (commit ? bytes : std::string("old")));
+        EXPECT_EQ(entries(d.path()), std::vector<std::string>{"out"});
+    }
+}
+
+// Only a file's cached pages go: its bytes stay, and what is not a regular
+// file is left alone (a FIFO without a writer would block an open).
+TEST(AtomicOutput, DroppingWhatIsCachedLeavesTheBytes) {
+    const std::string large(3 << 20, 'o');
+    struct Case {
+        const char* name;
+        std::function<void(const ScratchDir&)> make;
+    } cases[] = {
+        {"large file", [&](const ScratchDir& d) { d.write("out", large); }},
+        {"small file", [](const ScratchDir& d) { d.write("out", "old"); }},
+        {"link to a large file",
+         [&](const ScratchDir& d) {
+             d.write("real", large);
+             fs::create_symlink("real", d / "out");
+         }},
+        {"nothing there", [](const ScratchDir&) {}},
+        {"folder", [](const ScratchDir& d) { fs::create_directory(d / "out"); }},
+        {"fifo", [](const ScratchDir& d) { ASSERT_EQ(::mkfifo((d / "out").c_str(), 0600), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir d;
+        c.make(d);
+        const std::vector<std::string> before = entries(d.path());
+        common::drop_cached(d / "out");
+        EXPECT_EQ(entries(d.path()), before);
+        if (fs::is_regular_file(d / "out")) {
+            EXPECT_TRUE(d.read("out") == (std::string(c.name) == "small file" ? std::string("old") : large));
+        }
+    }
 }
 
 // Two writers of one name each write their own temporary: the last commit

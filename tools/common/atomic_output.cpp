@@ -1,8 +1,12 @@
 #include "atomic_output.hpp"
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include <dirent.h>
@@ -60,6 +64,56 @@ bool write_all(int fd, const char* data, std::size_t size, int cancel) {
     return true;
 }
 
+#ifdef __linux__
+// Starts the disk writes of a file's pages on a thread of its own: each
+// start walks the pages written, which the writer need not wait for.
+class Writeback {
+public:
+    explicit Writeback(int fd) : fd_(fd), thread_([this] { run(); }) {}
+    ~Writeback() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    Writeback(const Writeback&) = delete;
+    Writeback& operator=(const Writeback&) = delete;
+
+    // The bytes before end are written and may be started.
+    void written_to(off_t end) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            asked_ = end;
+        }
+        wake_.notify_one();
+    }
+
+private:
+    void run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stop_ || asked_ > sent_; });
+            if (stop_) return;
+            const off_t from = sent_, to = asked_;
+            sent_ = to;
+            lock.unlock();
+            // Only a start: the sync when committing still waits for it all.
+            [[maybe_unused]] int ignored = ::sync_file_range(fd_, from, to - from, SYNC_FILE_RANGE_WRITE);
+            lock.lock();
+        }
+    }
+
+    const int fd_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    off_t asked_ = 0, sent_ = 0;
+    bool stop_ = false;
+    std::thread thread_;  // last: it starts once the rest is ready
+};
+#endif
+
 class FdBuffer : public std::streambuf {
 public:
     FdBuffer() : buffer_(1 << 16) { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
@@ -75,6 +129,12 @@ public:
 #endif
     }
     int error() const { return error_; }
+    // Before the file is synced or closed: no start of its writes is left.
+    void stop_writeback() {
+#ifdef __linux__
+        writeback_.reset();
+#endif
+    }
     bool drain() {
         if (error_) return false;
         const std::size_t n = static_cast<std::size_t>(pptr() - pbase());
@@ -115,13 +175,25 @@ private:
         written_ += static_cast<off_t>(n);
         constexpr off_t kWriteback = 2 << 20;
         if (early_writeback_ && written_ - sent_ >= kWriteback) {
-            // Only a start: the sync when committing still waits for it all.
-            [[maybe_unused]] int ignored = ::sync_file_range(fd_, sent_, written_ - sent_, SYNC_FILE_RANGE_WRITE);
+            if (!writeback_ && !writeback_failed_) {
+                try {
+                    writeback_ = std::make_unique<Writeback>(fd_);
+                } catch (const std::exception&) {
+                    writeback_failed_ = true;  // no thread to be had: started here
+                }
+            }
+            if (writeback_) {
+                writeback_->written_to(written_);
+            } else {
+                [[maybe_unused]] int ignored =
+                    ::sync_file_range(fd_, sent_, written_ - sent_, SYNC_FILE_RANGE_WRITE);
+            }
             sent_ = written_;
         }
     }
-    bool early_writeback_ = false;
+    bool early_writeback_ = false, writeback_failed_ = false;
     off_t written_ = 0, sent_ = 0;
+    std::unique_ptr<Writeback> writeback_;
 #else
     void wrote(std::size_t) {}
 #endif
@@ -248,6 +320,23 @@ void keep_replaced(const fs::path& path, const fs::path& keep) {
 
 }  // namespace
 
+void drop_cached(const fs::path& target) noexcept {
+    // Smaller files are quickly freed with the rename.
+    constexpr off_t kWorthIt = 1 << 20;
+    try {
+        const Resolved where = resolve(target);
+        if (where.straight || !where.exists) return;
+        const int fd = ::open(where.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) return;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= kWorthIt)
+            [[maybe_unused]] int ignored = ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    } catch (...) {
+        // memory: the pages are freed when the file is replaced, as ever
+    }
+}
+
 struct AtomicOutput::State {
     fs::path target;
     OutputOptions options;
@@ -259,6 +348,7 @@ struct AtomicOutput::State {
     std::ostream out{&buffer};
 
     void fail(int error) {
+        buffer.stop_writeback();
         if (fd >= 0) ::close(fd);
         fd = -1;
         if (!temporary.empty()) ::unlink(temporary.c_str());
@@ -297,6 +387,7 @@ AtomicOutput::AtomicOutput(const fs::path& target, OutputOptions options) : stat
 
 AtomicOutput::~AtomicOutput() {
     State& s = *state_;
+    s.buffer.stop_writeback();
     if (s.fd >= 0) ::close(s.fd);
     if (!s.done && !s.temporary.empty()) ::unlink(s.temporary.c_str());
 }
@@ -320,7 +411,9 @@ void AtomicOutput::commit() {
         if (::close(fd) != 0 && errno != EINTR) throw OutputError(describe(s.target, errno));
         return;
     }
+    // The sync waits for the writes started beside it too.
     if (::fsync(s.fd) != 0) s.fail(errno);
+    s.buffer.stop_writeback();
     int fd = s.fd;
     s.fd = -1;
     if (::close(fd) != 0 && errno != EINTR) s.fail(errno);

@@ -43,6 +43,13 @@ struct OutputOptions {
     std::filesystem::path keep_replaced;
 };
 
+// Drops from memory the cached pages of the regular file that an output of
+// target would replace, leaving its bytes as they are: freeing a large
+// file's pages when it is replaced takes a while, which a caller can spend
+// beforehand, beside other work. Does nothing for anything else, or when
+// the file cannot be opened.
+void drop_cached(const std::filesystem::path& target) noexcept;
+
 class AtomicOutput {
 public:
     explicit AtomicOutput(const std::filesystem::path& target, OutputOptions options = {});

@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include "atomic_output.hpp"
 #include "breach_spool.hpp"
 #include "child.hpp"
 #include "error_follower.hpp"
@@ -768,12 +769,36 @@ std::optional<std::string> run_beside_precheck(const fs::path& path, std::istrea
     return std::nullopt;
 }
 
+// The cached pages of the page that --html is to replace, dropped on a
+// thread of its own while the file is checked, so that replacing a large
+// page later frees little.
+class OldPageDropped {
+public:
+    explicit OldPageDropped(const std::optional<fs::path>& page) {
+        if (!page) return;
+        try {
+            thread_ = std::thread([page = *page] { common::drop_cached(page); });
+        } catch (const std::exception&) {
+            // no thread to be had: freed when replaced
+        }
+    }
+    ~OldPageDropped() {
+        if (thread_.joinable()) thread_.join();
+    }
+    OldPageDropped(const OldPageDropped&) = delete;
+    OldPageDropped& operator=(const OldPageDropped&) = delete;
+
+private:
+    std::thread thread_;
+};
+
 FileResult check_file(const std::string& file, const RunSetup& setup, const FileOutputs& outputs,
                       FileProgress& progress, Interrupt& interrupt) {
     FileResult r;
     r.file = file;
     r.page_wanted = outputs.html.has_value();
     try {
+        const OldPageDropped dropped(outputs.html);
         auto kept_dir = std::make_shared<TempDir>(interrupt);
         const fs::path& run_dir = kept_dir->path();
         fs::path path;

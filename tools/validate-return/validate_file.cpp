@@ -491,8 +491,11 @@ std::string run_program(Interrupt& interrupt, const std::vector<std::string>& ar
                     }
                     return true;
                 },
-                code + ".err", removing ? std::function<void()>(written) : nullptr, [err = run_dir / (code + ".err")] {
-                    // Without breaches nothing is left to do early.
+                code + ".err", removing ? std::function<void()>(written) : nullptr,
+                // Followed breaches leave something to finish early only
+                // once there are any; an unread error file is watched from
+                // the start, for all that is written to it.
+                removing ? std::function<bool()>() : [err = run_dir / (code + ".err")] {
                     struct stat st {};
                     return ::stat(err.c_str(), &st) == 0 && st.st_size > 0;
                 });

@@ -25,7 +25,7 @@ RunSettled::RunSettled(const std::filesystem::path& dir, const std::string& info
     if (stop_ < 0) throw std::system_error(errno, std::generic_category(), "cannot watch the run's folder");
     // Watched before the program starts, so that no change is missed,
     // unless the watch waits to be worth it.
-    const int notify = worth_ ? -1 : start_watch(dir);
+    const int notify = worth_ ? -1 : start_watch(*shared_, dir);
     if (!worth_ && notify < 0) {
         const int e = errno;
         ::close(stop_);
@@ -33,7 +33,7 @@ RunSettled::RunSettled(const std::filesystem::path& dir, const std::string& info
     }
     try {
         thread_ = std::thread([this, shared = shared_, notify, stop = stop_, dir] {
-            const int watching = notify >= 0 ? notify : start_watch(dir);
+            const int watching = notify >= 0 ? notify : start_watch(*shared, dir);
             const std::function<void()> then = watch(*shared, watching);
             try {
                 if (then) then();
@@ -58,6 +58,7 @@ void RunSettled::stop() {
     if (!thread_.joinable()) return;
     std::unique_lock<std::mutex> lock(shared_->mutex);
     if (!shared_->done) {
+        shared_->stopping = true;
         // Its descriptors are open until it is done.
         const std::uint64_t one = 1;
         [[maybe_unused]] const ssize_t w = ::write(stop_, &one, sizeof one);
@@ -74,10 +75,10 @@ void RunSettled::finish() {
 
 // With worth given, first waits, on the watch's thread, until it is worth
 // watching or the owner stops it.
-int RunSettled::start_watch(const std::filesystem::path& dir) {
+int RunSettled::start_watch(Shared& shared, const std::filesystem::path& dir) {
     for (bool worth = !worth_; !worth;) {
         pollfd stopped{stop_, POLLIN, 0};
-        if (::poll(&stopped, 1, 1) > 0) return -1;
+        if (::poll(&stopped, 1, 1) > 0 || shared.stopping) return -1;
         try {
             worth = worth_();
         } catch (...) {
@@ -98,8 +99,9 @@ std::function<void()> RunSettled::watch(Shared& shared, int notify) {
     bool settled = false;
     for (bool stopping = notify < 0; !settled && !stopping;) {
         pollfd fds[2] = {{notify, POLLIN, 0}, {stop_, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
-        stopping = fds[1].revents != 0;
+        // Woken now and then, in case the stop could not be written.
+        if (::poll(fds, 2, 10) < 0 && errno != EINTR) break;
+        stopping = fds[1].revents != 0 || shared.stopping;
         // Once stopped, the changes not yet seen are taken too.
         try {
             settled = take_events(notify, then);

@@ -3,6 +3,7 @@
 // what needs only its files can be done.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <filesystem>
@@ -45,11 +46,14 @@ private:
         std::mutex mutex;
         std::condition_variable done_cv;
         bool done = false;  // settle is called no more
+        // Told as well as written to the event descriptor: a write that
+        // fails must not leave the owner waiting for ever.
+        std::atomic<bool> stopping{false};
         std::exception_ptr failed;
     };
 
     void stop();
-    int start_watch(const std::filesystem::path& dir);         // -1: stopped first, or no watch to be had
+    int start_watch(Shared& shared, const std::filesystem::path& dir);  // -1: stopped first, or no watch
     std::function<void()> watch(Shared& shared, int notify);  // what is left to run
     bool take_events(int notify, std::function<void()>& then);  // true: settled
 

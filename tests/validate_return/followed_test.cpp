@@ -214,6 +214,36 @@ TEST(FieldColumns, LinesPassedCountAsLinesRead) {
     }
 }
 
+// A field's start, looked for on its own, is where the starts of all of
+// the line's fields put it, in lines whose commas fall on either side of
+// the blocks and words they are looked for in, with quotes before, after
+// and around them.
+TEST(FieldColumns, AFieldsStartIsWhereAllTheStartsPutIt) {
+    std::vector<std::string> lines = {"", ",", ",,", "a", "a,b", "a,b,", ",a,,b,,"};
+    const std::string record =
+        "93042,0011,0,6800092811254,C10,1,1,3,100.0,X,08,2,01,100.0,01,XXX,0043024,X,XX,XX,XXXX,19980301";
+    for (std::size_t cut = 0; cut <= record.size(); cut += 3) lines.push_back(record.substr(0, cut));
+    for (std::size_t at : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 40u}) {
+        std::string quoted = record;
+        quoted.insert(std::min(at, quoted.size()), "\"q,\"");
+        lines.push_back(quoted);
+        std::string open = record;
+        open.insert(std::min(at, open.size()), "\"");  // never closed
+        lines.push_back(open);
+    }
+    lines.push_back(std::string(40, ',') + "\"" + std::string(40, ','));
+    lines.push_back("\xff,\x80\x7f,\t," + record);
+    for (const std::string& line : lines) {
+        std::vector<std::size_t> starts;
+        vr::comma_starts(line, starts);
+        for (unsigned field = 0; field <= starts.size() + 2; ++field) {
+            const std::optional<std::size_t> all =
+                field && field <= starts.size() ? std::optional<std::size_t>(starts[field - 1]) : std::nullopt;
+            EXPECT_EQ(vr::comma_start(line, field), all) << "field " << field << " of " << line;
+        }
+    }
+}
+
 // A file's page, less the lines that carry the clock; with follow_text,
 // its breaches written as text too, after the page or while it is written
 // (beside), as the command line does.

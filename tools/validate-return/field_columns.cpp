@@ -67,6 +67,62 @@ void comma_starts(std::string_view line, std::vector<std::size_t>& starts) {
     }
 }
 
+namespace {
+
+// The field's start in a line whose commas all count, found a block of
+// bytes at a time; nothing too when a quote comes first, which the caller
+// then reads byte by byte. The commas are counted off in `left`.
+std::optional<std::size_t> unquoted_start(std::string_view line, unsigned long& left, bool& quoted) {
+    namespace w = runfiles::words;
+    const char* const p = line.data();
+    const std::size_t n = line.size();
+    std::size_t at = 0;
+    // Marks of one block or word: width bytes to a mark.
+    const auto take = [&](std::uint64_t commas, std::uint64_t quotes, unsigned width) -> std::optional<std::size_t> {
+        // Commas after a quote are left to the byte by byte reading.
+        if (quotes) {
+            commas &= (quotes & (~quotes + 1)) - 1;
+            quoted = true;
+        }
+        for (; commas; commas &= commas - 1)
+            if (--left == 0) return at + static_cast<std::size_t>(std::countr_zero(commas)) / width + 1;
+        return std::nullopt;
+    };
+#ifdef RUNFILES_WORD_BLOCKS
+    for (; n - at >= 16; at += 16) {
+        const w::Block b = w::load_block(p + at);
+        const std::optional<std::size_t> found = take(w::Equal{','}(b), w::Equal{'"'}(b), 1);
+        if (found || quoted) return found;
+    }
+#endif
+    for (; at < n; at += 8) {
+        const std::uint64_t word = n - at >= 8 ? w::load(p + at) : w::load_short(p + at, n - at);
+        const std::optional<std::size_t> found = take(w::equal(word, ','), w::equal(word, '"'), 8);
+        if (found || quoted) return found;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::size_t> comma_start(std::string_view line, unsigned field) {
+    if (field == 0) return std::nullopt;
+    if (field == 1) return 0;
+    unsigned long left = field - 1;  // commas to pass
+    bool quoted = false;
+    if (const std::optional<std::size_t> found = unquoted_start(line, left, quoted); found || !quoted) return found;
+    // As comma_starts reads a line with quotes in it, from its start.
+    left = field - 1;
+    quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '"')
+            quoted = !quoted;
+        else if (line[i] == ',' && !quoted && --left == 0)
+            return i + 1;
+    }
+    return std::nullopt;
+}
+
 FieldColumns::FieldColumns(const std::filesystem::path& data, Program program, Layout layout)
     : program_(program), layout_(layout) {
     if (layout_ == Layout::comma) {
@@ -208,17 +264,19 @@ unsigned long FieldColumns::column(unsigned long line, unsigned field) {
         }
         at_ = line - 1;
     }
-    std::string_view text;
     while (at_ < line) {
-        if (!in_->next(text)) {
+        if (!in_->next(line_)) {
             // A column made up would send the reader to the wrong place.
             if (in_->failed()) throw std::runtime_error("cannot read the file again for the columns: " + in_->failure());
             in_.reset();
             return 1;
         }
-        if (++at_ == line) comma_starts(text, starts_);
+        ++at_;
     }
-    return field <= starts_.size() ? starts_[field - 1] + 1 : 1;
+    // Each breach of a line looks for its own field: most lines have one,
+    // and the commas past it are not looked at.
+    const std::optional<std::size_t> start = comma_start(line_, field);
+    return start ? *start + 1 : 1;
 }
 
 }  // namespace vr

@@ -24,6 +24,9 @@ unsigned fixed_column(Program program, unsigned field);
 // Where each field of a comma-separated line starts, from 0; a comma inside
 // quotes does not end a field.
 void comma_starts(std::string_view line, std::vector<std::size_t>& starts);
+// Where field `field` (from 1) starts, as comma_starts finds it; nothing
+// for field 0 or past the line's last field.
+std::optional<std::size_t> comma_start(std::string_view line, unsigned field);
 
 // Where the lines of a data file start, counted side by side, so that
 // columns can be read from any line on.
@@ -58,8 +61,8 @@ private:
     Program program_;
     Layout layout_;
     std::unique_ptr<runfiles::LineReader> in_;
-    unsigned long at_ = 0;  // the line whose starts are known
-    std::vector<std::size_t> starts_;
+    unsigned long at_ = 0;   // the line last read
+    std::string_view line_;  // its text, in the reader, until the reader reads on
 };
 
 }  // namespace vr

@@ -123,6 +123,8 @@ struct Handover {
     explicit Handover(std::size_t n) : progress(n), results(n), out_of_memory(n, 0) {}
 
     void done(std::size_t i) {
+        progress[i].started = true;
+        progress[i].started.notify_all();
         {
             std::lock_guard<std::mutex> lock(mutex);
             progress[i].done = true;
@@ -249,7 +251,10 @@ int validate_all(const Options& o, const vr::RunSetup& setup, const vr::Referenc
     Workers workers(handover.abandon);
     const unsigned jobs = o.jobs ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
     workers.start(std::min<std::size_t>(jobs, o.files.size()), [&] { validate_files(handover, o, setup, interrupt); });
-    // The folders of runs that were killed are removed while the first file's run starts.
+    // The folders of runs that were killed are removed once the first
+    // file's program has started: reading the folder of temporary files
+    // would hold up the making of its run's folder in there.
+    handover.progress.front().started.wait(false);
     vr::remove_orphaned_temp_dirs();
 
     vr::ResultWriter writer(std::cout, o.format, o.quiet, refdata, STDOUT_FILENO);

@@ -505,6 +505,8 @@ std::string run_program(Interrupt& interrupt, const std::vector<std::string>& ar
     }
     ProgressRows rows(progress.lines_done);
     const std::function<void(std::string_view)> on_rows = [&](std::string_view t) { rows.feed(t); };
+    progress.started = true;
+    progress.started.notify_all();
     ChildResult child = run_child(interrupt, argv, run_dir, console, follow_progress ? on_rows : nullptr);
     if (settled) settled->finish();
     if (freeing) {

@@ -50,6 +50,9 @@ struct FileProgress {
     std::atomic<unsigned long> lines{0};
     std::atomic<unsigned long> lines_done{0};
     std::atomic<bool> done{false};
+    // Set, and waited on, once the file's program is started or will not
+    // be: its run's folder is made by then.
+    std::atomic<bool> started{false};
 };
 
 struct FileOutputs {

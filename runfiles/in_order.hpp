@@ -48,12 +48,15 @@ public:
         if (threads < 2 || count < 2) return;
         done_.resize(count);
         failed_.resize(count);
+        // Each thread starts the next before it works, so that neither the
+        // caller nor the first piece waits for more than one start. Fewer
+        // threads than asked: those started go on, and with none the pieces
+        // are worked by take_all, one after another.
         try {
-            pool_.reserve(threads);
-            for (unsigned t = 0; t < threads; ++t) pool_.emplace_back([this] { worker(); });
+            others_.reserve(threads - 1);
+            wanted_ = threads;
+            first_ = std::thread([this] { start_next(); });
         } catch (const std::exception&) {
-            // Fewer threads than asked: those started go on, and with none
-            // the pieces are worked by take_all, one after another.
         }
 #else
         (void)threads;
@@ -67,7 +70,7 @@ public:
     template <class Take>
     void take_all(Take take) {
 #ifndef __EMSCRIPTEN__
-        if (!pool_.empty()) {
+        if (first_.joinable()) {
             std::exception_ptr error;
             while (!stop_ && taken_ < count_) {
                 std::optional<Result> result;
@@ -138,14 +141,31 @@ private:
         }
     }
 
+    void start_next() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!stop_ && next_ < count_ && others_.size() + 1 < wanted_) {
+                try {
+                    others_.emplace_back([this] { start_next(); });  // room reserved: never moved
+                } catch (const std::exception&) {
+                    // the threads started go on
+                }
+            }
+        }
+        worker();
+    }
+
     void stop_pool() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             stop_ = true;
         }
         room_.notify_all();
-        for (std::thread& t : pool_) t.join();
-        pool_.clear();
+        if (!first_.joinable()) return;
+        // Threads are started under the lock, and none once stopped.
+        first_.join();
+        for (std::thread& t : others_) t.join();
+        others_.clear();
     }
 
     std::mutex mutex_;
@@ -155,9 +175,10 @@ private:
     std::condition_variable room_, ready_;
     std::vector<std::optional<Result>> done_;
     std::vector<std::exception_ptr> failed_;
-    std::size_t ahead_ = 0, next_ = 0, taken_ = 0;
+    std::size_t ahead_ = 0, wanted_ = 0, next_ = 0, taken_ = 0;
     bool stop_ = false;
-    std::vector<std::thread> pool_;
+    std::thread first_;
+    std::vector<std::thread> others_;
 #else
     void stop_pool() {}
 #endif

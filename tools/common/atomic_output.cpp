@@ -173,7 +173,8 @@ private:
 #ifdef __linux__
     void wrote(std::size_t n) {
         written_ += static_cast<off_t>(n);
-        constexpr off_t kWriteback = 2 << 20;
+        // Small steps leave little for the sync to wait for.
+        constexpr off_t kWriteback = 512 << 10;
         if (early_writeback_ && written_ - sent_ >= kWriteback) {
             if (!writeback_ && !writeback_failed_) {
                 try {

@@ -563,11 +563,11 @@ SpooledBlocks::SpooledBlocks(const runfiles::RunReport& r, const SpooledLines& s
         return;
     }
     const std::size_t groups = (spooled.stretches.size() + kTogether - 1) / kTogether;
-    // A few threads keep ahead of the one writing; each started costs the
-    // page's thread, and more ahead only wait on each other's memory.
+    // A thread for every two groups, up to a few: that keeps ahead of the one
+    // writing, and more made ahead is only more memory to fault in and free.
     constexpr unsigned kMakers = 8;
-    const unsigned threads = std::min(kMakers, runfiles::piece_threads(groups));
-    s.makers.emplace(groups, threads, 2 * threads, [&s](std::size_t g) { return s.group(g); });
+    const unsigned threads = std::min(kMakers, runfiles::piece_threads(groups / 2));
+    s.makers.emplace(groups, threads, threads, [&s](std::size_t g) { return s.group(g); });
 }
 
 SpooledBlocks::~SpooledBlocks() = default;

@@ -7,6 +7,7 @@
 #include <sys/sendfile.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -380,11 +381,18 @@ bool copy_spool(std::ostream& out, int out_fd, const FollowedBreaches& spool) {
     // A page written beside may not have read its first rows from the error file yet.
     const bool page_reads = spool.page_rows.valid() &&
                             spool.page_rows.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+    // With nothing to copy out there is nothing to free beside: what is
+    // spent goes at once, without threads to start for it.
+    const bool any = std::any_of(spool.segments.begin(), spool.segments.end(),
+                                 [](const SpoolSegment& s) { return s.length > 0; });
     try {
         std::vector<std::filesystem::path> spent = spool.spent;
         if (!page_reads) spent.push_back(spool.error_file);
-        freeing.emplace(std::move(spent));
-        if (copies_what_it_is_sent(out_fd)) behind.emplace(fds);
+        if (!any)
+            for (const std::filesystem::path& f : spent) ::unlink(f.c_str());
+        else
+            freeing.emplace(std::move(spent));
+        if (any && copies_what_it_is_sent(out_fd)) behind.emplace(fds);
     } catch (const std::bad_alloc&) {
         // they go with the run's folder
     }

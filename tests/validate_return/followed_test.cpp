@@ -400,6 +400,8 @@ TEST(UnreadErrorFile, VerdictAsWithTheFileKept) {
     const std::size_t middle = many.find('\n', many.size() / 2) + 1;
     std::string out_of_shape = many;
     out_of_shape.insert(middle, "93042,0011,A\n");
+    std::string zeros = many;  // an institution's leading zeros dropped, which the check names
+    zeros.replace(zeros.find("\n93042,0011,") + 7, 4, "11");
     std::string blank = many;
     blank.insert(middle, "\n");
     const fs::path noted = noted_program(dir, "noted");
@@ -416,6 +418,9 @@ TEST(UnreadErrorFile, VerdictAsWithTheFileKept) {
         // A blank line, which the check names: its error file is kept for
         // the information file, which asks for the lines.
         {"blank.csv", blank, false, 1},
+        // A problem the check names that is no shape fault: the error file
+        // goes once the information file is final.
+        {"zeros.csv", zeros, true, 1},
         {"titled.csv", "RECID,INSTID,CAMPID,STAFFID\n" + many, false, 1},  // the titles' errors are read
         {"contract.csv", sample("contract-sample.csv"), false, 1},  // small: checked whole first, its files left
     };
@@ -447,11 +452,12 @@ TEST(UnreadErrorFile, VerdictAsWithTheFileKeptWhateverTheProgramDoes) {
     struct Case {
         const char* name;
         std::string before, after;  // of the program's run
+        bool freed;
     } cases[] = {
-        {"fails", "", "exit 3"},
-        {"killed", "", "kill -9 $$"},
+        {"fails", "", "exit 3", true},
+        {"killed", "", "kill -9 $$", true},
         // A file of other names too: what it holds is left whole.
-        {"linked", "ln \"" + elsewhere + "\" 93042.err", ""},
+        {"linked", "ln \"" + elsewhere + "\" 93042.err", "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -461,7 +467,7 @@ TEST(UnreadErrorFile, VerdictAsWithTheFileKeptWhateverTheProgramDoes) {
         const std::string whole = dir.exists("elsewhere.err") ? dir.read("elsewhere.err") : "";
         const std::string verdict = verdict_of(dir / "many.csv", true, vr::Format::text, removed, program);
         EXPECT_EQ(runs_noted(dir), 2u);
-        EXPECT_TRUE(removed);
+        EXPECT_EQ(removed, c.freed);
         EXPECT_EQ(verdict, kept);
         if (c.before.empty()) continue;
         EXPECT_GT(whole.size(), 1u << 20);
@@ -473,19 +479,24 @@ TEST(UnreadErrorFile, VerdictAsWithTheFileKeptWhateverTheProgramDoes) {
 // was removed: the program runs again, and the verdict is the same.
 TEST(UnreadErrorFile, ProgramRunsAgainWhenTheLinesAreWantedLate) {
     ScratchDir dir;
-    ASSERT_EQ(dir.run(DATAGEN_PROGRAM, {"datagen", "93042", "20000", "many.csv", "--breach-percent", "10", "--seed", "5"})
+    ASSERT_EQ(dir.run(DATAGEN_PROGRAM, {"datagen", "93042", "20000", "many.csv", "--breach-percent", "100", "--seed", "5"})
                   .status,
               0);
-    dir.write("late-flag", std::string("#!/bin/sh\n\"") + CONTRACT_PROGRAM +
-                               "\" \"$@\"\nstatus=$?\nsleep 0.2\nprintf '[Flags]\\nDataStructureError=1\\n' >> 93042.INF\n"
-                               "exit $status\n");
-    fs::permissions(dir / "late-flag", fs::perms::owner_all);
-    bool kept_removed = true, removed = false;
-    const std::string kept = verdict_of(dir / "many.csv", false, vr::Format::json, kept_removed, dir / "late-flag");
-    const std::string verdict = verdict_of(dir / "many.csv", true, vr::Format::json, removed, dir / "late-flag");
-    EXPECT_FALSE(kept_removed);
-    EXPECT_TRUE(removed);
-    EXPECT_EQ(verdict, kept);
+    std::string zeros = dir.read("many.csv");  // a problem the check names: removed once final
+    zeros.replace(zeros.find("\n93042,0011,") + 7, 4, "11");
+    dir.write("zeros.csv", zeros);
+    const fs::path late = noted_program(dir, "late-flag", "", "sleep 0.2\nprintf '[Flags]\\nDataStructureError=1\\n' >> 93042.INF");
+    for (const char* name : {"many.csv", "zeros.csv"}) {  // freed as written, removed once final
+        SCOPED_TRACE(name);
+        bool kept_removed = true, removed = false;
+        const std::string kept = verdict_of(dir / name, false, vr::Format::json, kept_removed, late);
+        runs_noted(dir);
+        const std::string verdict = verdict_of(dir / name, true, vr::Format::json, removed, late);
+        EXPECT_FALSE(kept_removed);
+        EXPECT_TRUE(removed);
+        EXPECT_EQ(runs_noted(dir), 2u);
+        EXPECT_EQ(verdict, kept);
+    }
 }
 
 // Pages freed behind a reader never reach what it has still to read, however
@@ -604,7 +615,7 @@ TEST(RunSettled, WatchesOnlyOnceWorthIt) {
     std::atomic<bool> worth{false};
     std::atomic<int> seen{0};
     vr::RunSettled settled(
-        dir.path(), "93042.INF", [&](std::function<void()>&) { return ++seen, false; }, {}, {},
+        dir.path(), "93042.INF", [&](std::function<void()>&) { return ++seen, false; },
         [&] { return worth.load(); });
     dir.write("93042.INF", "before");
     std::this_thread::sleep_for(20ms);

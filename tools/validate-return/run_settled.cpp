@@ -14,11 +14,9 @@
 namespace vr {
 
 RunSettled::RunSettled(const std::filesystem::path& dir, const std::string& info, Settle settle,
-                       const std::string& grown, std::function<void()> written, std::function<bool()> worth)
+                       std::function<bool()> worth)
     : info_(info),
       settle_(std::move(settle)),
-      grown_(grown),
-      written_(std::move(written)),
       worth_(std::move(worth)),
       shared_(std::make_shared<Shared>()) {
     stop_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -86,7 +84,7 @@ int RunSettled::start_watch(Shared& shared, const std::filesystem::path& dir) {
         }
     }
     const int notify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    const std::uint32_t mask = IN_CLOSE_WRITE | IN_MOVED_TO | (written_ ? IN_MODIFY : 0);
+    const std::uint32_t mask = IN_CLOSE_WRITE | IN_MOVED_TO;
     if (notify >= 0 && ::inotify_add_watch(notify, dir.c_str(), mask) >= 0) return notify;
     const int e = errno;
     if (notify >= 0) ::close(notify);
@@ -118,7 +116,7 @@ std::function<void()> RunSettled::watch(Shared& shared, int notify) {
 
 bool RunSettled::take_events(int notify, std::function<void()>& then) {
     alignas(inotify_event) char buf[4096];
-    bool changed = false, grew = false;
+    bool changed = false;
     for (;;) {
         const ssize_t n = ::read(notify, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
@@ -126,14 +124,10 @@ bool RunSettled::take_events(int notify, std::function<void()>& then) {
         for (ssize_t at = 0; at < n;) {
             const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
             // A lost change may be the one looked for.
-            const bool lost = e->mask & IN_Q_OVERFLOW;
-            if (lost || (e->len && info_ == e->name)) changed = true;
-            if (lost || ((e->mask & IN_MODIFY) && e->len && grown_ == e->name)) grew = true;
+            if ((e->mask & IN_Q_OVERFLOW) || (e->len && info_ == e->name)) changed = true;
             at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
         }
     }
-    // Once for all the writes seen at once.
-    if (grew && written_) written_();
     return changed && settle_(then);
 }
 

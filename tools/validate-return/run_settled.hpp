@@ -23,14 +23,13 @@ public:
     // leaves in then, which runs once the owner no longer waits and may use
     // nothing of the owner's.
     using Settle = std::function<bool(std::function<void()>& then)>;
-    // written, when given, is called on the same thread each time the file
-    // named grown is written to, until the run settles. With worth given,
-    // the folder is watched only once worth(), asked every millisecond on
-    // that thread, says there is something to do early: the process's exit
-    // waits for the kernel to let go of a watch, at times for tens of
-    // milliseconds. Changes made before the watch are not seen.
-    RunSettled(const std::filesystem::path& dir, const std::string& info, Settle settle, const std::string& grown = {},
-               std::function<void()> written = {}, std::function<bool()> worth = {});
+    // With worth given, the folder is watched only once worth(), asked
+    // every millisecond on that thread, says there is something to do
+    // early: the process's exit waits for the kernel to let go of a watch,
+    // at times for tens of milliseconds. Changes made before the watch are
+    // not seen. Until then worth may do what is due as the program runs.
+    RunSettled(const std::filesystem::path& dir, const std::string& info, Settle settle,
+               std::function<bool()> worth = {});
     ~RunSettled();
     RunSettled(const RunSettled&) = delete;
     RunSettled& operator=(const RunSettled&) = delete;
@@ -59,8 +58,6 @@ private:
 
     std::string info_;
     Settle settle_;
-    std::string grown_;
-    std::function<void()> written_;
     std::function<bool()> worth_;
     int stop_ = -1;  // an event descriptor that ends the watch
     std::shared_ptr<Shared> shared_;

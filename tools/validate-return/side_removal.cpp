@@ -148,6 +148,7 @@ void FreedAsWritten::written() noexcept {
     if (fd_ < 0) {
         // Opened for fallocate; the writer's own descriptor is not to be had.
         fd_ = ::open(file_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd_ < 0 && errno == ENOENT) return;  // not written yet
         struct stat st;
         // A file of other names too holds more than the writer's lines.
         if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {

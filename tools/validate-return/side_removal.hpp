@@ -66,9 +66,9 @@ public:
     FreedAsWritten(const FreedAsWritten&) = delete;
     FreedAsWritten& operator=(const FreedAsWritten&) = delete;
 
-    // The file was written to: what it holds, in whole pages, is freed. A
-    // file that is not a regular one of this one name, or cannot be freed
-    // in part, is left alone from then on.
+    // What the file holds so far, in whole pages, is freed. A file that is
+    // not a regular one of this one name, or cannot be freed in part, is
+    // left alone from then on.
     void written() noexcept;
     // Once the writer is done: the rest goes with the file's removal.
     void close() noexcept;

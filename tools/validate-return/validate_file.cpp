@@ -471,9 +471,6 @@ std::string run_program(Interrupt& interrupt, const std::vector<std::string>& ar
     // Declared before the watch that uses it.
     std::optional<FreedAsWritten> freeing;
     if (removing) freeing.emplace(run_dir / (code + ".err"));
-    const auto written = [&] {
-        if (told(unread) == Unread::as_written) freeing->written();
-    };
     std::optional<RunSettled> settled;
     if (kBeside && (follower || removing)) {
         try {
@@ -483,21 +480,25 @@ std::string run_program(Interrupt& interrupt, const std::vector<std::string>& ar
                     const std::optional<runfiles::InfoFile> said = final_info(run_dir / (code + ".INF"));
                     if (!said) return false;
                     if (follower) finish_early();
-                    if (removing) {
-                        // Closed first, so that the removal frees what is left.
-                        freeing->close();
+                    if (removing)
                         then = remove_if_unread(*said, run_dir / (code + ".err"), run_dir / kSpentErrorFile, unread,
                                                 r.error_file_removed);
-                    }
                     return true;
                 },
-                code + ".err", removing ? std::function<void()>(written) : nullptr,
-                // Followed breaches leave something to finish early only
-                // once there are any; an unread error file is watched from
-                // the start, for all that is written to it.
-                removing ? std::function<bool()>() : [err = run_dir / (code + ".err")] {
-                    struct stat st {};
-                    return ::stat(err.c_str(), &st) == 0 && st.st_size > 0;
+                [&, err = run_dir / (code + ".err")] {
+                    if (follower) {
+                        // Followed breaches leave something to finish early
+                        // only once there are any.
+                        struct stat st {};
+                        return ::stat(err.c_str(), &st) == 0 && st.st_size > 0;
+                    }
+                    // The error file alone to see to: freed as it grows,
+                    // with no watch to let go of at the end, or renamed
+                    // aside whenever the information file allows when the
+                    // check named a problem; with its lines read, neither.
+                    const std::optional<Unread> said = told(unread);
+                    if (said == Unread::as_written) freeing->written();
+                    return said == Unread::at_the_end;
                 });
         } catch (const std::system_error&) {
             // All is done after the program's exit.

@@ -259,10 +259,16 @@ void write_spooled_lines_section(std::ostream& out, const runfiles::RunReport& r
     writer.begin();
     // The rows are the first lines, read again; the spool has their elements.
     if (r.sources.size() != 1) throw std::runtime_error("the page's line data is not of this run");
-    for (const SpooledLines::Stretch& stretch : spooled.stretches) {
-        if (writer.rows_done()) break;
-        runfiles::for_each_line_in(r, r.sources.front(), stretch.read,
-                                   [&](const runfiles::ErrorLine& l) { writer.row(l); });
+    // The rest of a stretch, once the table is whole, is not read.
+    struct RowsDone {};
+    try {
+        for (const SpooledLines::Stretch& stretch : spooled.stretches) {
+            runfiles::for_each_line_in(r, r.sources.front(), stretch.read, [&](const runfiles::ErrorLine& l) {
+                writer.row(l);
+                if (writer.rows_done()) throw RowsDone{};
+            });
+        }
+    } catch (const RowsDone&) {
     }
     writer.end_rows();
     if (spooled.rows_read) spooled.rows_read();

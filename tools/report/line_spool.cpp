@@ -12,6 +12,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -540,6 +541,7 @@ struct SpooledBlocks::State {
         const std::size_t from = g * kTogether, to = std::min(all.size(), from + kTogether);
         std::uint64_t most = 0;
         for (std::size_t i = from; i < to; ++i) most += most_bytes(all[i], places);
+        if (most > std::numeric_limits<std::size_t>::max() / 2) spool_fault();  // 32-bit builds
         GroupBlocks made = spare_room(static_cast<std::size_t>(most));
         char* out = made.bytes.get();
         for (std::size_t i = from; i < to; ++i)

@@ -250,12 +250,34 @@ int validate_all(const Options& o, const vr::RunSetup& setup, const vr::Referenc
     vr::ProgressBar bar(handover.progress, total_size(o.files), terminal);
     Workers workers(handover.abandon);
     const unsigned jobs = o.jobs ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
-    workers.start(std::min<std::size_t>(jobs, o.files.size()), [&] { validate_files(handover, o, setup, interrupt); });
     // The folders of runs that were killed are removed once the first
     // file's program has started: reading the folder of temporary files
     // would hold up the making of its run's folder in there.
-    handover.progress.front().started.wait(false);
-    vr::remove_orphaned_temp_dirs();
+    const auto remove_orphans = [&] {
+        handover.progress.front().started.wait(false);
+        vr::remove_orphaned_temp_dirs();
+    };
+    if (o.files.size() == 1) {
+        // One file is validated on this thread: a worker's start and the
+        // hand-over of its result would only add to the run.
+        bool beside = true;
+        try {
+            workers.start(1, [&] {
+                try {
+                    remove_orphans();
+                } catch (...) {
+                    // out of memory: the next run removes them
+                }
+            });
+        } catch (const std::system_error&) {
+            beside = false;  // no thread to be had
+        }
+        validate_files(handover, o, setup, interrupt);
+        if (!beside) remove_orphans();
+    } else {
+        workers.start(std::min<std::size_t>(jobs, o.files.size()), [&] { validate_files(handover, o, setup, interrupt); });
+        remove_orphans();
+    }
 
     vr::ResultWriter writer(std::cout, o.format, o.quiet, refdata, STDOUT_FILENO);
     writer.begin();

@@ -402,6 +402,8 @@ TEST(UnreadErrorFile, VerdictAsWithTheFileKept) {
     out_of_shape.insert(middle, "93042,0011,A\n");
     std::string zeros = many;  // an institution's leading zeros dropped, which the check names
     zeros.replace(zeros.find("\n93042,0011,") + 7, 4, "11");
+    std::string accented = many;  // a letter the programs call illegal
+    accented.replace(accented.find("\n93042,0011,A,", middle) + 12, 1, "\xC3\xA9");
     std::string blank = many;
     blank.insert(middle, "\n");
     const fs::path noted = noted_program(dir, "noted");
@@ -418,6 +420,8 @@ TEST(UnreadErrorFile, VerdictAsWithTheFileKept) {
         // A blank line, which the check names: its error file is kept for
         // the information file, which asks for the lines.
         {"blank.csv", blank, false, 1},
+        // A byte the check sees the programs refuse: the same.
+        {"accented.csv", accented, false, 1},
         // A problem the check names that is no shape fault: the error file
         // goes once the information file is final.
         {"zeros.csv", zeros, true, 1},

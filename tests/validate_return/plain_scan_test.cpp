@@ -176,6 +176,43 @@ TEST(PlainScan, GivesTheExactScansFactsOrLeavesTheFileToIt) {
     }
 }
 
+// A byte the programs call illegal is found wherever the blocks and the
+// threads cut the file, in the bytes taken sixteen at a time or after them.
+TEST(PlainScan, FindsTheBytesTheProgramsCallIllegal) {
+    ScratchDir dir;
+    std::string lines;
+    for (int i = 0; i < 40; ++i) lines += "93042,0011,A,59001853007" + std::to_string(10 + i) + ",C1,1\r\n";
+    const struct {
+        const char* name;
+        std::size_t at;  // where the byte goes in
+        std::string byte;
+        bool printable;
+    } cases[] = {
+        {"clean", 0, "", true},
+        {"a tab", 300, "\t", false},
+        {"an accented letter", 301, "\xC3\xA9", false},
+        {"a control character in the last bytes", lines.size() - 3, "\x1F", false},
+        {"the first byte's neighbour", 1, "\x7F", true},  // 127 is taken
+        {"a byte above 127 at the start of a block", 64, "\xFF", false},
+    };
+    const PlainScanOptions settings[] = {{1, 1 << 20, 8 << 20}, {1, 64, 1}, {3, 100, 50}, {4, 37, 1}};
+    for (const auto& c : cases) {
+        std::string bytes = lines;
+        bytes.insert(c.at, c.byte);
+        dir.write("data", bytes);
+        for (PlainScanOptions options : settings) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(options.threads) + " threads, blocks of " +
+                         std::to_string(options.block));
+            const vr::PlainScan unasked = vr::scan_plain_file(dir.path() / "data", options);
+            options.printable = true;
+            const vr::PlainScan scan = vr::scan_plain_file(dir.path() / "data", options);
+            if (scan.outcome != vr::PlainScan::Outcome::taken) continue;  // a line longer than a block
+            EXPECT_EQ(scan.printable, c.printable);
+            EXPECT_FALSE(unasked.printable);
+        }
+    }
+}
+
 // The text's columns start from the marks in place of a scan of their own:
 // wherever the blocks end, every line is found where the scan finds it.
 TEST(PlainScan, ItsMarksFindEachLineAsTheLineStartsScanDoes) {

@@ -79,6 +79,8 @@ sed 's/[^,]*/"&"/g' "$big" >"$in/large-quoted.csv"
 # pre-check does not name, asks for its lines after all.
 "$datagen" 93042 $((records / 2)) "$in/large-breaches.csv" --seed 32 --breach-percent 100 >/dev/null
 sed "$((records / 4))s/\$/\n93042,0011,A/" "$in/large-breaches.csv" >"$in/large-breaches-short-line-far-in.csv"
+# A letter the programs refuse, which the pre-check sees: its lines are kept.
+sed "$((records / 4))s/,A,/,$(printf '\303\251'),/" "$in/large-breaches.csv" >"$in/large-breaches-accent-far-in.csv"
 
 # run VALIDATE_RETURN TAG FILE WAY ARGS...: what one run gives, scrubbed, in $work/TAG
 run() {

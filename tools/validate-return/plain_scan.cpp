@@ -16,6 +16,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vr {
 namespace {
 
@@ -37,6 +41,7 @@ struct Chunk {
     std::size_t captured = 0;
     std::array<ScanFacts::Dropped, 2> dropped{};
     std::vector<LineMark> marks;  // line feeds counted from the chunk's start
+    bool printable = true;        // as far as it was looked at
 };
 
 bool is_blank(char c) {
@@ -67,6 +72,28 @@ bool take_line(std::string_view text, bool quotes, Chunk& c) {
     if (c.captured < c.first.size())
         c.first[c.captured++] = {c.lines, std::string(text.substr(0, ScanFacts::kCaptureMax))};
     return true;
+}
+
+// Whether data[0, n) holds a byte the programs call an illegal character:
+// below a space or above 127, line ends aside.
+bool holds_unprintable(const char* data, std::size_t n) {
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' '), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    __m128i seen = _mm_setzero_si128();
+    for (; at + 16 <= n; at += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        // Compared as signed, bytes above 127 are below a space too.
+        const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(b, lf), _mm_cmpeq_epi8(b, cr));
+        seen = _mm_or_si128(seen, _mm_andnot_si128(ends, _mm_cmplt_epi8(b, space)));
+    }
+    if (_mm_movemask_epi8(seen)) return true;
+#endif
+    for (; at < n; ++at) {
+        const unsigned char c = static_cast<unsigned char>(data[at]);
+        if ((c < ' ' && c != '\n' && c != '\r') || c > 127) return true;
+    }
+    return false;
 }
 
 // The lines of data[0, n) up to the last line feed, or all of them at the
@@ -101,7 +128,7 @@ const char* take_lines(const char* data, std::size_t n, bool at_end, Chunk& c) {
     return p;
 }
 
-void scan_chunk(int fd, std::size_t block, bool marks, Chunk& c, const std::atomic<bool>& stop) {
+void scan_chunk(int fd, std::size_t block, bool marks, bool printable, Chunk& c, const std::atomic<bool>& stop) {
     // Not cleared: only what is read into it is looked at, and a small
     // file touches a page or two of it.
     const std::unique_ptr<char[]> buf(new char[block]);
@@ -125,6 +152,7 @@ void scan_chunk(int fd, std::size_t block, bool marks, Chunk& c, const std::atom
             c.stopped = at - have;
             break;
         }
+        if (printable && c.printable && holds_unprintable(buf.get() + have, got)) c.printable = false;
         at += got;
         const std::size_t n = have + got;
         const char* rest = take_lines(buf.get(), n, at == c.end, c);
@@ -286,7 +314,8 @@ PlainScan scan_plain_file(const std::filesystem::path& path, const PlainScanOpti
                     c.stopped = c.begin;
                 }
             }
-            if (c.plain) scan_chunk(fd, std::max<std::size_t>(options.block, 2), options.marks, c, stop);
+            if (c.plain)
+                scan_chunk(fd, std::max<std::size_t>(options.block, 2), options.marks, options.printable, c, stop);
         } catch (...) {
             c.plain = false;
             failures[k] = std::current_exception();
@@ -305,7 +334,10 @@ PlainScan scan_plain_file(const std::filesystem::path& path, const PlainScanOpti
     for (std::thread& t : helpers) t.join();
     for (const std::exception_ptr& e : failures)
         if (e) std::rethrow_exception(e);
-    return merge(chunks, size, bom, options.marks);
+    PlainScan s = merge(chunks, size, bom, options.marks);
+    s.printable = options.printable && s.outcome == PlainScan::Outcome::taken &&
+                  std::all_of(chunks.begin(), chunks.end(), [](const Chunk& c) { return c.printable; });
+    return s;
 }
 
 }  // namespace vr

@@ -27,6 +27,9 @@ struct PlainScan {
     // Taken, when asked for: line starts about a block apart from the file's
     // start on, ascending, each before the end of the file.
     std::vector<LineMark> marks;
+    // Taken, when asked for: every byte of the lines is printable ASCII,
+    // which the programs take whole.
+    bool printable = false;
 };
 
 struct PlainScanOptions {
@@ -36,6 +39,7 @@ struct PlainScanOptions {
     std::size_t block = 256 << 10;
     std::uintmax_t bytes_per_thread = 8 << 20;  // less is not worth a thread
     bool marks = false;                         // keep the line starts the blocks reach
+    bool printable = false;                     // look for bytes the programs call illegal
     // Called by precheck_file as soon as the block scan is over, with its
     // marks (none when it did not take the whole file).
     std::function<void(std::vector<LineMark>)> marked = {};

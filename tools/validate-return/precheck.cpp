@@ -330,6 +330,7 @@ Precheck precheck_file(const std::filesystem::path& path, std::istream& in, std:
     }
     r.bytes = plain.bytes;
     r.file_lines = plain.facts.lines + (plain.facts.lines == 0 && plain.bytes > 0);  // a byte-order mark alone
+    r.printable = plain.printable;
     return conclude(std::move(r), plain.facts, program, layout);
 }
 

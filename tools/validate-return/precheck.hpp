@@ -55,6 +55,9 @@ struct Precheck {
     // a file's lines; absent when the lines were not read.
     std::optional<unsigned long long> file_lines;
     bool unreadable = false;  // a read failed, and nothing here is to be trusted
+    // Every byte of the lines printable ASCII, which the programs take
+    // whole; false too when it was not looked for.
+    bool printable = false;
 
     bool needs_copy() const { return bom_bytes || convert_line_ends || keep_bytes != bytes; }
 };

@@ -355,13 +355,17 @@ bool follow_page(const FileResult& r, const Precheck& seen, const RunSetup& setu
            !setup.max_errors && !seen.needs_copy();
 }
 
+// Only the verdicts are shown: no folder is kept or page written.
+bool verdicts_only(const RunSetup& setup, const FileOutputs& outputs) {
+    return !setup.keep_breaches && !outputs.keep_dir && !outputs.html;
+}
+
 // Whether nothing is to read the error file's lines after the run, as far
-// as is known before it: only the verdicts are shown, no folder is kept or
-// page written, and no line of column titles or explained line is left
-// out. The information file may still ask for them.
+// as is known before it: only the verdicts are shown, and no line of column
+// titles or explained line is left out. The information file may still ask
+// for them.
 bool lines_unread(const RunSetup& setup, const FileOutputs& outputs, const Precheck& seen) {
-    return !setup.keep_breaches && !outputs.keep_dir && !outputs.html && !seen.header_line &&
-           seen.explained_lines.empty();
+    return verdicts_only(setup, outputs) && !seen.header_line && seen.explained_lines.empty();
 }
 
 // What the whole check tells of the error file's lines.
@@ -371,11 +375,13 @@ enum class Unread {
     as_written,  // nor is it likely to ask, the file raising no problem: its pages go as they are written
 };
 
+
 Unread unread_of(const RunSetup& setup, const FileOutputs& outputs, const Precheck& seen) {
     if (!lines_unread(setup, outputs, seen)) return Unread::no;
-    // A problem the check finds is often a data structure error to the
-    // program, which asks for the lines; freed, they would take a second run.
-    return seen.problems.empty() ? Unread::as_written : Unread::at_the_end;
+    // A problem the check finds, or a byte the programs call illegal, is
+    // often a data structure error to the program, which asks for the lines;
+    // freed, they would take a second run.
+    return seen.problems.empty() && seen.printable ? Unread::as_written : Unread::at_the_end;
 }
 
 // What the whole check told, once it is over.
@@ -720,6 +726,7 @@ std::optional<std::string> run_beside_precheck(const fs::path& path, std::istrea
             PlainScanOptions options;
             options.marks = true;
             options.marked = give;
+            options.printable = verdicts_only(setup, outputs);  // else no use
             seen = precheck_file(path, in, setup.program, setup.layout, options);
             progress.bytes = seen.bytes;
             progress.lines = seen.lines;

@@ -20,6 +20,7 @@
 
 #include "html_values.hpp"
 #include "in_order.hpp"
+#include "json_text.hpp"
 #include "line_spool.hpp"
 #include "info_reader.hpp"
 #include "line_parsers.hpp"
@@ -702,6 +703,28 @@ TEST(ReportSpool, StretchesOutOfOrderAreRefused) {
     for (std::thread& t : waiting) t.join();
     EXPECT_FALSE(abandoned.take_made(0, small[0], source.contract, make_small(0)));
     EXPECT_FALSE(abandoned.finish());
+}
+
+// Every byte that quoting escapes is escaped wherever it stands, next to
+// bytes that are not: values are looked at eight bytes a time.
+TEST(ReportJson, QuotedValuesEscapeWhereverTheBytesStand) {
+    const std::string specials[] = {"\"", "\\", "<", "\n", std::string(1, '\0'), "\x1f", "\x01"};
+    const std::string plain[] = {" ", "!", "#", "[", "]", ";", "=", ">", "\x7f", "\xC3\xA9", "a"};
+    std::vector<std::string> values = {"", "a", "abcdefg", "abcdefgh", "abcdefghi"};
+    for (std::size_t at = 0; at < 18; ++at) {
+        for (const std::string& c : specials) values.push_back(std::string(at, 'a') + c + std::string(17 - at, 'b'));
+        for (const std::string& c : plain) values.push_back(std::string(at, 'a') + c + std::string(17 - at, 'b'));
+    }
+    for (const std::string& v : values) {
+        for (const bool script : {false, true}) {
+            SCOPED_TRACE(nlohmann::json(v).dump() + (script ? " in a script" : ""));
+            std::string out;
+            report::JsonText(out, script).value(v);
+            std::string expected = nlohmann::json(v).dump();
+            for (std::size_t p; script && (p = expected.find('<')) != std::string::npos;) expected.replace(p, 1, "\\u003c");
+            EXPECT_EQ(out, expected);
+        }
+    }
 }
 
 TEST(ReportPieces, TakenInOrderAndEndedByTheFirstFailure) {

@@ -1,8 +1,26 @@
 #include "json_text.hpp"
 
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 namespace report {
+namespace {
+
+// Whether any of the eight bytes at p is one that quoting escapes: below
+// 0x20, '"', '\\', or '<' in a script. Most values have none, and are
+// looked at eight bytes a time.
+bool escapes_in(const char* p, bool in_script) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    const auto has_zero = [](std::uint64_t x) { return ((x - kOnes) & ~x & kHighs) != 0; };
+    const bool below_space = ((w - kOnes * 0x20) & ~w & kHighs) != 0;
+    return below_space || has_zero(w ^ (kOnes * '"')) || has_zero(w ^ (kOnes * '\\')) ||
+           (in_script && has_zero(w ^ (kOnes * '<')));
+}
+
+}  // namespace
 
 void JsonText::separate() {
     if (after_value_) out_ += ',';
@@ -42,8 +60,9 @@ JsonText& JsonText::key(std::string_view name) {
 
 void JsonText::quoted(std::string_view s) {
     out_ += '"';
-    std::size_t from = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
+    std::size_t from = 0, i = 0;
+    while (i + 8 <= s.size() && !escapes_in(s.data() + i, in_script_)) i += 8;
+    for (; i < s.size(); ++i) {
         const char c = s[i];
         const unsigned char u = static_cast<unsigned char>(c);
         if (u >= 0x20 && c != '"' && c != '\\' && !(c == '<' && in_script_)) continue;

@@ -10,7 +10,9 @@
 #include <system_error>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "atomic_output.hpp"
 #include "breach_spool.hpp"
@@ -420,6 +422,23 @@ std::function<void()> remove_if_unread(const runfiles::InfoFile& said, const fs:
     };
 }
 
+// Whether the error file holds a line after its header, which the program
+// writes however clean the file; looked: its size when last looked at.
+bool holds_breaches(const fs::path& err, std::uintmax_t& looked) {
+    struct stat st {};
+    if (::stat(err.c_str(), &st) != 0 || static_cast<std::uintmax_t>(st.st_size) == looked) return false;
+    looked = static_cast<std::uintmax_t>(st.st_size);
+    char head[4096];
+    const int fd = ::open(err.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const ssize_t n = ::pread(fd, head, sizeof head, 0);
+    ::close(fd);
+    if (n <= 0) return false;
+    const void* end = std::memchr(head, '\n', static_cast<std::size_t>(n));
+    // A header longer than what is read is no header.
+    return !end ? n == static_cast<ssize_t>(sizeof head) : static_cast<const char*>(end) - head + 1 < n;
+}
+
 // Threads that make the page's line data beside the program's own.
 constexpr unsigned kPageThreads = 6;
 
@@ -491,13 +510,10 @@ std::string run_program(Interrupt& interrupt, const std::vector<std::string>& ar
                                                 r.error_file_removed);
                     return true;
                 },
-                [&, err = run_dir / (code + ".err")] {
-                    if (follower) {
-                        // Followed breaches leave something to finish early
-                        // only once there are any.
-                        struct stat st {};
-                        return ::stat(err.c_str(), &st) == 0 && st.st_size > 0;
-                    }
+                [&, err = run_dir / (code + ".err"), looked = std::uintmax_t(0)]() mutable {
+                    // Followed breaches leave something to finish early
+                    // only once there are any.
+                    if (follower) return holds_breaches(err, looked);
                     // The error file alone to see to: freed as it grows,
                     // with no watch to let go of at the end, or renamed
                     // aside whenever the information file allows when the

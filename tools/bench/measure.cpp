@@ -4,10 +4,10 @@
 // command's own process alone.
 //
 // measure --pair RUNS DIR_A [--remove NAME]... CMD_A ARGS... --then CMD_B
-// ARGS...: runs A (in DIR_A) and B one after the other, RUNS times each, and
+// ARGS...: runs A (in DIR_A) and B side by side, RUNS times each, and
 // prints "<median A> <median B> <median of B/A> <peak A> <peak B> <own peak
 // B>". The machine's speed drifts from minute to minute; a ratio taken run
-// by run against its neighbour does not. Each NAME in DIR_A is removed,
+// by run against its neighbour does not. The two take turns to go first. Each NAME in DIR_A is removed,
 // untimed, before each run of A, so that A starts as B's child does: a large
 // file that A would truncate costs it time B does not pay.
 #include <fcntl.h>
@@ -123,9 +123,20 @@ int main(int argc, char** argv) {
         std::vector<double> ta, tb, ratio;
         long peak_a = 0, peak_b = 0, own_b = 0;
         for (int i = 0; i < runs; ++i) {
-            for (const std::string& name : remove) unlink(name.c_str());
-            const Run ra = run_once(dir_a, a);
-            const Run rb = run_once(nullptr, b);
+            // Every other pair runs B first: a run can leave the next one a
+            // warmer cache or a busier disk, and that must not favour one side.
+            const auto run_a = [&] {
+                for (const std::string& name : remove) unlink(name.c_str());
+                return run_once(dir_a, a);
+            };
+            Run ra, rb;
+            if (i % 2 == 0) {
+                ra = run_a();
+                rb = run_once(nullptr, b);
+            } else {
+                rb = run_once(nullptr, b);
+                ra = run_a();
+            }
             if (!ra.ok || !rb.ok) return 1;
             ta.push_back(ra.seconds);
             tb.push_back(rb.seconds);

@@ -612,25 +612,31 @@ TEST(FollowedBreaches, OnlyForTheFormTheyWereMadeFor) {
 }
 
 // The folder is watched only once it is worth it: what is written before
-// is not seen, what is written after is.
+// is not seen unless the file is looked at meanwhile; what is written
+// after is seen.
 TEST(RunSettled, WatchesOnlyOnceWorthIt) {
     using namespace std::chrono_literals;
-    ScratchDir dir;
-    std::atomic<bool> worth{false};
-    std::atomic<int> seen{0};
-    vr::RunSettled settled(
-        dir.path(), "93042.INF", [&](std::function<void()>&) { return ++seen, false; },
-        [&] { return worth.load(); });
-    dir.write("93042.INF", "before");
-    std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(seen.load(), 0);
-    worth = true;
-    for (auto end = std::chrono::steady_clock::now() + 10s; !seen && std::chrono::steady_clock::now() < end;) {
-        dir.write("93042.INF", "after");
-        std::this_thread::sleep_for(2ms);
+    for (const bool look : {false, true}) {
+        SCOPED_TRACE(look ? "looked at" : "watched alone");
+        ScratchDir dir;
+        std::atomic<bool> worth{false};
+        std::atomic<int> seen{0};
+        vr::RunSettled settled(
+            dir.path(), "93042.INF", [&](std::function<void()>&) { return ++seen, false; },
+            [&] { return worth.load(); }, look);
+        dir.write("93042.INF", "before");
+        std::this_thread::sleep_for(20ms);
+        EXPECT_EQ(seen.load() > 0, look);
+        const int before = seen;
+        worth = true;
+        for (auto end = std::chrono::steady_clock::now() + 10s;
+             seen == before && std::chrono::steady_clock::now() < end;) {
+            dir.write("93042.INF", "after");
+            std::this_thread::sleep_for(2ms);
+        }
+        settled.finish();
+        EXPECT_GT(seen.load(), before);
     }
-    settled.finish();
-    EXPECT_GT(seen.load(), 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,16 +15,19 @@
 namespace vr {
 
 RunSettled::RunSettled(const std::filesystem::path& dir, const std::string& info, Settle settle,
-                       std::function<bool()> worth)
+                       std::function<bool()> worth, bool look)
     : info_(info),
       settle_(std::move(settle)),
       worth_(std::move(worth)),
+      look_(look && worth_),
+      info_path_(dir / info),
       shared_(std::make_shared<Shared>()) {
     stop_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (stop_ < 0) throw std::system_error(errno, std::generic_category(), "cannot watch the run's folder");
     // Watched before the program starts, so that no change is missed,
     // unless the watch waits to be worth it.
-    const int notify = worth_ ? -1 : start_watch(*shared_, dir);
+    std::function<void()> none;
+    const int notify = worth_ ? -1 : start_watch(*shared_, dir, none);
     if (!worth_ && notify < 0) {
         const int e = errno;
         ::close(stop_);
@@ -31,8 +35,14 @@ RunSettled::RunSettled(const std::filesystem::path& dir, const std::string& info
     }
     try {
         thread_ = std::thread([this, shared = shared_, notify, stop = stop_, dir] {
-            const int watching = notify >= 0 ? notify : start_watch(*shared, dir);
-            const std::function<void()> then = watch(*shared, watching);
+            std::function<void()> then;
+            int watching = notify >= 0 ? notify : start_watch(*shared, dir, then);
+            if (watching == kSettled) {
+                watching = -1;
+                mark_done(*shared);
+            } else {
+                then = watch(*shared, watching);
+            }
             try {
                 if (then) then();
             } catch (...) {
@@ -73,10 +83,23 @@ void RunSettled::finish() {
 
 // With worth given, first waits, on the watch's thread, until it is worth
 // watching or the owner stops it.
-int RunSettled::start_watch(Shared& shared, const std::filesystem::path& dir) {
+int RunSettled::start_watch(Shared& shared, const std::filesystem::path& dir, std::function<void()>& then) {
+    struct stat seen {};
     for (bool worth = !worth_; !worth;) {
         pollfd stopped{stop_, POLLIN, 0};
         if (::poll(&stopped, 1, 1) > 0 || shared.stopping) return -1;
+        struct stat now {};
+        if (look_ && ::stat(info_path_.c_str(), &now) == 0 &&
+            (now.st_ino != seen.st_ino || now.st_size != seen.st_size || now.st_mtim.tv_sec != seen.st_mtim.tv_sec ||
+             now.st_mtim.tv_nsec != seen.st_mtim.tv_nsec)) {
+            seen = now;
+            try {
+                if (settle_(then)) return kSettled;
+            } catch (...) {
+                shared.failed = std::current_exception();  // for finish to throw, as if it had been done there
+                return kSettled;
+            }
+        }
         try {
             worth = worth_();
         } catch (...) {
@@ -90,6 +113,12 @@ int RunSettled::start_watch(Shared& shared, const std::filesystem::path& dir) {
     if (notify >= 0) ::close(notify);
     errno = e;
     return -1;
+}
+
+void RunSettled::mark_done(Shared& shared) {
+    const std::lock_guard<std::mutex> lock(shared.mutex);
+    shared.done = true;
+    shared.done_cv.notify_all();
 }
 
 std::function<void()> RunSettled::watch(Shared& shared, int notify) {
@@ -108,9 +137,7 @@ std::function<void()> RunSettled::watch(Shared& shared, int notify) {
             settled = true;
         }
     }
-    const std::lock_guard<std::mutex> lock(shared.mutex);
-    shared.done = true;
-    shared.done_cv.notify_all();
+    mark_done(shared);
     return then;
 }
 

@@ -28,8 +28,11 @@ public:
     // early: the process's exit waits for the kernel to let go of a watch,
     // at times for tens of milliseconds. Changes made before the watch are
     // not seen. Until then worth may do what is due as the program runs.
+    // With look, the file named info is also looked at each millisecond
+    // until then, and settle called when it has changed: the programs put
+    // it in place whole, by a rename.
     RunSettled(const std::filesystem::path& dir, const std::string& info, Settle settle,
-               std::function<bool()> worth = {});
+               std::function<bool()> worth = {}, bool look = false);
     ~RunSettled();
     RunSettled(const RunSettled&) = delete;
     RunSettled& operator=(const RunSettled&) = delete;
@@ -52,13 +55,18 @@ private:
     };
 
     void stop();
-    int start_watch(Shared& shared, const std::filesystem::path& dir);  // -1: stopped first, or no watch
+    // -1: stopped first, or no watch; kSettled: settled by looking, then what is left to run.
+    int start_watch(Shared& shared, const std::filesystem::path& dir, std::function<void()>& then);
+    static constexpr int kSettled = -2;
+    static void mark_done(Shared& shared);
     std::function<void()> watch(Shared& shared, int notify);  // what is left to run
     bool take_events(int notify, std::function<void()>& then);  // true: settled
 
     std::string info_;
     Settle settle_;
     std::function<bool()> worth_;
+    bool look_ = false;
+    std::filesystem::path info_path_;  // made here, where running out of memory may be thrown
     int stop_ = -1;  // an event descriptor that ends the watch
     std::shared_ptr<Shared> shared_;
     std::thread thread_;

@@ -521,7 +521,10 @@ std::string run_program(Interrupt& interrupt, const std::vector<std::string>& ar
                     const std::optional<Unread> said = told(unread);
                     if (said == Unread::as_written) freeing->written();
                     return said == Unread::at_the_end;
-                });
+                },
+                // Without breaches the followed run still finishes early,
+                // its information file looked at rather than watched.
+                follower.has_value());
         } catch (const std::system_error&) {
             // All is done after the program's exit.
         }

@@ -95,6 +95,20 @@ struct High {
 #endif
 };
 
+// A byte the programs call an illegal character: below a space but for a
+// line end, or one of 0x80 or over.
+struct Illegal {
+    std::uint64_t operator()(std::uint64_t w) const {
+        return (below_space(w) & ~(equal(w, '\n') | equal(w, '\r'))) | (w & kHigh);
+    }
+#ifdef RUNFILES_WORD_BLOCKS
+    unsigned operator()(Block b) const {
+        const Block ends = _mm_or_si128(equal(b, '\n'), equal(b, '\r'));
+        return marks(_mm_or_si128(_mm_andnot_si128(ends, below_space(b)), b));
+    }
+#endif
+};
+
 // A byte a JSON string must escape, or one of 0x80 or over.
 struct JsonEscapeOrHigh {
     std::uint64_t operator()(std::uint64_t w) const {

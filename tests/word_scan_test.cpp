@@ -46,6 +46,9 @@ TEST(WordScan, MarksTheBytesALoopWould) {
         SCOPED_TRACE(testing::PrintToString(s));
         EXPECT_EQ(words::any(s, words::Control{}), !places(s, control).empty());
         EXPECT_EQ(words::any(s, words::High{}), !places(s, [](unsigned char c) { return c >= 0x80; }).empty());
+        EXPECT_EQ(words::any(s, words::Illegal{}), !places(s, [](unsigned char c) {
+                                                       return (c < 0x20 && c != '\n' && c != '\r') || c >= 0x80;
+                                                   }).empty());
         EXPECT_EQ(words::any(s, words::JsonEscapeOrHigh{}),
                   !places(s, [](unsigned char c) { return c < 0x20 || c >= 0x80 || c == '"' || c == '\\'; }).empty());
         std::vector<std::size_t> found;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "word_scan.hpp"
+
 namespace report {
 namespace {
 
@@ -11,13 +13,10 @@ namespace {
 // 0x20, '"', '\\', or '<' in a script. Most values have none, and are
 // looked at eight bytes a time.
 bool escapes_in(const char* p, bool in_script) {
-    std::uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-    const auto has_zero = [](std::uint64_t x) { return ((x - kOnes) & ~x & kHighs) != 0; };
-    const bool below_space = ((w - kOnes * 0x20) & ~w & kHighs) != 0;
-    return below_space || has_zero(w ^ (kOnes * '"')) || has_zero(w ^ (kOnes * '\\')) ||
-           (in_script && has_zero(w ^ (kOnes * '<')));
+    namespace w = runfiles::words;
+    const std::uint64_t word = w::load(p);
+    return (w::below_space(word) | w::equal(word, '"') | w::equal(word, '\\') |
+            (in_script ? w::equal(word, '<') : 0)) != 0;
 }
 
 }  // namespace

@@ -51,6 +51,23 @@ unsigned fixed_column(Program program, unsigned field) {
     return static_cast<unsigned>(d.fields[field - 1].start) + 1;
 }
 
+namespace {
+
+// Each comma of a line with quotes in it that is outside them, byte by
+// byte, until found(place) says it is the one.
+template <class Found>
+void each_unquoted_comma(std::string_view line, Found found) {
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '"')
+            quoted = !quoted;
+        else if (line[i] == ',' && !quoted && found(i))
+            return;
+    }
+}
+
+}  // namespace
+
 void comma_starts(std::string_view line, std::vector<std::size_t>& starts) {
     starts.clear();
     starts.push_back(0);
@@ -58,13 +75,10 @@ void comma_starts(std::string_view line, std::vector<std::size_t>& starts) {
         runfiles::words::each(line, runfiles::words::Equal{','}, [&](std::size_t at) { starts.push_back(at + 1); });
         return;
     }
-    bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '"')
-            quoted = !quoted;
-        else if (line[i] == ',' && !quoted)
-            starts.push_back(i + 1);
-    }
+    each_unquoted_comma(line, [&](std::size_t at) {
+        starts.push_back(at + 1);
+        return false;
+    });
 }
 
 namespace {
@@ -113,14 +127,13 @@ std::optional<std::size_t> comma_start(std::string_view line, unsigned field) {
     if (const std::optional<std::size_t> found = unquoted_start(line, left, quoted); found || !quoted) return found;
     // As comma_starts reads a line with quotes in it, from its start.
     left = field - 1;
-    quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '"')
-            quoted = !quoted;
-        else if (line[i] == ',' && !quoted && --left == 0)
-            return i + 1;
-    }
-    return std::nullopt;
+    std::optional<std::size_t> start;
+    each_unquoted_comma(line, [&](std::size_t at) {
+        if (--left != 0) return false;
+        start = at + 1;
+        return true;
+    });
+    return start;
 }
 
 FieldColumns::FieldColumns(const std::filesystem::path& data, Program program, Layout layout)

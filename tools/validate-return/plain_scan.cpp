@@ -16,9 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "word_scan.hpp"
 
 namespace vr {
 namespace {
@@ -74,26 +72,9 @@ bool take_line(std::string_view text, bool quotes, Chunk& c) {
     return true;
 }
 
-// Whether data[0, n) holds a byte the programs call an illegal character:
-// below a space or above 127, line ends aside.
+// Whether data[0, n) holds a byte the programs call an illegal character.
 bool holds_unprintable(const char* data, std::size_t n) {
-    std::size_t at = 0;
-#if defined(__SSE2__)
-    const __m128i space = _mm_set1_epi8(' '), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-    __m128i seen = _mm_setzero_si128();
-    for (; at + 16 <= n; at += 16) {
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-        // Compared as signed, bytes above 127 are below a space too.
-        const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(b, lf), _mm_cmpeq_epi8(b, cr));
-        seen = _mm_or_si128(seen, _mm_andnot_si128(ends, _mm_cmplt_epi8(b, space)));
-    }
-    if (_mm_movemask_epi8(seen)) return true;
-#endif
-    for (; at < n; ++at) {
-        const unsigned char c = static_cast<unsigned char>(data[at]);
-        if ((c < ' ' && c != '\n' && c != '\r') || c > 127) return true;
-    }
-    return false;
+    return runfiles::words::any(std::string_view(data, n), runfiles::words::Illegal{});
 }
 
 // The lines of data[0, n) up to the last line feed, or all of them at the
